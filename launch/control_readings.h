@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace zendrix {
+
+// What the option controls and the two file lists held when a button was pressed: the plain
+// input of the switch tables and of the command line, free of any widget.
+struct ControlReadings
+{
+    QString executableName; // selected file of the emulator file list, empty when none
+    QString romFileName;    // selected file of the ROM file list, empty when none
+
+    QString soundcard;  // empty until an item is picked
+    QString screenmode; // typed or picked text
+    QString monitor;
+    QString samplerate;
+
+    // Check boxes: 0 unchecked, 1 checked.
+    int tweak = 0;
+    int stretch = 0;
+    int scanlines = 0;
+    int vsync = 0;
+    int tripple = 1;
+    int audiotype = 0;
+    int fmsound = 0;
+
+    // Option buttons: true when selected.
+    bool clockwise = false;
+    bool anticlock = false;
+    bool norot = false;
+    bool flipx = false;
+    bool flipy = false;
+    bool noflip = false;
+    bool depth = false;
+    bool depthb = false;
+    bool autodep = false;
+};
+
+} // namespace zendrix

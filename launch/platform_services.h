@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace zendrix {
+
+// The two ways the program reaches outside itself. The window receives them at construction, so
+// tests hand in their own and observe every message shown and every process started.
+struct PlatformServices
+{
+    // Shows `text` in a modal message box with a single OK button, no icon and the application
+    // title; returns when the user has dismissed it.
+    std::function<void(QWidget* parent, const QString& text)> showMessage;
+    // Starts a program from one command text, detached; false when nothing could be started.
+    std::function<bool(const QString& commandText)> startProcess;
+};
+
+// The real message box and the real process start.
+PlatformServices systemServices();
+
+} // namespace zendrix

@@ -1,0 +1,52 @@
+# Installs what the build and the tests need. Sourced by run.sh and test.sh.
+#
+# On Debian 12 (and its relatives) missing packages are installed with apt-get, as root or through
+# sudo. Elsewhere nothing is installed: the scripts stop and list what to install.
+
+# Packages the program needs to build and run.
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-comic-neue fonts-dejavu-core)
+# Packages the tests need on top: a virtual X server and tools to drive it, the desktop-file and
+# AppStream validators, and clang-format for the formatting check.
+ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils desktop-file-utils appstream clang-format)
+
+zendrix_missing_packages() {
+    local package missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    echo "${missing[@]}"
+}
+
+# zendrix_install_packages PACKAGE...
+zendrix_install_packages() {
+    if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "This is not a Debian system, so nothing can be installed automatically." >&2
+        echo "Install these (Debian names; your system's packages may be named differently):" >&2
+        echo "  $*" >&2
+        echo "then build with: cmake -S . -B build -G Ninja && cmake --build build" >&2
+        exit 1
+    fi
+    local missing
+    missing=$(zendrix_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "These packages are missing and this user cannot install them (not root, no sudo):" >&2
+            echo "  $missing" >&2
+            echo "Install them as root with: apt-get install $missing" >&2
+            exit 1
+        fi
+    fi
+    echo "Installing: $missing"
+    # shellcheck disable=SC2086
+    "${sudo[@]}" apt-get update -q &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing </dev/null || {
+        echo "apt-get could not install: $missing" >&2
+        exit 1
+    }
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Zendrix with warnings as errors, checks the formatting and runs
+# every test twice: once in a normal build and once with address and undefined-behaviour
+# sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+
+zendrix_install_packages "${ZENDRIX_BUILD_PACKAGES[@]}" "${ZENDRIX_TEST_PACKAGES[@]}"
+
+echo "== Formatting"
+scripts/check-format.sh
+
+jobs=$(nproc)
+
+echo "== Build and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRIX_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Build and test with sanitizers"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENDRIX_WERROR=ON \
+    -DZENDRIX_SANITIZE=ON -DZENDRIX_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
