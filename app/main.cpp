@@ -1,12 +1,21 @@
+#include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
 
 #include <QApplication>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zendrix"));
+    // The program takes no arguments: Qt sees only the program's name, so nothing on the
+    // command line changes what it does.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(u"Zendrix"_s);
+    QApplication::setApplicationVersion(u"0.001"_s);
+    QGuiApplication::setDesktopFileName(u"zendrix"_s);
+    zendrix::installFontSubstitutions();
 
     zendrix::ZendrixForm window(zendrix::systemServices());
     window.show();

@@ -1,10 +1,30 @@
 #pragma once
 
+// The main window. How data flows from the controls to the command line:
+//
+//   controls (the widgets built from the control table; they hold all the program's state)
+//     -> readControls(): a plain ControlReadings snapshot, taken when a button is pressed
+//     -> launch/: the switch tables fill the switch slots, the slots join into the option
+//        string, and the command line is "executable ROM-name options"
+//     -> PlatformServices: startProcess runs it ("Start Game") or showMessage shows it
+//        ("Show Config")
+//
+// The two browser groups keep their drive, folder and file lists in step on their own; the
+// window reads only the selected file names. Nothing is kept between button presses.
+
+#include "launch/control_readings.h"
 #include "launch/platform_services.h"
 
 #include <QMainWindow>
 
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+
 namespace zendrix {
+
+class BrowserGroup;
+class FileList;
 
 class ZendrixForm : public QMainWindow
 {
@@ -13,8 +33,22 @@ class ZendrixForm : public QMainWindow
 public:
     explicit ZendrixForm(PlatformServices services, QWidget* parent = nullptr);
 
+    // What the option controls and the two file lists hold right now.
+    ControlReadings readControls() const;
+
 private:
+    void createControls();
+    void createBrowserGroups();
+    void createMenus();
+    void connectCommands();
+    void placeWindow();
+
+    void openAbout();
+
+    template <typename Control> Control* control(QStringView name) const;
+
     PlatformServices m_services;
+    QHash<QString, QWidget*> m_controls;
 };
 
 } // namespace zendrix

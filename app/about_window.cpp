@@ -1,0 +1,69 @@
+#include "app/about_window.h"
+
+#include "app/control_table.h"
+
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace zendrix {
+
+namespace {
+
+using K = ControlKind;
+using F = FontRole;
+
+// clang-format off
+constexpr ControlSpec aboutControls[] = {
+//   name           kind              container  caption                                   left  top   width height tab font
+    {u"Frame1",     K::Frame,         {},        {},                                          0,    0, 3855, 1215, 0},
+    {u"Image1",     K::Image,         u"Frame1", {},                                        120,  170, 3615,  975, -1, F::Default, InitialState::Normal, {},
+                                                                                              u":/pictures/banner.jpg", u"Zendrix banner"},
+    {u"Label1_0",   K::Label,         {},        u"By the Zendrix developers, December 2026", 240, 1320, 3495,  255, 1, F::CreditLine},
+    {u"Label1_1",   K::Label,         {},        u"Visit the Zendrix web site for news!",     360, 1560, 3255,  255, 2, F::CreditLine},
+    {u"Label2",     K::Label,         {},        u"Please report bugs to bugs@zendrix.invalid", 240, 1920, 3615, 255, 4},
+    {u"Command1",   K::CommandButton, {},        u"Whooo. Yeh!",                           1200, 2280, 1455,  375, 3},
+};
+// clang-format on
+
+constexpr QRgb background = qRgb(1, 0, 66);
+constexpr QRgb panelBackground = qRgb(192, 192, 192);
+// The client area's size and its top-left corner on the screen, over the main window's middle.
+constexpr int clientWidth = 3900, clientHeight = 2685;
+constexpr int clientLeft = 5520, clientTop = 4950;
+
+void setBackground(QWidget* widget, QRgb colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(u"About"_s);
+    setWindowTitle(u"About Zendrix V0.001"_s);
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setBackground(this, background);
+
+    const auto controls = buildControls(this, aboutControls);
+    applyTabOrder(controls, aboutControls);
+    setBackground(controls.value(u"Frame1"_s), panelBackground);
+
+    auto* close = qobject_cast<QPushButton*>(controls.value(u"Command1"_s));
+    close->setAutoDefault(true); // Enter presses it too, not only Space
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    close->setFocus();
+
+    setGeometry(twipsToPixels(clientLeft), twipsToPixels(clientTop), twipsToPixels(clientWidth),
+                twipsToPixels(clientHeight));
+    setFixedSize(size());
+}
+
+} // namespace zendrix

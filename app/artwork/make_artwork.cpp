@@ -1,0 +1,175 @@
+// Draws the program's pictures: the banner, the author's picture and the window icon.
+// Run at build time: make_artwork OUTPUT_FOLDER
+//
+//   banner.jpg       500 x 120, "ZENDRIX V0.001" in metallic letters over dark purple with
+//                    glowing light streaks
+//   author.jpg       320 x 240, the authors' handle in the same letters over black with streaks
+//   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
+//   zendrix-16.png   and a black game pad below them
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Soft diagonal light streaks: thin bright lines with a wide faint glow around each.
+void drawLightStreaks(QPainter& painter, const QSize& size, QColor colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    const int w = size.width(), h = size.height();
+    const struct
+    {
+        double x0, y0, x1, y1, width;
+    } streaks[] = {{-0.1, 0.9, 0.7, -0.1, 1.0},
+                   {0.2, 1.1, 1.1, 0.1, 1.6},
+                   {0.55, 1.1, 1.2, 0.4, 0.8},
+                   {-0.2, 0.5, 0.5, -0.2, 0.7},
+                   {0.75, 1.2, 1.3, 0.65, 1.2}};
+    for (const auto& s : streaks) {
+        const QLineF line(s.x0 * w, s.y0 * h, s.x1 * w, s.y1 * h);
+        for (int glow = 6; glow >= 0; --glow) {
+            QColor c = colour;
+            c.setAlpha(glow == 0 ? 200 : 18);
+            painter.setPen(QPen(c, s.width + glow * 3.0, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(line);
+        }
+    }
+    painter.restore();
+}
+
+// Large letters filled with a brushed-metal gradient and a dark rim.
+void drawMetallicText(QPainter& painter, const QRectF& box, const QString& text, double pixelSize)
+{
+    QFont font(u"DejaVu Sans"_s);
+    font.setBold(true);
+    font.setPixelSize(static_cast<int>(pixelSize));
+    font.setLetterSpacing(QFont::PercentageSpacing, 106);
+
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF bounds = path.boundingRect();
+    path.translate(box.center() - bounds.center());
+
+    const QRectF letters = path.boundingRect();
+    QLinearGradient metal(letters.topLeft(), letters.bottomLeft());
+    metal.setColorAt(0.00, QColor(250, 250, 255));
+    metal.setColorAt(0.45, QColor(170, 175, 195));
+    metal.setColorAt(0.50, QColor(80, 82, 100));
+    metal.setColorAt(0.62, QColor(200, 205, 225));
+    metal.setColorAt(1.00, QColor(120, 120, 140));
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(20, 10, 40), 2.0));
+    painter.setBrush(metal);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+QImage banner()
+{
+    QImage image(500, 120, QImage::Format_RGB32);
+    image.fill(QColor(3, 0, 67));
+    QPainter painter(&image);
+    QRadialGradient purple(QPointF(250, 60), 260);
+    purple.setColorAt(0.0, QColor(60, 10, 90));
+    purple.setColorAt(1.0, QColor(3, 0, 67));
+    painter.fillRect(image.rect(), purple);
+    drawLightStreaks(painter, image.size(), QColor(190, 120, 255));
+    drawMetallicText(painter, image.rect(), u"ZENDRIX V0.001"_s, 52);
+    return image;
+}
+
+QImage authorPicture()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    drawLightStreaks(painter, image.size(), QColor(120, 160, 255));
+    drawMetallicText(painter, QRectF(0, 40, 320, 80), u"ZENDRIX"_s, 54);
+    drawMetallicText(painter, QRectF(0, 120, 320, 80), u"DEVS"_s, 54);
+    return image;
+}
+
+// The sixteen colours of the classic VGA palette.
+QList<QRgb> sixteenColours()
+{
+    return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+}
+
+// Drawn on a 32 x 32 grid and scaled down for the small icon.
+QImage icon(int size)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    QPainter painter(&image);
+
+    // "ZDX" in 3 x 5 block letters, two pixels a block.
+    const char* letters[5] = {"111 110 101", "001 101 101", "010 101 010", "100 101 101",
+                              "111 110 101"};
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; letters[row][column] != '\0'; ++column) {
+            if (letters[row][column] == '1')
+                painter.fillRect(5 + column * 2, 3 + row * 2, 2, 2, Qt::white);
+        }
+    }
+
+    // The game pad: a rounded body, a cross on the left, two buttons on the right.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRect(3, 17, 26, 11), 4, 4);
+    painter.fillRect(7, 21, 7, 3, QColor(128, 128, 128));
+    painter.fillRect(9, 19, 3, 7, QColor(128, 128, 128));
+    painter.fillRect(20, 20, 3, 3, QColor(255, 0, 0));
+    painter.fillRect(24, 23, 3, 3, QColor(255, 255, 0));
+    painter.end();
+
+    if (size != 32)
+        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return image.convertToFormat(QImage::Format_Indexed8, sixteenColours(), Qt::ThresholdDither);
+}
+
+bool save(const QImage& image, const QDir& folder, const QString& name)
+{
+    QImageWriter writer(folder.filePath(name));
+    if (name.endsWith(u".jpg"))
+        writer.setQuality(92); // the writer makes baseline JPEGs: no progressive scans
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "make_artwork: cannot write %s: %s\n", qPrintable(writer.fileName()),
+                     qPrintable(writer.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_artwork OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QFile::decodeName(argv[1]));
+    const bool ok =
+        save(banner(), folder, u"banner.jpg"_s) && save(authorPicture(), folder, u"author.jpg"_s) &&
+        save(icon(32), folder, u"zendrix-32.png"_s) && save(icon(16), folder, u"zendrix-16.png"_s);
+    return ok ? 0 : 1;
+}

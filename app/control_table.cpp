@@ -1,0 +1,161 @@
+#include "app/control_table.h"
+
+#include "app/fonts.h"
+#include "browse/directory_list.h"
+#include "browse/drive_list.h"
+#include "browse/file_list.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace zendrix {
+
+namespace {
+
+QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
+{
+    auto* box = new QComboBox(parent);
+    for (QStringView item : spec.items)
+        box->addItem(item.toString());
+    box->setCurrentIndex(-1);
+    box->setMaxVisibleItems(static_cast<int>(spec.items.size()));
+    if (editable) {
+        box->setEditable(true);
+        // Typed text stays exactly as typed: no completion, and Enter adds no item.
+        box->setCompleter(nullptr);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setEditText(spec.caption.toString());
+    }
+    return box;
+}
+
+QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(QPixmap(spec.picture.toString()));
+    if (stretched) {
+        label->setScaledContents(true);
+    } else {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        label->setFocusPolicy(Qt::StrongFocus);
+    }
+    return label;
+}
+
+// Frames and labels are opaque panels in the standard window colour, whatever colour the window
+// behind them has.
+void useStandardBackground(QWidget* control)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
+{
+    const QString caption = spec.caption.toString();
+    switch (spec.kind) {
+    case ControlKind::Frame: {
+        auto* frame = new QGroupBox(caption, parent);
+        useStandardBackground(frame);
+        return frame;
+    }
+    case ControlKind::OptionButton:
+        return new QRadioButton(caption, parent);
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(caption, parent);
+        box->setChecked(spec.state == InitialState::Checked);
+        return box;
+    }
+    case ControlKind::DropDownCombo:
+        return makeDropDown(parent, spec, true);
+    case ControlKind::DropDownList:
+        return makeDropDown(parent, spec, false);
+    case ControlKind::ScrollBar:
+        return new QScrollBar(Qt::Horizontal, parent);
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        useStandardBackground(label);
+        return label;
+    }
+    case ControlKind::CommandButton:
+        return new QPushButton(caption, parent);
+    case ControlKind::PictureBox:
+        return makePicture(parent, spec, false);
+    case ControlKind::Image:
+        return makePicture(parent, spec, true);
+    case ControlKind::DriveList:
+        return new DriveList(parent);
+    case ControlKind::DirectoryList:
+        return new DirectoryList(parent);
+    case ControlKind::FileList:
+        return new FileList(parent);
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
+} // namespace
+
+QString withoutMnemonic(QStringView caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i; // "&x" shows x; "&&" shows one ampersand
+        text += caption[i];
+    }
+    return text;
+}
+
+QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs)
+{
+    QHash<QString, QWidget*> controls;
+    for (const ControlSpec& spec : specs) {
+        QWidget* container =
+            spec.container.isEmpty() ? client : controls.value(spec.container.toString());
+        Q_ASSERT_X(container, "buildControls", "a container must come before its controls");
+
+        QWidget* control = makeControl(container, spec);
+        control->setObjectName(spec.name.toString());
+        control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
+        control->setFont(fontFor(spec.font));
+        control->setEnabled(spec.state != InitialState::Disabled);
+        control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
+                                                                 : spec.accessibleName.toString());
+        controls.insert(control->objectName(), control);
+    }
+    return controls;
+}
+
+void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs)
+{
+    std::vector<const ControlSpec*> ordered;
+    for (const ControlSpec& spec : specs) {
+        if (spec.tab >= 0)
+            ordered.push_back(&spec);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
+    for (std::size_t i = 1; i < ordered.size(); ++i) {
+        QWidget::setTabOrder(controls.value(ordered[i - 1]->name.toString()),
+                             controls.value(ordered[i]->name.toString()));
+    }
+}
+
+} // namespace zendrix
