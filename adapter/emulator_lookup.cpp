@@ -1,0 +1,77 @@
+#include "adapter/emulator_lookup.h"
+
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace zendrix::adapter {
+
+namespace {
+
+bool isExecutableFile(const std::filesystem::path& candidate)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(candidate, error) &&
+           access(candidate.c_str(), X_OK) == 0;
+}
+
+bool isSameFile(const std::filesystem::path& candidate, const std::filesystem::path& self)
+{
+    std::error_code error;
+    return !self.empty() && std::filesystem::equivalent(candidate, self, error);
+}
+
+bool isUsableEmulator(const std::filesystem::path& candidate, const std::filesystem::path& self)
+{
+    return isExecutableFile(candidate) && !isSameFile(candidate, self);
+}
+
+// "a::b:" holds the entries "a", "", "b" and "".
+std::vector<std::string_view> pathEntries(std::string_view searchPath)
+{
+    std::vector<std::string_view> entries;
+    if (searchPath.empty())
+        return entries;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = searchPath.find(':', start);
+        entries.push_back(searchPath.substr(start, colon - start));
+        if (colon == std::string_view::npos)
+            return entries;
+        start = colon + 1;
+    }
+}
+
+} // namespace
+
+EmulatorLookup findEmulator(const EmulatorSearch& search)
+{
+    if (search.overridePath) {
+        const std::filesystem::path chosen = *search.overridePath;
+        if (!isExecutableFile(chosen))
+            return {{},
+                    "ZENDRIX_MAME names " + chosen.string() + ", which is not an executable file"};
+        // Starting ourselves again would only loop.
+        if (isSameFile(chosen, search.self))
+            return {{}, "ZENDRIX_MAME names this adapter itself, not the emulator"};
+        return {chosen.string(), {}};
+    }
+
+    for (const std::string_view folder : pathEntries(search.searchPath)) {
+        const std::filesystem::path candidate =
+            std::filesystem::path(folder.empty() ? std::string_view(".") : folder) / "mame";
+        if (isUsableEmulator(candidate, search.self))
+            return {candidate.string(), {}};
+    }
+
+    if (isUsableEmulator(search.fallback, search.self))
+        return {search.fallback.string(), {}};
+    return {{},
+            "cannot find the emulator: no mame on PATH apart from this adapter, and no " +
+                search.fallback.string() +
+                "; install the mame package or set ZENDRIX_MAME to the emulator's path"};
+}
+
+} // namespace zendrix::adapter

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zendrix::adapter {
+
+// What the search for the real emulator starts from; main() fills it from the environment.
+struct EmulatorSearch
+{
+    // The value of ZENDRIX_MAME when it is set and not empty: the emulator's path, used as is.
+    std::optional<std::string> overridePath;
+    // The value of PATH; empty when unset.
+    std::string searchPath;
+    // This program's own file, which is never taken for the emulator, even through a link.
+    std::filesystem::path self;
+    // Where the emulator is looked for when no folder of PATH holds one.
+    std::filesystem::path fallback;
+};
+
+struct EmulatorLookup
+{
+    // Empty when no emulator was found.
+    std::string emulatorPath;
+    // Why none was found, as one line for standard error.
+    std::string problem;
+};
+
+// The override when it names an executable file other than this program; otherwise the first
+// "mame" in the folders of PATH that is an executable file and not this program, then the
+// fallback on the same terms. An empty entry of PATH stands for the current folder, as it does
+// for the shell.
+EmulatorLookup findEmulator(const EmulatorSearch& search);
+
+} // namespace zendrix::adapter
