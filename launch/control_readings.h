@@ -5,18 +5,19 @@
 namespace zendrix {
 
 // What the option controls and the two file lists held when a button was pressed: the plain
-// input of the switch tables and of the command line, free of any widget.
+// input of the switch tables and of the command line, free of any widget. The defaults are the
+// window's state as it opens, with no file selected.
 struct ControlReadings
 {
     QString executableName; // selected file of the emulator file list, empty when none
     QString romFileName;    // selected file of the ROM file list, empty when none
 
-    QString soundcard;  // empty until an item is picked
-    QString screenmode; // typed or picked text
-    QString monitor;
-    QString samplerate;
+    QString soundcard;                                          // empty until an item is picked
+    QString screenmode = QStringLiteral("[Please select one]"); // typed or picked text
+    QString monitor = QStringLiteral("Select Type");            // disabled: never changes
+    QString samplerate = QStringLiteral("[Select]");            // typed or picked text
 
-    // Check boxes: 0 unchecked, 1 checked.
+    // Check boxes: 0 unchecked, 1 checked (not Qt::CheckState, where 1 is partly checked).
     int tweak = 0;
     int stretch = 0;
     int scanlines = 0;

@@ -1,22 +1,15 @@
 #include "launch/platform_services.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "launch/message_box.h"
+#include "launch/process_start.h"
 
 namespace zendrix {
 
 PlatformServices systemServices()
 {
     PlatformServices services;
-    services.showMessage = [](QWidget* parent, const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                        QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    };
-    services.startProcess = [](const QString&) {
-        return false;
-    };
+    services.showMessage = showLiteralMessage;
+    services.startProcess = startDetachedProgram;
     return services;
 }
 

@@ -1,0 +1,54 @@
+#include "launch/command_line.h"
+
+namespace zendrix {
+
+namespace {
+
+constexpr int romExtensionLength = 4;
+
+QString commandLineFor(const ControlReadings& readings, QStringView noneText)
+{
+    return assembleCommandLine(readings.executableName, cutRomName(readings.romFileName),
+                               joinOptionString(fillSwitchSlots(readings, noneText)));
+}
+
+} // namespace
+
+QString cutRomName(const QString& romFileName)
+{
+    qsizetype end = romFileName.size();
+    for (int dropped = 0; dropped < romExtensionLength; ++dropped) {
+        if (end == 0)
+            return romFileName;
+        const bool endsInSurrogatePair = end >= 2 && romFileName.at(end - 1).isLowSurrogate() &&
+                                         romFileName.at(end - 2).isHighSurrogate();
+        end -= endsInSurrogatePair ? 2 : 1;
+    }
+    return romFileName.left(end);
+}
+
+QString joinOptionString(const SwitchSlots& switchSlots)
+{
+    QString options;
+    for (const SwitchSlot slot : launchOrder)
+        options += switchSlots[slot];
+    return options;
+}
+
+QString assembleCommandLine(const QString& executableName, const QString& romName,
+                            const QString& optionString)
+{
+    return executableName + u' ' + romName + u' ' + optionString;
+}
+
+QString startGameCommandLine(const ControlReadings& readings)
+{
+    return commandLineFor(readings, startGameNoneText);
+}
+
+QString showConfigCommandLine(const ControlReadings& readings)
+{
+    return commandLineFor(readings, showConfigNoneText);
+}
+
+} // namespace zendrix

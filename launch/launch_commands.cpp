@@ -1,0 +1,35 @@
+#include "launch/launch_commands.h"
+
+#include "launch/command_line.h"
+
+namespace zendrix {
+
+void startGame(const ControlReadings& readings, const PlatformServices& services)
+{
+    if (services.startProcess)
+        services.startProcess(startGameCommandLine(readings));
+}
+
+void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)
+{
+    services.showMessage(parent, showConfigCommandLine(readings));
+}
+
+QString optionMessage(CheckBox box, int state)
+{
+    QString message = checkBoxSwitch(box, state);
+    if (message.endsWith(u' '))
+        message.chop(1);
+    return message;
+}
+
+void announceOption(CheckBox box, const std::function<int()>& readState,
+                    const PlatformServices& services, QWidget* parent)
+{
+    if (readState() == 1)
+        services.showMessage(parent, optionMessage(box, 1));
+    if (readState() == 0)
+        services.showMessage(parent, optionMessage(box, 0));
+}
+
+} // namespace zendrix
