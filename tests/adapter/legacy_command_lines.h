@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zendrix::adapter::testing {
+
+// The option strings the front-end builds for its two worked examples: every control as the
+// window opens, and every option group chosen.
+inline QString initialStateSwitches()
+{
+    return QStringLiteral(
+        "-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl");
+}
+
+inline QString everyGroupChosenSwitches()
+{
+    return QStringLiteral("-tweak -noscanlines -nostretch -novsync -triplebuffer -soundcard 1 "
+                          "-nostereo -sr 22050 -noym3812opl -640x480 -ror -flipx -depth 16");
+}
+
+// Every check box in its other state, silence, and the other choice of each group.
+inline QString otherStatesSwitches()
+{
+    return QStringLiteral("-tweak -scanlines -stretch -vsync -notriplebuffer -soundcard 0 -Stereo "
+                          "-sr 44100 -ym3812opl -1024x768 -rol -flipy -depth 8");
+}
+
+// A command text split at runs of spaces, as the front-end's process start splits it.
+inline QStringList words(const QString& text)
+{
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
+} // namespace zendrix::adapter::testing
