@@ -84,8 +84,14 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
         return makeDropDown(parent, spec, true);
     case ControlKind::DropDownList:
         return makeDropDown(parent, spec, false);
-    case ControlKind::ScrollBar:
-        return new QScrollBar(Qt::Horizontal, parent);
+    case ControlKind::ScrollBar: {
+        auto* bar = new QScrollBar(Qt::Horizontal, parent);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        // A scroll bar's keys run backwards by default (made for scrolling a view); on a bar
+        // that sets a value, Left and Down lower it and Right and Up raise it.
+        bar->setInvertedControls(false);
+        return bar;
+    }
     case ControlKind::Label: {
         auto* label = new QLabel(caption, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -145,9 +151,12 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
 
 void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs)
 {
+    // Only controls that take the focus are chained: moving a frame in the chain would move
+    // everything inside it along.
     std::vector<const ControlSpec*> ordered;
     for (const ControlSpec& spec : specs) {
-        if (spec.tab >= 0)
+        const QWidget* control = controls.value(spec.name.toString());
+        if (spec.tab >= 0 && (control->focusPolicy() & Qt::TabFocus))
             ordered.push_back(&spec);
     }
     std::sort(ordered.begin(), ordered.end(),

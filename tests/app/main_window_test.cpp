@@ -1,0 +1,609 @@
+// The main window as it opens: its controls, menus, tab order, shortcuts, the About window and
+// the ways to close it.
+
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "browse/directory_list.h"
+#include "browse/drive_list.h"
+#include "browse/file_list.h"
+#include "tests/support/recording_services.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using zendrix::ZendrixForm;
+using zendrix::testing::RecordingServices;
+
+namespace {
+
+// 15 twips make one logical pixel.
+int px(int twips)
+{
+    return qRound(twips / 15.0);
+}
+
+QWidget* visibleAboutWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"About" && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+// Everything a user can change in the window, as text, to tell whether anything changed.
+QStringList controlStates(const QWidget* window)
+{
+    QStringList states;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        QString state = widget->objectName() + u'=';
+        if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+            state += button->isChecked() ? u"on"_s : u"off"_s;
+        else if (auto* box = qobject_cast<const QComboBox*>(widget))
+            state += box->currentText();
+        else if (auto* bar = qobject_cast<const QScrollBar*>(widget))
+            state += QString::number(bar->value());
+        else if (auto* folders = qobject_cast<const zendrix::DirectoryList*>(widget))
+            state += folders->path();
+        else if (auto* files = qobject_cast<const zendrix::FileList*>(widget))
+            state += files->folder() + u'|' + files->selectedFileName();
+        else
+            continue;
+        states << state;
+    }
+    return states;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void inventory_data();
+    void inventory();
+    void dropDownItems_data();
+    void dropDownItems();
+    void initialState();
+    void typedTextStaysAsTyped();
+    void volumeBarStopsAtItsEnds();
+    void tabOrder();
+    void fonts();
+    void pictures();
+    void everyControlHasAnAccessibleName();
+    void controlsFrameIsAboveGameConfiguration();
+
+    void menus();
+    void menuItemsWithoutCommandDoNothing_data();
+    void menuItemsWithoutCommandDoNothing();
+    void shortcutsWorkFromEveryControl_data();
+    void shortcutsWorkFromEveryControl();
+
+    void aboutWindow_data();
+    void aboutWindow();
+    void aboutOpensAfreshAndIgnoresEscape();
+
+    void closing_data();
+    void closing();
+
+private:
+    template <typename T = QWidget> T* find(const QString& name) const
+    {
+        auto* widget = m_window->findChild<T*>(name);
+        if (!widget)
+            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+        return widget;
+    }
+
+    RecordingServices m_recorded;
+    std::unique_ptr<ZendrixForm> m_window;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QApplication::setApplicationName(u"Zendrix"_s);
+    zendrix::installFontSubstitutions();
+}
+
+void MainWindowTest::init()
+{
+    m_recorded = {};
+    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void MainWindowTest::cleanup()
+{
+    if (QWidget* about = visibleAboutWindow())
+        about->close();
+    m_window.reset();
+}
+
+void MainWindowTest::inventory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+
+    const auto row = [](const char* name, const char* kind, const char* container,
+                        const QString& caption, QRect twips) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(container)
+                            << caption << twips;
+    };
+    const char* client = "client";
+    row("Picture2", "QLabel", client, {}, {480, 0, 7575, 1575});
+    row("Frame7", "QGroupBox", client, u"Controls"_s, {2520, 7320, 1215, 855});
+    row("Frame6", "QGroupBox", client, u"Locate Your Mame Folder"_s, {120, 1680, 3735, 1935});
+    row("Frame3", "QGroupBox", client, u"Arcade Game Rom List & Directory"_s,
+        {3960, 1680, 4575, 4695});
+    row("Frame1", "QGroupBox", client, u"Game Configuration"_s, {120, 3720, 3735, 4575});
+    row("Command1", "QPushButton", client, u"Exit Zendrix"_s, {3960, 7920, 1455, 375});
+    row("AboutButton", "QPushButton", client, u"About"_s, {3960, 7440, 1455, 375});
+    row("Showconfig", "QPushButton", client, u"Show Config"_s, {3960, 6960, 1455, 375});
+    row("Startgame", "QPushButton", client, u"Start Game"_s, {3960, 6480, 1455, 375});
+    row("Image1", "QLabel", client, {}, {5520, 6480, 3030, 1830});
+    row("Option4", "QRadioButton", "Frame7", u"Joystick"_s, {120, 240, 975, 195});
+    row("Option5", "QRadioButton", "Frame7", u"Keyboard"_s, {120, 480, 975, 255});
+    row("mamedrive", "zendrix::DriveList", "Frame6", {}, {120, 200, 2055, 315});
+    row("mamedir", "zendrix::DirectoryList", "Frame6", {}, {120, 480, 2055, 1380});
+    row("mameexec", "zendrix::FileList", "Frame6", {}, {2280, 240, 1335, 1620});
+    row("filebrowser", "zendrix::FileList", "Frame3", {}, {120, 240, 2175, 4350});
+    row("drvbrowser", "zendrix::DriveList", "Frame3", {}, {2400, 240, 2055, 315});
+    row("dirbrowser", "zendrix::DirectoryList", "Frame3", {}, {2400, 720, 2055, 3855});
+    row("Label1_0", "QLabel", "Frame1", u"ScreenMode Selection"_s, {120, 240, 1815, 255});
+    row("Label3", "QLabel", "Frame1", u"Monitor Type"_s, {2160, 240, 1455, 255});
+    row("screenmode", "QComboBox", "Frame1", u"[Please select one]"_s, {120, 480, 1935, 315});
+    row("Monitor", "QComboBox", "Frame1", u"Select Type"_s, {2160, 480, 1455, 315});
+    row("Tweak", "QCheckBox", "Frame1", u"Tweak"_s, {120, 840, 855, 255});
+    row("stretch", "QCheckBox", "Frame1", u"Stretch"_s, {1200, 840, 855, 255});
+    row("tripple", "QCheckBox", "Frame1", u"Tripple Buffer"_s, {2160, 840, 1335, 255});
+    row("scanlines", "QCheckBox", "Frame1", u"Scanlines"_s, {120, 1080, 1095, 255});
+    row("vsync", "QCheckBox", "Frame1", u"Vsync"_s, {1200, 1080, 855, 255});
+    row("Frame2", "QGroupBox", "Frame1", u"Orientation"_s, {120, 1320, 975, 975});
+    row("Frame8", "QGroupBox", "Frame1", u"Depth"_s, {1200, 1320, 855, 975});
+    row("Frame4", "QGroupBox", "Frame1", u"Flip Screen"_s, {2160, 1320, 975, 975});
+    row("Label1_1", "QLabel", "Frame1", u"Sound Configuration"_s, {120, 2280, 1815, 255});
+    row("meter", "QLabel", "Frame1", u"0  .  .  .         Volume Control         .  .  .  .  12"_s,
+        {400, 2520, 3135, 255});
+    row("volumescroll", "QScrollBar", "Frame1", {}, {120, 2760, 3495, 255});
+    row("Label2_1", "QLabel", "Frame1", u"Soundcard Type"_s, {120, 3000, 2295, 255});
+    row("Soundcard", "QComboBox", "Frame1", {}, {120, 3240, 3495, 315});
+    row("Label2_0", "QLabel", "Frame1", u"Sample Rate"_s, {120, 3600, 1095, 255});
+    row("samplerate", "QComboBox", "Frame1", u"[Select]"_s, {120, 3840, 1215, 315});
+    row("audiotype", "QCheckBox", "Frame1", u"Stereo"_s, {1440, 3840, 855, 255});
+    row("fmsound", "QCheckBox", "Frame1", u"YM-3812"_s, {1440, 4080, 975, 255});
+    row("clockwise", "QRadioButton", "Frame2", u"CW"_s, {120, 240, 615, 255});
+    row("anticlock", "QRadioButton", "Frame2", u"CCW"_s, {120, 480, 735, 255});
+    row("norot", "QRadioButton", "Frame2", u"None"_s, {120, 720, 735, 195});
+    row("depth", "QRadioButton", "Frame8", u"8bit"_s, {120, 240, 615, 255});
+    row("depthb", "QRadioButton", "Frame8", u"16bit"_s, {120, 480, 710, 255});
+    row("autodep", "QRadioButton", "Frame8", u"Auto"_s, {120, 720, 735, 195});
+    row("flipx", "QRadioButton", "Frame4", u"Flip-X"_s, {120, 240, 735, 255});
+    row("flipy", "QRadioButton", "Frame4", u"Flip-Y"_s, {120, 480, 735, 255});
+    row("noflip", "QRadioButton", "Frame4", u"None"_s, {120, 720, 735, 195});
+}
+
+void MainWindowTest::inventory()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, container);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    const auto named = m_window->findChildren<QWidget*>(name);
+    QCOMPARE(named.size(), 1);
+    QWidget* control = named.front();
+    QVERIFY2(control->inherits(kind.toLatin1().constData()), control->metaObject()->className());
+    QCOMPARE(control->parentWidget()->objectName(), container);
+    QCOMPARE(control->geometry(),
+             QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
+
+    QString shown;
+    if (auto* frame = qobject_cast<QGroupBox*>(control))
+        shown = frame->title();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        shown = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        shown = label->text();
+    else if (auto* box = qobject_cast<QComboBox*>(control);
+             box && !control->inherits("zendrix::DriveList"))
+        shown = box->currentText();
+    QCOMPARE(shown, caption);
+}
+
+void MainWindowTest::dropDownItems_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("screenmode") << QStringList{u"320 x 200"_s, u"320 x 240"_s, u"400 x 300"_s,
+                                               u"640 x 400"_s, u"640 x 480"_s, u"800 x 600"_s,
+                                               u"1024 x 768"_s}
+                                << true;
+    QTest::newRow("Monitor") << QStringList{u"Standard PC Monitor"_s, u"PAL Monitor"_s,
+                                            u"NTSC Monitor"_s, u"Arcade Monitor"_s}
+                             << true;
+    QTest::newRow("Soundcard") << QStringList{u"0 Silence"_s,
+                                              u"1 SoundBlaster"_s,
+                                              u"3 Pro Audio Spectrum"_s,
+                                              u"4 Ultrasound Max (CS4231 Codec)"_s,
+                                              u"5 Ultrasound"_s,
+                                              u"6 Windows Sound System"_s,
+                                              u"7 Esoniq Soundscape"_s}
+                               << false;
+    QTest::newRow("samplerate") << QStringList{u"8000"_s, u"11025"_s, u"22050"_s, u"44100"_s}
+                                << true;
+}
+
+void MainWindowTest::dropDownItems()
+{
+    QFETCH(QStringList, items);
+    QFETCH(bool, editable);
+    auto* box = find<QComboBox>(QString::fromLatin1(QTest::currentDataTag()));
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i)
+        shown << box->itemText(i);
+    QCOMPARE(shown, items);
+    QCOMPARE(box->isEditable(), editable);
+    QCOMPARE(box->currentIndex(), -1);
+    QVERIFY(!items.contains(box->currentText()));
+}
+
+void MainWindowTest::initialState()
+{
+    for (const char* name : {"Tweak", "stretch", "scanlines", "vsync", "audiotype", "fmsound"})
+        QVERIFY2(!find<QCheckBox>(QString::fromLatin1(name))->isChecked(), name);
+    QVERIFY(find<QCheckBox>(u"tripple"_s)->isChecked());
+    for (QRadioButton* button : m_window->findChildren<QRadioButton*>())
+        QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
+
+    QCOMPARE(find<QComboBox>(u"Soundcard"_s)->currentText(), QString());
+    auto* monitor = find<QComboBox>(u"Monitor"_s);
+    QVERIFY(!monitor->isEnabled());
+    QCOMPARE(monitor->currentText(), u"Select Type"_s);
+
+    auto* volume = find<QScrollBar>(u"volumescroll"_s);
+    QCOMPARE(volume->orientation(), Qt::Horizontal);
+    QCOMPARE(volume->value(), 0);
+    QCOMPARE(volume->minimum(), 0);
+    QCOMPARE(volume->maximum(), 12);
+    QCOMPARE(volume->singleStep(), 1);
+    QCOMPARE(volume->pageStep(), 1);
+
+    QCOMPARE(QApplication::focusWidget(), find(u"Startgame"_s));
+
+    // The client area below the menu bar has its size, and the window does not resize.
+    QCOMPARE(m_window->centralWidget()->size(), QSize(574, 558));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QCOMPARE(m_window->centralWidget()->palette().color(QPalette::Window), QColor(3, 0, 67));
+    QVERIFY(!m_window->windowTitle().isEmpty());
+}
+
+void MainWindowTest::typedTextStaysAsTyped()
+{
+    auto* screenmode = find<QComboBox>(u"screenmode"_s);
+    screenmode->lineEdit()->selectAll();
+    QTest::keyClicks(screenmode->lineEdit(), u"320 X 200"_s);
+    QTest::keyClick(screenmode->lineEdit(), Qt::Key_Return);
+    QCOMPARE(screenmode->currentText(), u"320 X 200"_s);
+    QCOMPARE(screenmode->count(), 7); // Enter adds no item
+}
+
+void MainWindowTest::volumeBarStopsAtItsEnds()
+{
+    auto* volume = find<QScrollBar>(u"volumescroll"_s);
+    const QPoint leftArrow(2, volume->height() / 2);
+    const QPoint rightArrow(volume->width() - 3, volume->height() / 2);
+
+    QTest::mouseClick(volume, Qt::LeftButton, {}, leftArrow);
+    QCOMPARE(volume->value(), 0);
+    QTest::mouseClick(volume, Qt::LeftButton, {}, rightArrow);
+    QCOMPARE(volume->value(), 1);
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(volume, Qt::LeftButton, {}, rightArrow);
+    QCOMPARE(volume->value(), 12);
+    QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() / 4, leftArrow.y()));
+    QCOMPARE(volume->value(), 11); // a click in the track moves it by one, too
+
+    // The arrow keys move it the way they point.
+    volume->setFocus();
+    QTest::keyClick(volume, Qt::Key_Left);
+    QCOMPARE(volume->value(), 10);
+    QTest::keyClick(volume, Qt::Key_Right);
+    QCOMPARE(volume->value(), 11);
+}
+
+// The controls that take the focus, in tab order.
+QStringList focusableControlNames()
+{
+    return {u"Startgame"_s,  u"Showconfig"_s, u"AboutButton"_s, u"Command1"_s,     u"screenmode"_s,
+            u"samplerate"_s, u"Soundcard"_s,  u"filebrowser"_s, u"dirbrowser"_s,   u"drvbrowser"_s,
+            u"mamedrive"_s,  u"mamedir"_s,    u"Option4"_s,     u"Option5"_s,      u"Tweak"_s,
+            u"stretch"_s,    u"scanlines"_s,  u"depth"_s,       u"depthb"_s,       u"vsync"_s,
+            u"tripple"_s,    u"fmsound"_s,    u"audiotype"_s,   u"volumescroll"_s, u"Picture2"_s,
+            u"clockwise"_s,  u"anticlock"_s,  u"flipx"_s,       u"flipy"_s,        u"mameexec"_s,
+            u"norot"_s,      u"autodep"_s,    u"noflip"_s};
+}
+
+void MainWindowTest::tabOrder()
+{
+    // The focus chain visits the controls in tab order. (Tab itself moves into an option group
+    // once and the arrow keys move within it, as radio buttons do.)
+    const QStringList expected = focusableControlNames();
+    QStringList chain;
+    QWidget* start = find(u"Startgame"_s);
+    QWidget* widget = start;
+    do {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName()))
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    QCOMPARE(chain, expected);
+
+    QCOMPARE(find(u"Monitor"_s)->isEnabled(), false); // holds its place but takes no focus
+
+    QWidget* exit = find(u"Command1"_s);
+    exit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(exit, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find(u"screenmode"_s));
+}
+
+void MainWindowTest::fonts()
+{
+    const auto fontOf = [this](const char* name) {
+        return find(QString::fromLatin1(name))->font();
+    };
+
+    const QFont label = fontOf("Label2_0");
+    QCOMPARE(label.family(), u"Comic Sans MS"_s);
+    QVERIFY(label.bold() && label.underline());
+    QCOMPARE(label.pointSizeF(), 8.25);
+    if (QFontDatabase::families().contains(u"Comic Neue"_s))
+        QCOMPARE(QFontInfo(label).family(), u"Comic Neue"_s);
+
+    const QFont frame = fontOf("Frame3");
+    QCOMPARE(frame.family(), u"MS Sans Serif"_s);
+    QVERIFY(frame.bold() && frame.underline());
+
+    const QFont innerFrame = fontOf("Frame8");
+    QCOMPARE(innerFrame.family(), u"Small Fonts"_s);
+    QCOMPARE(innerFrame.pointSizeF(), 6.75);
+    QVERIFY(!innerFrame.bold());
+
+    // Controls inside a bold, underlined frame keep the window's plain font.
+    for (const char* name : {"Tweak", "screenmode", "meter", "clockwise", "Option4", "mamedir"}) {
+        const QFont font = fontOf(name);
+        QCOMPARE(font.family(), u"MS Sans Serif"_s);
+        QVERIFY2(!font.bold() && !font.underline(), name);
+    }
+}
+
+void MainWindowTest::pictures()
+{
+    auto* banner = find<QLabel>(u"Picture2"_s);
+    QCOMPARE(banner->pixmap().size(), QSize(500, 120));
+    QVERIFY(!banner->hasScaledContents());
+    QCOMPARE(banner->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+    auto* image = find<QLabel>(u"Image1"_s);
+    QCOMPARE(image->pixmap().size(), QSize(320, 240));
+    QVERIFY(image->hasScaledContents());
+
+    const QList<QSize> iconSizes = m_window->windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(32, 32)));
+    QVERIFY(iconSizes.contains(QSize(16, 16)));
+    for (const QString& icon : {u":/pictures/zendrix-32.png"_s, u":/pictures/zendrix-16.png"_s}) {
+        const QImage picture(icon);
+        QVERIFY2(picture.colorCount() > 0 && picture.colorCount() <= 16, qPrintable(icon));
+    }
+}
+
+void MainWindowTest::everyControlHasAnAccessibleName()
+{
+    for (QWidget* control : m_window->centralWidget()->findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_"))
+            continue; // the inner parts of Qt's own widgets
+        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        QVERIFY2(!control->accessibleName().contains(u'&'), qPrintable(control->objectName()));
+    }
+}
+
+void MainWindowTest::controlsFrameIsAboveGameConfiguration()
+{
+    // "Controls" lies inside the rectangle of "Game Configuration" and must stay clickable.
+    auto* joystick = find<QRadioButton>(u"Option4"_s);
+    const QPoint centre = joystick->mapTo(m_window->centralWidget(), joystick->rect().center());
+    QCOMPARE(m_window->centralWidget()->childAt(centre), joystick);
+    QTest::mouseClick(joystick, Qt::LeftButton);
+    QVERIFY(joystick->isChecked());
+}
+
+void MainWindowTest::menus()
+{
+    const QList<QAction*> titles = m_window->menuBar()->actions();
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles[0]->text(), u"File Menu"_s);
+    QCOMPARE(titles[0]->menu()->objectName(), u"file"_s);
+    QCOMPARE(titles[1]->text(), u"Live Update"_s);
+    QCOMPARE(titles[1]->menu()->objectName(), u"Update"_s);
+
+    const auto items = [](QAction* title) {
+        QStringList rows;
+        for (QAction* item : title->menu()->actions()) {
+            // The hyphen rows are items, not separators; every item is enabled and visible.
+            if (item->isSeparator() || !item->isEnabled() || !item->isVisible())
+                rows << u"not an ordinary item:"_s;
+            rows << item->objectName() + u'|' + item->text() + u'|' +
+                        item->shortcut().toString(QKeySequence::PortableText);
+        }
+        return rows;
+    };
+    QCOMPARE(items(titles[0]),
+             (QStringList{u"LoadConfig|Load Config|Ctrl+L"_s, u"Saveconfig|Save Config|Ctrl+S"_s,
+                          u"none|-------------------|"_s, u"Aboutmenu|About|Ctrl+A"_s,
+                          u"Exit|Exit|Ctrl+X"_s}));
+    QCOMPARE(items(titles[1]), (QStringList{u"coreup|Core Update >0.001|"_s,
+                                            u"none2|-------------------------------|"_s,
+                                            u"Betarom|Latest Beta Roms|"_s}));
+}
+
+void MainWindowTest::menuItemsWithoutCommandDoNothing_data()
+{
+    QTest::addColumn<QString>("item");
+    for (const char* item : {"LoadConfig", "Saveconfig", "none", "coreup", "none2", "Betarom"})
+        QTest::newRow(item) << QString::fromLatin1(item);
+}
+
+void MainWindowTest::menuItemsWithoutCommandDoNothing()
+{
+    QFETCH(QString, item);
+    const QStringList before = controlStates(m_window.get());
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+
+    m_window->findChild<QAction*>(item)->trigger();
+    if (item == u"LoadConfig")
+        QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
+    if (item == u"Saveconfig")
+        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
+
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(controlStates(m_window.get()), before);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+    QCOMPARE(m_recorded.messages, QStringList());
+    QCOMPARE(m_recorded.startedCommands, QStringList());
+}
+
+void MainWindowTest::shortcutsWorkFromEveryControl_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const QString& name : focusableControlNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void MainWindowTest::shortcutsWorkFromEveryControl()
+{
+    QFETCH(QString, control);
+    QWidget* focused = find(control);
+    focused->setFocus();
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target);
+
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QWidget* about = visibleAboutWindow();
+    QVERIFY2(about, "Ctrl+A opened no About window");
+    about->close();
+    QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+
+    focused->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!m_window->isVisible());
+}
+
+void MainWindowTest::aboutWindow_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("About button") << u"AboutButton"_s;
+    QTest::newRow("About menu item") << u"Aboutmenu"_s;
+}
+
+void MainWindowTest::aboutWindow()
+{
+    QFETCH(QString, opener);
+    if (auto* button = m_window->findChild<QPushButton*>(opener))
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        m_window->findChild<QAction*>(opener)->trigger();
+
+    QWidget* about = visibleAboutWindow();
+    QVERIFY(about);
+    QTRY_COMPARE(QApplication::activeWindow(), about);
+    QCOMPARE(about->windowTitle(), u"About Zendrix V0.001"_s);
+    QCOMPARE(about->size(), QSize(px(3900), px(2685)));
+    QCOMPARE(about->palette().color(QPalette::Window), QColor(1, 0, 66));
+    QCOMPARE(QApplication::activeModalWidget(), about);
+
+    auto* close = about->findChild<QPushButton*>(u"Command1"_s);
+    QCOMPARE(close->text(), u"Whooo. Yeh!"_s);
+    QCOMPARE(QApplication::focusWidget(), close);
+    QCOMPARE(about->findChild<QLabel*>(u"Image1"_s)->pixmap().size(), QSize(500, 120));
+    QCOMPARE(about->findChild<QWidget*>(u"Frame1"_s)->palette().color(QPalette::Window),
+             QColor(192, 192, 192));
+    for (const char* label : {"Label1_0", "Label1_1", "Label2"})
+        QVERIFY(!about->findChild<QLabel*>(QString::fromLatin1(label))->text().isEmpty());
+
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!visibleAboutWindow());
+    QVERIFY(m_window->isVisible());
+}
+
+void MainWindowTest::aboutOpensAfreshAndIgnoresEscape()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QPointer<QWidget> first = visibleAboutWindow();
+    QVERIFY(first);
+    QTRY_COMPARE(QApplication::activeWindow(), first.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY2(first->isVisible(), "Escape closed the About window");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY(first.isNull()); // closing discards it
+
+    QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
+    QWidget* second = visibleAboutWindow();
+    QVERIFY(second);
+    QTRY_COMPARE(QApplication::activeWindow(), second);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
+    second->close();
+}
+
+void MainWindowTest::closing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit Zendrix button") << u"Command1"_s;
+    QTest::newRow("Exit menu item") << u"Exit"_s;
+    QTest::newRow("window close command") << u"close"_s;
+}
+
+void MainWindowTest::closing()
+{
+    QFETCH(QString, how);
+    if (how == u"Command1")
+        QTest::mouseClick(find<QPushButton>(how), Qt::LeftButton);
+    else if (how == u"Exit")
+        m_window->findChild<QAction*>(how)->trigger();
+    else
+        QVERIFY(m_window->close());
+
+    // Closed at once, with no question, and no window of the program is left open, so the
+    // program ends (the end-to-end check sees the process exit).
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_recorded.messages, QStringList());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

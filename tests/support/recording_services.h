@@ -1,0 +1,31 @@
+#pragma once
+
+#include "launch/platform_services.h"
+
+#include <QStringList>
+
+namespace zendrix::testing {
+
+// Stands in for the message box and the process start: records what the program asked for and
+// returns at once, as if the user had dismissed the message.
+struct RecordingServices
+{
+    QStringList messages;
+    QStringList startedCommands;
+    bool startSucceeds = true;
+
+    PlatformServices services()
+    {
+        PlatformServices services;
+        services.showMessage = [this](QWidget*, const QString& text) {
+            messages << text;
+        };
+        services.startProcess = [this](const QString& commandText) {
+            startedCommands << commandText;
+            return startSucceeds;
+        };
+        return services;
+    }
+};
+
+} // namespace zendrix::testing
