@@ -7,7 +7,7 @@
 ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
 # Packages the tests need on top: a virtual X server and tools to drive it, the desktop-file and
 # AppStream validators, and clang-format for the formatting check.
-ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils desktop-file-utils appstream clang-format)
+ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils desktop-file-utils appstream clang-format mame) # mame: for the adapter's test against the real emulator
 
 zendrix_missing_packages() {
     local package missing=()
