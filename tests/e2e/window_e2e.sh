@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Starts the real program in a virtual X server, finds its window, checks its size and closes it
+# with Ctrl+X. Two copies run side by side; arguments change nothing.
+# usage: window_e2e.sh ZENDRIX_BINARY
+set -euo pipefail
+zendrix=$(realpath "$1")
+source "$(dirname "$0")/xvfb.sh"
+zendrix_start_xvfb
+unset QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+trap 'kill "$ZENDRIX_XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+touch pacman.zip galaga.zip
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Arguments that Qt itself would act on, and some of our own: all ignored.
+"$zendrix" -platform offscreen -reverse --help anything >"$work/first.log" 2>&1 &
+first=$!
+"$zendrix" >"$work/second.log" 2>&1 &
+second=$!
+
+windows=$(timeout 20 xdotool search --sync --all --onlyvisible --limit 2 --name '^Zendrix V0\.001') ||
+    fail "no main window appeared"
+[ "$(echo "$windows" | wc -l)" -eq 2 ] || fail "expected two windows, found: $windows"
+
+for window in $windows; do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The client area is 8610 x 8370 twips, 574 x 558 pixels, with the menu bar above it.
+    [ "$WIDTH" -eq 574 ] || fail "window $window is $WIDTH pixels wide, not 574"
+    [ "$HEIGHT" -gt 558 ] && [ "$HEIGHT" -lt 600 ] || fail "window $window is $HEIGHT pixels high"
+done
+grep -qi 'usage\|unknown option' "$work/first.log" && fail "arguments were parsed: $(cat "$work/first.log")"
+
+for window in $windows; do
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers ctrl+x
+    sleep 0.2
+done
+
+zendrix_wait_exit "$first" 10 || fail "the first copy did not end after Ctrl+X"
+zendrix_wait_exit "$second" 10 || fail "the second copy did not end after Ctrl+X"
+wait "$first" || fail "the first copy exited with status $?"
+wait "$second" || fail "the second copy exited with status $?"
+echo "window_e2e: 2 windows of 574 x $HEIGHT found and closed with Ctrl+X"
