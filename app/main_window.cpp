@@ -7,6 +7,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "launch/launch_commands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -141,6 +142,19 @@ constexpr MenuItemSpec menuItems[] = {
     {u"Update", u"Betarom", u"Latest Beta Roms"},
 };
 
+// The check boxes that announce the switch of their new state, by control name.
+struct AnnouncingBox
+{
+    CheckBox box;
+    QStringView name;
+};
+constexpr AnnouncingBox announcingBoxes[] = {{CheckBox::Tweak, u"Tweak"},
+                                             {CheckBox::Stretch, u"stretch"},
+                                             {CheckBox::Scanlines, u"scanlines"},
+                                             {CheckBox::Vsync, u"vsync"},
+                                             {CheckBox::Tripple, u"tripple"}};
+static_assert(std::size(announcingBoxes) == announcingCheckBoxes.size());
+
 constexpr QRgb windowBackground = qRgb(3, 0, 67);
 // The client area's size and its top-left corner on the screen.
 constexpr int clientWidth = 8610, clientHeight = 8370;
@@ -239,6 +253,20 @@ void ZendrixForm::connectCommands()
     connect(about, &QAction::triggered, this, &ZendrixForm::openAbout);
     connect(control<QPushButton>(u"Command1"), &QPushButton::clicked, this, &QWidget::close);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    connect(control<QPushButton>(u"Startgame"), &QPushButton::clicked, this,
+            [this] { startGame(readControls(), m_services); });
+    connect(control<QPushButton>(u"Showconfig"), &QPushButton::clicked, this,
+            [this] { showConfig(readControls(), m_services, this); });
+    // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
+    // initial state.
+    for (const AnnouncingBox& announcing : announcingBoxes) {
+        auto* box = control<QCheckBox>(announcing.name);
+        connect(box, &QCheckBox::clicked, this, [this, box, which = announcing.box] {
+            announceOption(
+                which, [box] { return box->isChecked() ? 1 : 0; }, m_services, this);
+        });
+    }
 }
 
 // Fixed size, no maximize button: the layout is absolute.

@@ -1,0 +1,286 @@
+// The window's buttons and option boxes, driven as a user would: what "Show Config" shows, what
+// "Start Game" starts, and what the option boxes announce.
+
+#include "app/main_window.h"
+#include "browse/file_list.h"
+#include "tests/support/recording_services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using zendrix::ZendrixForm;
+using zendrix::testing::RecordingServices;
+
+namespace {
+
+const QString initialOptions =
+    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
+
+} // namespace
+
+class LaunchHandlersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandLine_data();
+    void commandLine();
+    void startGameRunsTheEmulator();
+    void optionMessages_data();
+    void optionMessages();
+    void otherControlsAnnounceNothing();
+
+private:
+    template <typename T = QWidget> T* find(const QString& name) const
+    {
+        auto* widget = m_window->findChild<T*>(name);
+        Q_ASSERT(widget);
+        return widget;
+    }
+    // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
+    void perform(const QString& step);
+    void selectFile(const QString& list, const QString& name);
+
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    RecordingServices m_recorded;
+    std::unique_ptr<ZendrixForm> m_window;
+};
+
+void LaunchHandlersTest::initTestCase()
+{
+    QApplication::setApplicationName(u"Zendrix"_s);
+    QVERIFY(m_folder.isValid());
+    // The window lists the current folder at start: a stand-in emulator and a few ROM files.
+    for (const QString& name : {u"pacman.zip"_s, u"abcd"_s, u"ab"_s, u"pac man.zip"_s}) {
+        QFile file(m_folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFile emulator(m_folder.filePath(u"zmame"_s));
+    QVERIFY(emulator.open(QIODevice::WriteOnly));
+    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+    emulator.close();
+    emulator.setPermissions(emulator.permissions() | QFile::ExeOwner);
+    m_previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder.path()));
+}
+
+void LaunchHandlersTest::init()
+{
+    m_recorded = {};
+    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void LaunchHandlersTest::cleanup()
+{
+    m_window.reset();
+}
+
+void LaunchHandlersTest::selectFile(const QString& list, const QString& name)
+{
+    auto* files = find<zendrix::FileList>(list);
+    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
+                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    QVERIFY2(found.size() == 1, qPrintable(name));
+    files->scrollTo(found.front());
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualRect(found.front()).center());
+    QCOMPARE(files->selectedFileName(), name);
+}
+
+void LaunchHandlersTest::perform(const QString& step)
+{
+    const QStringList parts = step.split(u':');
+    const QString& action = parts[0];
+    if (action == u"click") {
+        auto* button = find<QAbstractButton>(parts[1]);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    } else if (action == u"select") {
+        selectFile(parts[1], parts[2]);
+    } else if (action == u"pick") {
+        auto* box = find<QComboBox>(parts[1]);
+        box->setCurrentIndex(box->findText(parts[2], Qt::MatchExactly));
+        QCOMPARE(box->currentText(), parts[2]);
+    } else if (action == u"type") {
+        auto* box = find<QComboBox>(parts[1]);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), parts[2]);
+    } else {
+        QFAIL(qPrintable(u"unknown step "_s + step));
+    }
+}
+
+void LaunchHandlersTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shown");   // by "Show Config"
+    QTest::addColumn<QString>("started"); // by "Start Game"
+
+    const QStringList chosen{u"select:mameexec:zmame"_s, u"select:filebrowser:pacman.zip"_s};
+    QTest::newRow("as the window opens")
+        << chosen << u"zmame pacman "_s + initialOptions << u"zmame pacman "_s + initialOptions;
+    QTest::newRow("nothing selected")
+        << QStringList() << u"  "_s + initialOptions << u"  "_s + initialOptions;
+    QTest::newRow("no executable selected")
+        << QStringList{u"select:filebrowser:pacman.zip"_s} << u" pacman "_s + initialOptions
+        << u" pacman "_s + initialOptions;
+    QTest::newRow("ROM name of four characters")
+        << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:abcd"_s}
+        << u"zmame  "_s + initialOptions << u"zmame  "_s + initialOptions;
+    QTest::newRow("ROM name shorter than four characters")
+        << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:ab"_s}
+        << u"zmame ab "_s + initialOptions << u"zmame ab "_s + initialOptions;
+    QTest::newRow("ROM name with a space")
+        << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:pac man.zip"_s}
+        << u"zmame pac man "_s + initialOptions << u"zmame pac man "_s + initialOptions;
+    QTest::newRow("None in orientation")
+        << chosen + QStringList{u"click:norot"_s} << u"zmame pacman "_s + initialOptions + u" "_s
+        << u"zmame pacman "_s + initialOptions;
+    QTest::newRow("None, Auto and None")
+        << chosen + QStringList{u"click:norot"_s, u"click:autodep"_s, u"click:noflip"_s}
+        << u"zmame pacman "_s + initialOptions + u"   "_s << u"zmame pacman "_s + initialOptions;
+    QTest::newRow("a mode typed as its switch is")
+        << chosen + QStringList{u"type:screenmode:640x480"_s, u"type:samplerate:22050 "_s}
+        << u"zmame pacman "_s + initialOptions << u"zmame pacman "_s + initialOptions;
+    QTest::newRow("volume and controls add nothing")
+        << chosen + QStringList{u"click:Option4"_s} << u"zmame pacman "_s + initialOptions
+        << u"zmame pacman "_s + initialOptions;
+
+    const QString example = u"zmame pacman -tweak -noscanlines -nostretch -novsync "
+                            u"-triplebuffer -soundcard 1 -nostereo -sr 22050 -noym3812opl "
+                            u"-640x480 -ror -flipx -depth 16 "_s;
+    QTest::newRow("every kind of option")
+        << chosen + QStringList{u"click:Tweak"_s,           u"pick:Soundcard:1 SoundBlaster"_s,
+                                u"type:samplerate:22050"_s, u"pick:screenmode:640 x 480"_s,
+                                u"click:clockwise"_s,       u"click:flipx"_s,
+                                u"click:depthb"_s}
+        << example << example;
+}
+
+void LaunchHandlersTest::commandLine()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(QString, started);
+    for (const QString& step : steps) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    m_recorded.messages.clear(); // what the option boxes announced on the way
+
+    QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
+    QCOMPARE(m_recorded.messages, QStringList{shown});
+    QCOMPARE(m_recorded.startedCommands, QStringList());
+
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QCOMPARE(m_recorded.startedCommands, QStringList{started});
+    QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
+
+    // Pressing again builds everything afresh, to the same result.
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QCOMPARE(m_recorded.startedCommands, (QStringList{started, started}));
+}
+
+void LaunchHandlersTest::startGameRunsTheEmulator()
+{
+    // The real process start: the stand-in emulator in the current folder records its
+    // arguments next to itself.
+    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const QString recorded = m_folder.filePath(u"zmame.args"_s);
+    QFile::remove(recorded);
+
+    selectFile(u"mameexec"_s, u"zmame"_s);
+    selectFile(u"filebrowser"_s, u"pac man.zip"_s);
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+
+    const auto received = [&recorded] {
+        QFile arguments(recorded);
+        return arguments.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+    const QStringList expected{u"pac"_s,           u"man"_s,        u"-notweak"_s,
+                               u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
+                               u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
+    QTRY_COMPARE(received(), expected);
+}
+
+void LaunchHandlersTest::optionMessages_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<QStringList>("messages"); // after two toggles
+
+    const auto rows = [](const char* box, const QStringList& messages) {
+        for (bool keyboard : {false, true}) {
+            QTest::addRow("%s by %s", box, keyboard ? "keyboard" : "mouse")
+                << QString::fromLatin1(box) << keyboard << messages;
+        }
+    };
+    rows("Tweak", {u"-tweak"_s, u"-notweak"_s});
+    rows("stretch", {u"-stretch"_s, u"-nostretch"_s});
+    rows("scanlines", {u"-scanlines"_s, u"-noscanlines"_s});
+    rows("vsync", {u"-vsync"_s, u"-novsync"_s});
+    rows("tripple", {u"-notriplebuffer"_s, u"-triplebuffer"_s}); // starts checked
+    rows("audiotype", {});
+    rows("fmsound", {});
+}
+
+void LaunchHandlersTest::optionMessages()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, keyboard);
+    QFETCH(QStringList, messages);
+    QCOMPARE(m_recorded.messages, QStringList()); // nothing at start-up
+
+    auto* checkBox = find<QCheckBox>(box);
+    const bool initiallyChecked = checkBox->isChecked();
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        if (keyboard) {
+            checkBox->setFocus();
+            QTest::keyClick(checkBox, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(checkBox, Qt::LeftButton, {}, QPoint(4, checkBox->height() / 2));
+        }
+        // Dismissing the message keeps the new state.
+        QCOMPARE(checkBox->isChecked(), toggle == 0 ? !initiallyChecked : initiallyChecked);
+    }
+    QCOMPARE(m_recorded.messages, messages);
+}
+
+void LaunchHandlersTest::otherControlsAnnounceNothing()
+{
+    for (const char* button : {"clockwise", "norot", "depth", "autodep", "flipy", "Option5"})
+        perform(u"click:"_s + QString::fromLatin1(button));
+    perform(u"pick:Soundcard:0 Silence"_s);
+    perform(u"pick:screenmode:800 x 600"_s);
+    perform(u"type:samplerate:44100"_s);
+    auto* volume = find<QScrollBar>(u"volumescroll"_s);
+    QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() - 3, 5));
+    QCOMPARE(volume->value(), 1);
+    QCOMPARE(m_recorded.messages, QStringList());
+    QCOMPARE(m_recorded.startedCommands, QStringList());
+}
+
+QTEST_MAIN(LaunchHandlersTest)
+#include "launch_handlers_test.moc"
