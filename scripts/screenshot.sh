@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real program in a virtual X server and saves pictures of its main window and its
-# About window: screenshots/main-window.png and screenshots/about-window.png.
+# About window: docs/screenshots/main-window.png and docs/screenshots/about-window.png.
 # usage: scripts/screenshot.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,14 +12,16 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target zendrix grab_window
 zendrix=$(realpath "$build/app/zendrix")
 grab=$(realpath "$build/tests/e2e/grab_window")
-out=$(realpath screenshots 2>/dev/null || { mkdir -p screenshots && realpath screenshots; })
+mkdir -p docs/screenshots
+out=$(realpath docs/screenshots)
 
 source tests/e2e/xvfb.sh
 zendrix_start_xvfb
 unset QT_QPA_PLATFORM
 
 # A small ROM folder, so the lists have something to show.
-demo=$(mktemp -d)
+demo=${TMPDIR:-/tmp}/zendrix-demo
+rm -rf "$demo"
 trap 'kill "$ZENDRIX_XVFB_PID" 2>/dev/null; rm -rf "$demo"' EXIT
 mkdir -p "$demo/roms" "$demo/emulator"
 touch "$demo"/roms/{1943,asteroid,bublbobl,dkong,galaga,game2,game10,invaders,mspacman,pacman,qbert}.zip
