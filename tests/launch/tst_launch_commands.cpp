@@ -1,0 +1,161 @@
+#include "launch/command_line.h"
+#include "launch/launch_commands.h"
+
+#include <QTest>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+using zendrix::CheckBox;
+
+Q_DECLARE_METATYPE(zendrix::CheckBox)
+
+namespace {
+
+// Records what a command asked of the platform; every message returns as if dismissed at once.
+struct PlatformRecorder
+{
+    struct Message
+    {
+        QWidget* parent;
+        QString text;
+    };
+    QList<Message> messages;
+    QStringList started;
+    bool startSucceeds = true;
+
+    zendrix::PlatformServices services()
+    {
+        zendrix::PlatformServices services;
+        services.showMessage = [this](QWidget* parent, const QString& text) {
+            messages.append({parent, text});
+        };
+        services.startProcess = [this](const QString& commandText) {
+            started.append(commandText);
+            return startSucceeds;
+        };
+        return services;
+    }
+};
+
+zendrix::ControlReadings pacmanReadings()
+{
+    zendrix::ControlReadings readings;
+    readings.executableName = u"mame"_s;
+    readings.romFileName = u"pacman.zip"_s;
+    readings.norot = true;
+    return readings;
+}
+
+} // namespace
+
+class LaunchCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startGameStartsTheCommandLine_data();
+    void startGameStartsTheCommandLine();
+    void startGameWithoutAProcessStartDoesNothing();
+    void showConfigShowsTheCommandLine();
+    void announceOption_data();
+    void announceOption();
+};
+
+void LaunchCommandsTest::startGameStartsTheCommandLine_data()
+{
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::addRow("start succeeds") << true;
+    QTest::addRow("start fails: skipped silently") << false;
+}
+
+void LaunchCommandsTest::startGameStartsTheCommandLine()
+{
+    QFETCH(bool, startSucceeds);
+    PlatformRecorder recorder;
+    recorder.startSucceeds = startSucceeds;
+    zendrix::startGame(pacmanReadings(), recorder.services());
+    QCOMPARE(recorder.started,
+             QStringList{u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer "
+                         u"-nostereo -noym3812opl "_s});
+    QCOMPARE(recorder.messages.size(), 0);
+}
+
+void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
+{
+    PlatformRecorder recorder;
+    zendrix::PlatformServices services = recorder.services();
+    services.startProcess = nullptr;
+    zendrix::startGame(pacmanReadings(), services);
+    QCOMPARE(recorder.messages.size(), 0);
+}
+
+void LaunchCommandsTest::showConfigShowsTheCommandLine()
+{
+    PlatformRecorder recorder;
+    QWidget window;
+    zendrix::showConfig(pacmanReadings(), recorder.services(), &window);
+    QCOMPARE(recorder.started, QStringList());
+    QCOMPARE(recorder.messages.size(), 1);
+    QCOMPARE(recorder.messages[0].parent, &window);
+    // The "None" of the orientation group shows as one more space at the end.
+    QCOMPARE(recorder.messages[0].text,
+             u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo "
+             u"-noym3812opl  "_s);
+}
+
+// `readings` are what the box yields at the handler's first and second reading.
+void LaunchCommandsTest::announceOption_data()
+{
+    QTest::addColumn<CheckBox>("box");
+    QTest::addColumn<QList<int>>("readings");
+    QTest::addColumn<QStringList>("messages");
+
+    const std::pair<CheckBox, const char*> boxes[] = {{CheckBox::Tweak, "Tweak"},
+                                                      {CheckBox::Stretch, "stretch"},
+                                                      {CheckBox::Scanlines, "scanlines"},
+                                                      {CheckBox::Vsync, "vsync"},
+                                                      {CheckBox::Tripple, "tripple"}};
+    for (const auto& [box, name] : boxes) {
+        QTest::addRow("%s now checked", name)
+            << box << QList<int>{1, 1} << QStringList{zendrix::optionMessage(box, 1)};
+        QTest::addRow("%s now unchecked", name)
+            << box << QList<int>{0, 0} << QStringList{zendrix::optionMessage(box, 0)};
+    }
+    QTest::addRow("first toggle of tripple")
+        << CheckBox::Tripple << QList<int>{0, 0} << QStringList{u"-notriplebuffer"_s};
+    QTest::addRow("first toggle of Tweak")
+        << CheckBox::Tweak << QList<int>{1, 1} << QStringList{u"-tweak"_s};
+    // The two readings are independent: a box that changed in between gets both messages.
+    QTest::addRow("changed between the readings")
+        << CheckBox::Vsync << QList<int>{1, 0} << QStringList{u"-vsync"_s, u"-novsync"_s};
+    QTest::addRow("neither reading 0 nor 1")
+        << CheckBox::Vsync << QList<int>{2, 2} << QStringList();
+}
+
+void LaunchCommandsTest::announceOption()
+{
+    QFETCH(CheckBox, box);
+    QFETCH(QList<int>, readings);
+    QFETCH(QStringList, messages);
+
+    PlatformRecorder recorder;
+    QWidget window;
+    qsizetype readingsTaken = 0;
+    const auto readState = [&] {
+        return readings.value(readingsTaken++, -1);
+    };
+    zendrix::announceOption(box, readState, recorder.services(), &window);
+
+    QCOMPARE(readingsTaken, 2);
+    QStringList shown;
+    for (const PlatformRecorder::Message& message : std::as_const(recorder.messages)) {
+        QCOMPARE(message.parent, &window);
+        shown.append(message.text);
+    }
+    QCOMPARE(shown, messages);
+    QCOMPARE(recorder.started, QStringList());
+}
+
+// A full application, since the commands hand a parent window to the message box.
+QTEST_MAIN(LaunchCommandsTest)
+#include "tst_launch_commands.moc"

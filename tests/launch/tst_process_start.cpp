@@ -1,0 +1,400 @@
+#include "launch/launch_commands.h"
+#include "launch/platform_services.h"
+#include "launch/process_start.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char recordsVariable[] = "ZENDRIX_STANDIN_RECORDS";
+constexpr char probedDescriptorVariable[] = "ZENDRIX_PROBED_FD";
+
+// A stand-in emulator: writes the tag of this copy and then its arguments, one per line, to
+// "<pid>.args" in the records folder. The file appears whole, by a rename.
+QString recordingScript(const QString& tag)
+{
+    return uR"script(#!/bin/sh
+record="$ZENDRIX_STANDIN_RECORDS/$$"
+{
+    printf '%s\n' "$ZENDRIX_TAG"
+    for argument in "$@"; do printf '%s\n' "$argument"; done
+} > "$record.part"
+mv "$record.part" "$record.args"
+)script"_s.replace(u"$ZENDRIX_TAG"_s, tag);
+}
+
+// A stand-in that records how it was started: standard input, session, folder, and whether the
+// descriptor named by ZENDRIX_PROBED_FD reached it.
+QString probingScript()
+{
+    return uR"script(#!/bin/sh
+record="$ZENDRIX_STANDIN_RECORDS/$$"
+stat=$(cat /proc/$$/stat)
+set -- ${stat##*) }
+{
+    echo probe
+    echo "pid=$$"
+    echo "session=$4"
+    echo "stdin=$(readlink /proc/$$/fd/0)"
+    echo "folder=$(pwd -P)"
+    if [ -e "/proc/$$/fd/$ZENDRIX_PROBED_FD" ]; then echo probed=open; else echo probed=closed; fi
+} > "$record.part"
+mv "$record.part" "$record.args"
+)script"_s;
+}
+
+// A stand-in that waits for a "go" file in the records folder, which the test makes once the
+// front-end that started it has ended, then records its parent. Gives up after about ten
+// seconds so that it never lingers.
+QString outlivingScript()
+{
+    return uR"script(#!/bin/sh
+record="$ZENDRIX_STANDIN_RECORDS/$$"
+tries=0
+while [ ! -e "$ZENDRIX_STANDIN_RECORDS/go" ] && [ $tries -lt 200 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+done
+stat=$(cat /proc/$$/stat)
+set -- ${stat##*) }
+{
+    echo outlived
+    echo "parent=$2"
+} > "$record.part"
+mv "$record.part" "$record.args"
+)script"_s;
+}
+
+void writeFile(const QString& path, const QString& content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(content.toUtf8());
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+constexpr QFile::Permissions executable =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+constexpr QFile::Permissions notExecutable = QFile::ReadOwner | QFile::WriteOwner;
+
+// This process's children, running or ended and not yet collected, as "pid state".
+QStringList childProcesses()
+{
+    QStringList children;
+    const QString ownId = QString::number(QCoreApplication::applicationPid());
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromUtf8(stat.readAll());
+        const QStringList fields =
+            line.mid(line.lastIndexOf(u')') + 2).split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() > 1 && fields[1] == ownId)
+            children.append(entry + u' ' + fields[0]);
+    }
+    return children;
+}
+
+} // namespace
+
+class ProcessStartTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void splitsCommandText_data();
+    void splitsCommandText();
+    void startGamePassesTheArgumentsAsBuilt_data();
+    void startGamePassesTheArgumentsAsBuilt();
+    void everyStartStartsOneMoreProcess();
+    void looksInTheCurrentFolderBeforePath_data();
+    void looksInTheCurrentFolderBeforePath();
+    void failedStartRunsNothing_data();
+    void failedStartRunsNothing();
+    void childIsDetached();
+    void childOutlivesTheFrontEnd();
+
+private:
+    QString currentFolder() const { return m_root->filePath(u"current"_s); }
+    QString pathFolder() const { return m_root->filePath(u"onpath"_s); }
+    QString recordsFolder() const { return m_root->filePath(u"records"_s); }
+    // Every run recorded so far, in no particular order: the tag, then the arguments.
+    QList<QStringList> recordedRuns() const;
+
+    std::optional<QTemporaryDir> m_root;
+    QString m_savedFolder;
+    QByteArray m_savedPath;
+};
+
+void ProcessStartTest::init()
+{
+    m_root.emplace();
+    QVERIFY(m_root->isValid());
+    for (const QString& folder : {currentFolder(), pathFolder(), recordsFolder()})
+        QVERIFY(QDir().mkpath(folder));
+    m_savedFolder = QDir::currentPath();
+    m_savedPath = qgetenv("PATH");
+    QVERIFY(QDir::setCurrent(currentFolder()));
+    qputenv("PATH", QFile::encodeName(pathFolder()) + ':' + m_savedPath);
+    qputenv(recordsVariable, QFile::encodeName(recordsFolder()));
+}
+
+void ProcessStartTest::cleanup()
+{
+    QDir::setCurrent(m_savedFolder);
+    qputenv("PATH", m_savedPath);
+    qunsetenv(recordsVariable);
+    m_root.reset();
+}
+
+QList<QStringList> ProcessStartTest::recordedRuns() const
+{
+    QList<QStringList> runs;
+    const QDir records(recordsFolder());
+    for (const QString& name : records.entryList({u"*.args"_s}, QDir::Files)) {
+        QFile file(records.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString content = QString::fromUtf8(file.readAll());
+        content.chop(1); // the newline after the last line
+        runs.append(content.split(u'\n'));
+    }
+    return runs;
+}
+
+void ProcessStartTest::splitsCommandText_data()
+{
+    QTest::addColumn<QString>("commandText");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::addRow("program alone") << u"mame"_s << u"mame"_s << QStringList();
+    QTest::addRow("as built") << u"mame pacman -notweak -triplebuffer "_s << u"mame"_s
+                              << QStringList{u"pacman"_s, u"-notweak"_s, u"-triplebuffer"_s};
+    QTest::addRow("empty ROM name: runs of spaces are one break")
+        << u"mame  -notweak "_s << u"mame"_s << QStringList{u"-notweak"_s};
+    QTest::addRow("no executable: empty program, ROM name is an argument")
+        << u" pacman -notweak "_s << QString() << QStringList{u"pacman"_s, u"-notweak"_s};
+    QTest::addRow("empty text") << QString() << QString() << QStringList();
+    QTest::addRow("quotes are ordinary characters")
+        << u"mame \"pac man\" 'x y'"_s << u"mame"_s
+        << QStringList{u"\"pac"_s, u"man\""_s, u"'x"_s, u"y'"_s};
+    QTest::addRow("backslashes are ordinary characters")
+        << u"mame a\\ b c\\\\"_s << u"mame"_s << QStringList{u"a\\"_s, u"b"_s, u"c\\\\"_s};
+    QTest::addRow("shell syntax is ordinary text")
+        << u"mame x;touch $(id) `id` *"_s << u"mame"_s
+        << QStringList{u"x;touch"_s, u"$(id)"_s, u"`id`"_s, u"*"_s};
+    QTest::addRow("only spaces split, not tabs")
+        << u"mame a\tb"_s << u"mame"_s << QStringList{u"a\tb"_s};
+}
+
+void ProcessStartTest::splitsCommandText()
+{
+    QFETCH(QString, commandText);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+
+    const zendrix::ProgramCall call = zendrix::splitCommandText(commandText);
+    QCOMPARE(call.program, program);
+    QCOMPARE(call.arguments, arguments);
+}
+
+// "Start Game" with the real process start, from the ROM file name to the arguments that the
+// stand-in received.
+void ProcessStartTest::startGamePassesTheArgumentsAsBuilt_data()
+{
+    QTest::addColumn<QString>("romFileName");
+    QTest::addColumn<QStringList>("romArguments");
+
+    QTest::addRow("plain") << u"pacman.zip"_s << QStringList{u"pacman"_s};
+    QTest::addRow("space in the name") << u"pac man.zip"_s << QStringList{u"pac"_s, u"man"_s};
+    QTest::addRow("shell separator")
+        << u"x;touch pwned.zip"_s << QStringList{u"x;touch"_s, u"pwned"_s};
+    QTest::addRow("shell substitution")
+        << u"$(touch pwned).zip"_s << QStringList{u"$(touch"_s, u"pwned)"_s};
+    QTest::addRow("quotes") << u"\"it's\".zip"_s << QStringList{u"\"it's\""_s};
+    QTest::addRow("switch-like") << u"-listxml.zip"_s << QStringList{u"-listxml"_s};
+    QTest::addRow("non-ASCII") << u"Ærø-\U0001F3AE.zip"_s << QStringList{u"Ærø-\U0001F3AE"_s};
+    QTest::addRow("exactly four: no ROM argument") << u"abcd"_s << QStringList();
+}
+
+void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
+{
+    QFETCH(QString, romFileName);
+    QFETCH(QStringList, romArguments);
+
+    writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
+    zendrix::ControlReadings readings;
+    readings.executableName = u"emu"_s;
+    readings.romFileName = romFileName;
+    zendrix::startGame(readings, zendrix::systemServices());
+
+    const QStringList expected =
+        QStringList{u"emu"_s} + romArguments +
+        QStringList{u"-notweak"_s,      u"-noscanlines"_s, u"-nostretch"_s,  u"-novsync"_s,
+                    u"-triplebuffer"_s, u"-nostereo"_s,    u"-noym3812opl"_s};
+    QTRY_COMPARE(recordedRuns().size(), 1);
+    QCOMPARE(recordedRuns().constFirst(), expected);
+    // No shell ran, so nothing that the name spells was carried out.
+    QVERIFY(!QFileInfo::exists(QDir(currentFolder()).filePath(u"pwned"_s)));
+    QVERIFY(!QFileInfo::exists(QDir(recordsFolder()).filePath(u"pwned"_s)));
+}
+
+void ProcessStartTest::everyStartStartsOneMoreProcess()
+{
+    writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
+    QVERIFY(zendrix::startDetachedProgram(u"emu pacman "_s));
+    QVERIFY(zendrix::startDetachedProgram(u"emu pacman "_s));
+    QTRY_COMPARE(recordedRuns().size(), 2);
+    for (const QStringList& run : recordedRuns())
+        QCOMPARE(run, (QStringList{u"emu"_s, u"pacman"_s}));
+    // Both children end and are collected: no zombie stays behind.
+    QTRY_COMPARE(childProcesses(), QStringList());
+}
+
+void ProcessStartTest::looksInTheCurrentFolderBeforePath_data()
+{
+    QTest::addColumn<int>("currentFolderCopy"); // 0 none, 1 executable, 2 not executable
+    QTest::addColumn<bool>("pathCopy");
+    QTest::addColumn<QString>("startedCopy");
+
+    QTest::addRow("in both: the current folder's") << 1 << true << u"current folder"_s;
+    QTest::addRow("only on PATH") << 0 << true << u"PATH"_s;
+    QTest::addRow("only in the current folder") << 1 << false << u"current folder"_s;
+    QTest::addRow("current folder's not executable: PATH's") << 2 << true << u"PATH"_s;
+}
+
+void ProcessStartTest::looksInTheCurrentFolderBeforePath()
+{
+    QFETCH(int, currentFolderCopy);
+    QFETCH(bool, pathCopy);
+    QFETCH(QString, startedCopy);
+
+    if (currentFolderCopy != 0) {
+        writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"current folder"_s),
+                  currentFolderCopy == 1 ? executable : notExecutable);
+    }
+    if (pathCopy)
+        writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
+
+    QVERIFY(zendrix::startDetachedProgram(u"emu rom"_s));
+    QTRY_COMPARE(recordedRuns().size(), 1);
+    QCOMPARE(recordedRuns().constFirst(), (QStringList{startedCopy, u"rom"_s}));
+}
+
+// A start that fails returns false, names the program and the reason in one line on standard
+// error, and starts nothing: not the program, and not the ROM name in its place.
+void ProcessStartTest::failedStartRunsNothing_data()
+{
+    QTest::addColumn<QString>("commandText");
+    QTest::addColumn<QString>("emuContent"); // written to "emu" in the current folder if set
+    QTest::addColumn<bool>("emuExecutable");
+    QTest::addColumn<QString>("warning");
+
+    const QString script = recordingScript(u"emu"_s);
+    QTest::addRow("no executable selected")
+        << u" pacman -notweak "_s << QString() << false
+        << u"Cannot start \"\": the command line names no program"_s;
+    QTest::addRow("found nowhere")
+        << u"no-such-emulator pacman -notweak "_s << QString() << false
+        << u"Cannot start \"no-such-emulator\": not found in the current folder or on PATH"_s;
+    QTest::addRow("no such path") << u"./no-such-emulator pacman "_s << QString() << false
+                                  << u"Cannot start \"./no-such-emulator\": no such file"_s;
+    QTest::addRow("not executable")
+        << u"emu pacman "_s << script << false << u"Cannot start \"emu\": not an executable file"_s;
+    QTest::addRow("empty file") << u"emu pacman "_s << QString(u""_s) << true
+                                << u"Cannot start \"emu\": Exec format error"_s;
+}
+
+void ProcessStartTest::failedStartRunsNothing()
+{
+    QFETCH(QString, commandText);
+    QFETCH(QString, emuContent);
+    QFETCH(bool, emuExecutable);
+    QFETCH(QString, warning);
+
+    const QDir current(currentFolder());
+    if (!emuContent.isNull())
+        writeFile(current.filePath(u"emu"_s), emuContent,
+                  emuExecutable ? executable : notExecutable);
+    // A program by the ROM's name, which must not be started in the executable's place.
+    writeFile(current.filePath(u"pacman"_s), recordingScript(u"pacman"_s), executable);
+    writeFile(current.filePath(u"after"_s), recordingScript(u"after"_s), executable);
+
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QVERIFY(!zendrix::startDetachedProgram(commandText));
+    // A process started by the failed call would be running already; the one started after it
+    // must be the only one that records anything.
+    QVERIFY(zendrix::startDetachedProgram(u"after"_s));
+    QTRY_COMPARE(recordedRuns().size(), 1);
+    QCOMPARE(recordedRuns().constFirst(), QStringList{u"after"_s});
+}
+
+void ProcessStartTest::childIsDetached()
+{
+    writeFile(QDir(currentFolder()).filePath(u"probe"_s), probingScript(), executable);
+    // The front-end's standard input is a pipe while it starts the child, and it holds one
+    // more descriptor open without close-on-exec; neither may reach the child.
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ::dup2(pipeEnds[0], STDIN_FILENO);
+    qputenv(probedDescriptorVariable, QByteArray::number(pipeEnds[1]));
+    const bool started = zendrix::startDetachedProgram(u"probe"_s);
+    ::dup2(savedInput, STDIN_FILENO);
+    for (const int descriptor : {savedInput, pipeEnds[0], pipeEnds[1]})
+        ::close(descriptor);
+    qunsetenv(probedDescriptorVariable);
+    QVERIFY(started);
+
+    QTRY_COMPARE(recordedRuns().size(), 1);
+    const QStringList run = recordedRuns().constFirst();
+    QCOMPARE(run.size(), 6);
+    QCOMPARE(run[0], u"probe"_s);
+    const QString childId = run[1].mid(u"pid="_s.size());
+    QCOMPARE(run[2], u"session="_s + childId); // leads a session of its own
+    QVERIFY(childId != QString::number(getsid(0)));
+    QCOMPARE(run[3], u"stdin=/dev/null"_s);
+    QCOMPARE(run[4], u"folder="_s + QDir(currentFolder()).canonicalPath());
+    QCOMPARE(run[5], u"probed=closed"_s);
+    QTRY_COMPARE(childProcesses(), QStringList());
+}
+
+// The helper starts the stand-in and ends at once; the stand-in goes on and, told that the
+// helper has ended, records that it still runs, now as another process's child.
+void ProcessStartTest::childOutlivesTheFrontEnd()
+{
+    writeFile(QDir(currentFolder()).filePath(u"outlive"_s), outlivingScript(), executable);
+    QProcess frontEnd;
+    frontEnd.start(QStringLiteral(ZENDRIX_START_HELPER), {u"outlive"_s});
+    QVERIFY(frontEnd.waitForStarted());
+    const QString frontEndId = QString::number(frontEnd.processId());
+    QVERIFY(frontEnd.waitForFinished());
+    QCOMPARE(frontEnd.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(frontEnd.exitCode(), 0);
+    QVERIFY(recordedRuns().isEmpty());
+    writeFile(QDir(recordsFolder()).filePath(u"go"_s), QString(), notExecutable);
+
+    QTRY_COMPARE(recordedRuns().size(), 1);
+    const QStringList run = recordedRuns().constFirst();
+    QCOMPARE(run.size(), 2);
+    QCOMPARE(run[0], u"outlived"_s);
+    QVERIFY(run[1] != u"parent="_s + frontEndId);
+}
+
+QTEST_GUILESS_MAIN(ProcessStartTest)
+#include "tst_process_start.moc"
