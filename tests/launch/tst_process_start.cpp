@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -106,7 +108,17 @@ QStringList childProcesses()
     return children;
 }
 
+// What the current folder holds under the program's name.
+enum class CurrentFolderCopy
+{
+    None,
+    Executable,
+    NotExecutable,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(CurrentFolderCopy)
 
 class ProcessStartTest : public QObject
 {
@@ -268,25 +280,28 @@ void ProcessStartTest::everyStartStartsOneMoreProcess()
 
 void ProcessStartTest::looksInTheCurrentFolderBeforePath_data()
 {
-    QTest::addColumn<int>("currentFolderCopy"); // 0 none, 1 executable, 2 not executable
+    QTest::addColumn<CurrentFolderCopy>("currentFolderCopy");
     QTest::addColumn<bool>("pathCopy");
     QTest::addColumn<QString>("startedCopy");
 
-    QTest::addRow("in both: the current folder's") << 1 << true << u"current folder"_s;
-    QTest::addRow("only on PATH") << 0 << true << u"PATH"_s;
-    QTest::addRow("only in the current folder") << 1 << false << u"current folder"_s;
-    QTest::addRow("current folder's not executable: PATH's") << 2 << true << u"PATH"_s;
+    using Copy = CurrentFolderCopy;
+    QTest::addRow("in both: the current folder's")
+        << Copy::Executable << true << u"current folder"_s;
+    QTest::addRow("only on PATH") << Copy::None << true << u"PATH"_s;
+    QTest::addRow("only in the current folder") << Copy::Executable << false << u"current folder"_s;
+    QTest::addRow("current folder's not executable: PATH's")
+        << Copy::NotExecutable << true << u"PATH"_s;
 }
 
 void ProcessStartTest::looksInTheCurrentFolderBeforePath()
 {
-    QFETCH(int, currentFolderCopy);
+    QFETCH(CurrentFolderCopy, currentFolderCopy);
     QFETCH(bool, pathCopy);
     QFETCH(QString, startedCopy);
 
-    if (currentFolderCopy != 0) {
+    if (currentFolderCopy != CurrentFolderCopy::None) {
         writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"current folder"_s),
-                  currentFolderCopy == 1 ? executable : notExecutable);
+                  currentFolderCopy == CurrentFolderCopy::Executable ? executable : notExecutable);
     }
     if (pathCopy)
         writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
@@ -317,7 +332,8 @@ void ProcessStartTest::failedStartRunsNothing_data()
     QTest::addRow("not executable")
         << u"emu pacman "_s << script << false << u"Cannot start \"emu\": not an executable file"_s;
     QTest::addRow("empty file") << u"emu pacman "_s << QString(u""_s) << true
-                                << u"Cannot start \"emu\": Exec format error"_s;
+                                << u"Cannot start \"emu\": "_s +
+                                       QString::fromLocal8Bit(std::strerror(ENOEXEC));
 }
 
 void ProcessStartTest::failedStartRunsNothing()
