@@ -1,27 +1,182 @@
 #include "browse/directory_list.h"
 
+#include "browse/folder_reading.h"
+#include "browse/natural_order.h"
+
+#include <QAbstractListModel>
 #include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace zendrix {
 
-DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent), m_path(QDir::currentPath())
+// The rows of a directory list: the ancestors of its path, the path itself, then its
+// subfolders.
+class FolderChainModel : public QAbstractListModel
 {
-    addItem(m_path);
+public:
+    FolderChainModel(QIcon openFolder, QIcon closedFolder, QObject* parent)
+        : QAbstractListModel(parent), m_openFolder(std::move(openFolder)),
+          m_closedFolder(std::move(closedFolder))
+    {}
+
+    QString path() const { return m_chain.isEmpty() ? QString() : m_chain.back().path; }
+    int pathRow() const { return int(m_chain.size()) - 1; }
+
+    void show(const QString& path, QStringList subfolders)
+    {
+        beginResetModel();
+        m_chain.clear();
+        for (QString folder = path;;) {
+            const QFileInfo info(folder);
+            const QString name = info.fileName();
+            m_chain.prepend({name.isEmpty() ? QDir::toNativeSeparators(folder) : name, folder});
+            const QString parent = info.path();
+            if (parent == folder || parent.isEmpty() || parent == u"."_s)
+                break;
+            folder = parent;
+        }
+        m_subfolders = std::move(subfolders);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_chain.size() + m_subfolders.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const qsizetype row = index.row();
+        const bool inChain = row < m_chain.size();
+        switch (role) {
+        case Qt::DisplayRole:
+            return inChain ? m_chain[row].name : m_subfolders[row - m_chain.size()];
+        case Qt::DecorationRole:
+            return inChain ? m_openFolder : m_closedFolder;
+        case DirectoryList::PathRole:
+            return inChain ? m_chain[row].path
+                           : QDir(path()).filePath(m_subfolders[row - m_chain.size()]);
+        case DirectoryList::DepthRole:
+            return int(std::min(row, m_chain.size()));
+        default:
+            return {};
+        }
+    }
+
+private:
+    struct Folder
+    {
+        QString name;
+        QString path;
+    };
+
+    QIcon m_openFolder;
+    QIcon m_closedFolder;
+    QList<Folder> m_chain;
+    QStringList m_subfolders;
+};
+
+namespace {
+
+// Draws each row indented by its depth, so that the chain of ancestors reads as a staircase.
+class IndentingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + indentation(option, index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indentation(option, index), 0);
+    }
+
+private:
+    static int indentation(const QStyleOptionViewItem& option, const QModelIndex& index)
+    {
+        // Deep paths stop indenting after a while, so that their names stay in sight.
+        constexpr int deepest = 12;
+        const int depth = std::min(index.data(DirectoryList::DepthRole).toInt(), deepest);
+        return depth * option.fontMetrics.averageCharWidth() * 3 / 2;
+    }
+};
+
+} // namespace
+
+DirectoryList::DirectoryList(QWidget* parent)
+    : QListView(parent),
+      m_folders(new FolderChainModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                     style()->standardIcon(QStyle::SP_DirClosedIcon), this))
+{
+    setModel(m_folders);
+    setItemDelegate(new IndentingDelegate(this));
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAccessibleName(tr("Folders"));
+    connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::open);
+
+    // The list starts on the current folder even when it cannot be read; there is nobody to
+    // tell yet.
+    const QString start = QDir::cleanPath(QDir::currentPath());
+    FolderReading reading = readFolder(start, EntryKind::Folders);
+    sortNaturally(reading.names);
+    m_folders->show(start, std::move(reading.names));
+    setCurrentIndex(m_folders->index(m_folders->pathRow()));
 }
 
 QString DirectoryList::path() const
 {
-    return m_path;
+    return m_folders->path();
 }
 
-void DirectoryList::setPath(const QString& path)
+bool DirectoryList::setPath(const QString& path)
 {
-    if (path == m_path)
-        return;
-    m_path = path;
-    clear();
-    addItem(m_path);
+    const QString target = path.isEmpty() ? path : QDir::cleanPath(QDir(path).absolutePath());
+    if (target == m_folders->path())
+        return true;
+    FolderReading reading = readFolder(target, EntryKind::Folders);
+    if (!reading.succeeded()) {
+        emit openFailed(target, reading.failure);
+        return false;
+    }
+    sortNaturally(reading.names);
+    m_folders->show(target, std::move(reading.names));
+    const QModelIndex shown = m_folders->index(m_folders->pathRow());
+    setCurrentIndex(shown);
+    scrollTo(shown);
     emit changed();
+    return true;
+}
+
+void DirectoryList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open(currentIndex());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DirectoryList::open(const QModelIndex& row)
+{
+    if (row.isValid())
+        setPath(row.data(PathRole).toString());
 }
 
 } // namespace zendrix

@@ -1,26 +1,46 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 
 namespace zendrix {
 
-// The folders along and directly below one path. Its value is that path.
-class DirectoryList : public QListWidget
+class FolderChainModel;
+
+// The folders along and directly below one path: the path's ancestors from the root down to it,
+// each indented under the one before, then the folders inside it in natural order. Its value is
+// that path. A click or an arrow key only highlights a row; a double-click or Enter opens the
+// highlighted folder, which becomes the path.
+class DirectoryList : public QListView
 {
     Q_OBJECT
 
 public:
+    // What the rows hold besides their text.
+    enum Role
+    {
+        PathRole = Qt::UserRole, // the folder the row opens
+        DepthRole,               // how far it is indented: 0 for the root
+    };
+
     explicit DirectoryList(QWidget* parent = nullptr);
 
     QString path() const;
-    // Shows `path`; emits changed() before returning when the path changed.
-    void setPath(const QString& path);
+    // Shows `path`, made absolute and clean; emits changed() before returning when the path
+    // changed. When the folder cannot be read, the list keeps the path it had, emits
+    // openFailed() and returns false.
+    bool setPath(const QString& path);
 
 signals:
     void changed();
+    void openFailed(const QString& path, const QString& reason);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString m_path;
+    void open(const QModelIndex& row);
+
+    FolderChainModel* m_folders;
 };
 
 } // namespace zendrix

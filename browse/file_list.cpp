@@ -1,11 +1,20 @@
 #include "browse/file_list.h"
 
+#include "browse/folder_reading.h"
+#include "browse/natural_order.h"
+
 #include <QDir>
+#include <QStringListModel>
 
 namespace zendrix {
 
-FileList::FileList(QWidget* parent) : QListWidget(parent)
+FileList::FileList(QWidget* parent) : QListView(parent), m_names(new QStringListModel(this))
 {
+    setModel(m_names);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAccessibleName(tr("Files"));
     setFolder(QDir::currentPath());
 }
 
@@ -14,17 +23,28 @@ QString FileList::folder() const
     return m_folder;
 }
 
-void FileList::setFolder(const QString& folder)
+bool FileList::setFolder(const QString& folder)
 {
     m_folder = folder;
-    clear();
-    addItems(QDir(folder).entryList(QDir::Files));
+    FolderReading reading = readFolder(folder, EntryKind::Files);
+    sortNaturally(reading.names);
+    // A new list of names resets the model, which also clears the selection.
+    m_names->setStringList(reading.names);
+    scrollToTop();
+    if (!reading.succeeded())
+        emit readFailed(folder, reading.failure);
+    return reading.succeeded();
 }
 
 QString FileList::selectedFileName() const
 {
-    const auto items = selectedItems();
-    return items.isEmpty() ? QString() : items.front()->text();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : selected.front().data().toString();
+}
+
+QStringList FileList::fileNames() const
+{
+    return m_names->stringList();
 }
 
 } // namespace zendrix

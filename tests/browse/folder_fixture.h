@@ -1,0 +1,122 @@
+#pragma once
+
+// Real folders and files for the browser tests, made in a temporary folder with the system's own
+// calls: links, pipes, sockets, names that are not valid UTF-8 and folders that cannot be read.
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class QAbstractItemView;
+
+namespace zendrix::test {
+
+// A temporary folder, removed with everything in it when it goes, names that are not valid UTF-8
+// included (QTemporaryDir leaves those behind).
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    bool isValid() const { return m_folder.isValid(); }
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// Makes an empty regular file; fails the test when it cannot.
+void makeFile(const QString& path);
+// Makes a folder and the folders above it.
+void makeFolder(const QString& path);
+void makeLink(const QString& target, const QString& link);
+// Makes a regular file or folder whose name is given as raw bytes, UTF-8 or not.
+void makeFileNamed(const QByteArray& path);
+void makeFolderNamed(const QByteArray& path);
+
+// The kinds of folder entry whose listing the file and directory lists must get right.
+enum class Entry
+{
+    PlainFile,
+    ExecutableFile,
+    Folder,
+    LinkToFile,
+    LinkToFolder,
+    BrokenLink,
+    LinkToItself,
+    LinkToDevice,
+    Fifo,
+    Socket,
+};
+
+// Makes `entry` as `folder`/`name`. Links to a file or folder point at a sibling made for them.
+void makeEntry(Entry entry, const QString& folder, const QString& name);
+
+// The table of entries: columns entry (Entry), name (QString), isFile (bool) and isFolder (bool):
+// whether a file list and a directory list should show it.
+void addEntryRows();
+
+// Faults a drive or folder can have.
+enum class Fault
+{
+    Vanished,
+    Unreadable,
+    LinkToItself,
+    LinksToEachOther,
+    ThroughAFile,
+    NameOverNameMax,
+    MissingPathOf4000Characters,
+    PathOverPathMax,
+    ReplacedByAFile,
+    NameNotValidUtf8,
+};
+
+// One fault, made under a folder. Faults that take an existing folder away (Vanished,
+// ReplacedByAFile) only strike when strike() is called, so that the folder can be listed first.
+// Whatever the fault changed is put back when it goes, so that its temporary folder can be
+// removed.
+class FaultyFolder
+{
+public:
+    FaultyFolder(Fault fault, const QString& base);
+    ~FaultyFolder();
+    FaultyFolder(const FaultyFolder&) = delete;
+    FaultyFolder& operator=(const FaultyFolder&) = delete;
+
+    // The path that has the fault.
+    QString path() const { return m_path; }
+    // The name a folder list shows for it.
+    QString shownName() const;
+    void strike();
+
+private:
+    Fault m_fault;
+    QString m_path;
+};
+
+// Root reads every folder whatever its permissions, so the unreadable case is only real for an
+// unprivileged user.
+bool runsAsRoot();
+
+// Runs the current row of the current test function again, in a child process of the user
+// `nobody`, and passes on its verdict; skips when there is no such user or it cannot run the
+// test program.
+void runCurrentRowAsUnprivilegedUser();
+
+// The texts of an item view's rows, top to bottom.
+QStringList rowTexts(const QAbstractItemView* view);
+
+// Clicks or double-clicks a row of a shown view, as the user would.
+void clickRow(QAbstractItemView* view, int row);
+void doubleClickRow(QAbstractItemView* view, int row);
+
+} // namespace zendrix::test
+
+Q_DECLARE_METATYPE(zendrix::test::Entry)
+Q_DECLARE_METATYPE(zendrix::test::Fault)

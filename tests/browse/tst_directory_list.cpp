@@ -1,0 +1,320 @@
+#include "browse/directory_list.h"
+
+#include "folder_fixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace zendrix;
+using namespace zendrix::test;
+
+namespace {
+
+// The rows a directory list shows for `path` above its subfolders: the root, then one row per
+// folder name.
+QStringList chainOf(const QString& path)
+{
+    QStringList chain = {u"/"_s};
+    chain += path.split(u'/', Qt::SkipEmptyParts);
+    return chain;
+}
+
+QList<int> depthsOf(const DirectoryList& folders)
+{
+    QList<int> depths;
+    for (int row = 0; row < folders.model()->rowCount(); ++row)
+        depths.append(folders.model()->index(row, 0).data(DirectoryList::DepthRole).toInt());
+    return depths;
+}
+
+int rowNamed(const DirectoryList& folders, const QString& name)
+{
+    return int(rowTexts(&folders).lastIndexOf(name));
+}
+
+} // namespace
+
+class DirectoryListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsOnTheCurrentFolder();
+    void showsAncestorsThenSubfoldersInOrder();
+    void listsOnlyVisibleFolders_data();
+    void listsOnlyVisibleFolders();
+    void onlyOpeningChangesThePath_data();
+    void onlyOpeningChangesThePath();
+    void openingAnAncestorGoesUp();
+    void settingThePathRaisesTheChangeBeforeReturning();
+    void theSamePathRaisesNoChange_data();
+    void theSamePathRaisesNoChange();
+    void showsAPathOf4000Characters();
+    void unreadableFolderKeepsThePath_data();
+    void unreadableFolderKeepsThePath();
+
+private:
+    QString m_startFolder = QDir::currentPath();
+    std::optional<TemporaryFolder> m_temporary;
+};
+
+void DirectoryListTest::init()
+{
+    m_temporary.emplace();
+    QVERIFY(m_temporary->isValid());
+}
+
+void DirectoryListTest::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+    m_temporary.reset();
+}
+
+void DirectoryListTest::startsOnTheCurrentFolder()
+{
+    const QString folder = m_temporary->filePath(u"start"_s);
+    makeFolder(folder + u"/inner"_s);
+    QVERIFY(QDir::setCurrent(folder));
+
+    QWidget window;
+    const DirectoryList folders(&window);
+
+    QCOMPARE(folders.path(), QDir::currentPath());
+    QCOMPARE(rowTexts(&folders), chainOf(QDir::currentPath()) << u"inner"_s);
+    QCOMPARE(folders.currentIndex().row(), chainOf(QDir::currentPath()).size() - 1);
+    QVERIFY(!folders.accessibleName().isEmpty());
+}
+
+void DirectoryListTest::showsAncestorsThenSubfoldersInOrder()
+{
+    const QString path = m_temporary->filePath(u"roms/arcade"_s);
+    for (const QString& name : {u"game10"_s, u"game2"_s, u"Alpha"_s, u"beta"_s})
+        makeFolder(path + u'/' + name);
+    makeFile(path + u"/readme.txt"_s);
+    QWidget window;
+    DirectoryList folders(&window);
+
+    QVERIFY(folders.setPath(path));
+
+    const QStringList chain = chainOf(path);
+    QCOMPARE(rowTexts(&folders),
+             (chain + QStringList{u"Alpha"_s, u"beta"_s, u"game2"_s, u"game10"_s}));
+    QList<int> depths;
+    for (int depth = 0; depth < chain.size(); ++depth)
+        depths.append(depth);
+    depths += QList<int>(4, int(chain.size()));
+    QCOMPARE(depthsOf(folders), depths);
+    QCOMPARE(folders.model()->index(0, 0).data(DirectoryList::PathRole).toString(), u"/"_s);
+    QCOMPARE(folders.model()->index(int(chain.size()), 0).data(DirectoryList::PathRole).toString(),
+             path + u"/Alpha"_s);
+    QCOMPARE(folders.currentIndex().row(), chain.size() - 1);
+}
+
+void DirectoryListTest::listsOnlyVisibleFolders_data()
+{
+    addEntryRows();
+}
+
+void DirectoryListTest::listsOnlyVisibleFolders()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QString, name);
+    QFETCH(bool, isFolder);
+
+    const QString path = m_temporary->filePath(u"listed"_s);
+    makeFolder(path + u"/zzz-neighbour"_s);
+    makeEntry(entry, path, name);
+    QWidget window;
+    DirectoryList folders(&window);
+
+    QVERIFY(folders.setPath(path));
+
+    // Which names are listed matters here, not their order.
+    QStringList subfolders = rowTexts(&folders).mid(chainOf(path).size());
+    subfolders.sort();
+    QCOMPARE(subfolders,
+             (isFolder ? QStringList{name, u"zzz-neighbour"_s} : QStringList{u"zzz-neighbour"_s}));
+}
+
+void DirectoryListTest::onlyOpeningChangesThePath_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("single click") << u"click"_s << false;
+    QTest::newRow("arrow key") << u"down"_s << false;
+    QTest::newRow("double-click") << u"double-click"_s << true;
+    QTest::newRow("Return") << u"return"_s << true;
+    QTest::newRow("Enter on the keypad") << u"enter"_s << true;
+}
+
+void DirectoryListTest::onlyOpeningChangesThePath()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, opens);
+
+    const QString path = m_temporary->path();
+    makeFolder(path + u"/first"_s);
+    makeFolder(path + u"/second"_s);
+    QWidget window;
+    window.resize(300, 600);
+    DirectoryList folders(&window);
+    folders.resize(300, 600);
+    folders.setPath(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    const int first = rowNamed(folders, u"first"_s);
+
+    if (action == u"click"_s) {
+        clickRow(&folders, first);
+    } else if (action == u"down"_s) {
+        QTest::keyClick(&folders, Qt::Key_Down);
+    } else if (action == u"double-click"_s) {
+        doubleClickRow(&folders, first);
+    } else {
+        folders.setCurrentIndex(folders.model()->index(first, 0));
+        QTest::keyClick(&folders, action == u"return"_s ? Qt::Key_Return : Qt::Key_Enter,
+                        action == u"enter"_s ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+
+    QCOMPARE(folders.path(), opens ? path + u"/first"_s : path);
+    QCOMPARE(changes.size(), opens ? 1 : 0);
+    if (!opens)
+        QCOMPARE(folders.currentIndex().row(), first);
+}
+
+void DirectoryListTest::openingAnAncestorGoesUp()
+{
+    const QString top = m_temporary->filePath(u"a"_s);
+    makeFolder(top + u"/b/c"_s);
+    makeFolder(top + u"/sibling"_s);
+    QWidget window;
+    DirectoryList folders(&window);
+    folders.setPath(top + u"/b/c"_s);
+
+    folders.setCurrentIndex(folders.model()->index(rowNamed(folders, u"a"_s), 0));
+    QTest::keyClick(&folders, Qt::Key_Return);
+
+    QCOMPARE(folders.path(), top);
+    QCOMPARE(rowTexts(&folders), chainOf(top) << u"b"_s << u"sibling"_s);
+}
+
+void DirectoryListTest::settingThePathRaisesTheChangeBeforeReturning()
+{
+    const QString target = m_temporary->filePath(u"target"_s);
+    makeFolder(target);
+    QWidget window;
+    DirectoryList folders(&window);
+    bool settingPath = false;
+    QStringList seen;
+    connect(&folders, &DirectoryList::changed, &folders, [&] {
+        QVERIFY(settingPath);
+        seen.append(folders.path());
+    });
+
+    settingPath = true;
+    QVERIFY(folders.setPath(target));
+    settingPath = false;
+
+    QCOMPARE(seen, QStringList{target});
+}
+
+void DirectoryListTest::theSamePathRaisesNoChange_data()
+{
+    QTest::addColumn<QString>("spelling"); // how the folder's path is written, after its path
+
+    QTest::newRow("as it is") << QString();
+    QTest::newRow("trailing slash") << u"/"_s;
+    QTest::newRow("dot") << u"/."_s;
+    QTest::newRow("into a child and out") << u"/child/.."_s;
+}
+
+void DirectoryListTest::theSamePathRaisesNoChange()
+{
+    QFETCH(QString, spelling);
+    makeFolder(m_temporary->filePath(u"child"_s));
+    QWidget window;
+    DirectoryList folders(&window);
+    folders.setPath(m_temporary->path());
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+
+    QVERIFY(folders.setPath(m_temporary->path() + spelling));
+
+    QCOMPARE(folders.path(), m_temporary->path());
+    QCOMPARE(changes.size(), 0);
+}
+
+void DirectoryListTest::showsAPathOf4000Characters()
+{
+    QString deep = m_temporary->path();
+    while (deep.size() < 4000)
+        deep += u'/' + QString(std::min<qsizetype>(200, 4000 - deep.size() - 1), u'f');
+    QCOMPARE(deep.size(), 4000);
+    makeFolder(deep);
+    QWidget window;
+    DirectoryList folders(&window);
+
+    QVERIFY(folders.setPath(deep));
+
+    QCOMPARE(folders.path(), deep);
+    QCOMPARE(rowTexts(&folders), chainOf(deep));
+}
+
+void DirectoryListTest::unreadableFolderKeepsThePath_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("errorNumber");
+
+    QTest::newRow("vanished folder") << Fault::Vanished << ENOENT;
+    QTest::newRow("unreadable folder") << Fault::Unreadable << EACCES;
+    QTest::newRow("folder replaced by a file") << Fault::ReplacedByAFile << ENOTDIR;
+    QTest::newRow("name not valid UTF-8") << Fault::NameNotValidUtf8 << ENOENT;
+    QTest::newRow("link to itself") << Fault::LinkToItself << ELOOP;
+    QTest::newRow("two links to each other") << Fault::LinksToEachOther << ELOOP;
+    QTest::newRow("name over NAME_MAX") << Fault::NameOverNameMax << ENAMETOOLONG;
+    QTest::newRow("missing path of 4,000 characters")
+        << Fault::MissingPathOf4000Characters << ENOENT;
+    QTest::newRow("path over PATH_MAX") << Fault::PathOverPathMax << ENAMETOOLONG;
+}
+
+void DirectoryListTest::unreadableFolderKeepsThePath()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, errorNumber);
+    if (fault == Fault::Unreadable && runsAsRoot()) {
+        runCurrentRowAsUnprivilegedUser();
+        return;
+    }
+    const QString shown = m_temporary->filePath(u"shown"_s);
+    makeFolder(shown + u"/inner"_s);
+    FaultyFolder faulty(fault, m_temporary->path());
+    QWidget window;
+    DirectoryList folders(&window);
+    folders.setPath(shown);
+    const QStringList rows = rowTexts(&folders);
+    faulty.strike();
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    QSignalSpy failures(&folders, &DirectoryList::openFailed);
+
+    QVERIFY(!folders.setPath(faulty.path()));
+
+    QCOMPARE(folders.path(), shown);
+    QCOMPARE(rowTexts(&folders), rows);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures[0][0].toString(), faulty.path());
+    QCOMPARE(failures[0][1].toString(), QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+QTEST_MAIN(DirectoryListTest)
+#include "tst_directory_list.moc"
