@@ -2,17 +2,20 @@
 
 #include "launch/process_start.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -35,19 +38,38 @@ bool isExecutableFile(const QFileInfo& candidate)
     return candidate.isFile() && candidate.isExecutable();
 }
 
-// Collects a child once it has ended, so that no zombie is left while the front-end runs. A
-// small detached thread waits for that one process id: it reaps nothing but our own child,
-// leaves the SIGCHLD disposition alone (QProcess keeps its own child handling) and needs no
-// event loop. Should the thread not start, the child is collected when the front-end ends.
+// Collects a child once it has ended, so that no zombie is left while the front-end runs. The
+// kernel makes a process descriptor readable when the child ends, and the event loop of the
+// user-interface thread collects the child then, as one more event: no thread, and the SIGCHLD
+// disposition stays as it is (QProcess keeps its own child handling). Where there is no process
+// descriptor (kernels before 5.3) or no event loop, a small detached thread waits instead.
+int openProcessDescriptor(pid_t child)
+{
+    // Called directly: glibc's own wrapper is missing from some releases.
+    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+}
+
 void reapWhenEnded(pid_t child)
 {
+    QCoreApplication* application = QCoreApplication::instance();
+    const int descriptor = application ? openProcessDescriptor(child) : -1;
+    if (descriptor >= 0) {
+        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, application);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, child] {
+            notifier->setEnabled(false);
+            waitpid(child, nullptr, WNOHANG);
+            close(static_cast<int>(notifier->socket()));
+            notifier->deleteLater();
+        });
+        return;
+    }
     try {
         std::thread([child] {
-            int status = 0;
-            while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+            while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
             }
         }).detach();
     } catch (const std::system_error&) {
+        // Then the child is collected when the front-end ends.
     }
 }
 
