@@ -108,10 +108,11 @@ public:
 private:
     static int indentation(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
-        // Deep paths stop indenting after a while, so that their names stay in sight.
-        constexpr int deepest = 12;
+        // The lists are narrow: one character a level, and deep paths stop indenting after a
+        // while, so that their names stay in sight.
+        constexpr int deepest = 8;
         const int depth = std::min(index.data(DirectoryList::DepthRole).toInt(), deepest);
-        return depth * option.fontMetrics.averageCharWidth() * 3 / 2;
+        return depth * option.fontMetrics.averageCharWidth();
     }
 };
 

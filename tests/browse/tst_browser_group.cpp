@@ -387,7 +387,7 @@ void BrowserGroupTest::openingALinkToItsOwnFolderEndsInAMessage()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     int openings = 0;
-    while (group.messages.isEmpty() && openings < 100) {
+    while (group.messages.isEmpty() && openings < 100 && !QTest::currentTestFailed()) {
         group.openFolder(u"loop"_s);
         ++openings;
         QCOMPARE(group.files->folder(), group.folders->path());
