@@ -184,12 +184,13 @@ void FileListTest::listsANameThatIsNotValidUtf8()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // The stray byte comes out as U+FFFD, which does not encode back to the name on disk.
+    // The stray byte comes out as U+FFFD, which encodes as EF BF BD (what a command line built
+    // from the name gets), not back to the name on disk.
     const QString shown = u"bad\uFFFD.zip"_s;
     QCOMPARE(files.fileNames(), (QStringList{shown, u"good.zip"_s}));
     clickRow(&files, 0);
     QCOMPARE(files.selectedFileName(), shown);
-    QVERIFY(QFile::encodeName(shown) != rawName);
+    QCOMPARE(QFile::encodeName(files.selectedFileName()), QByteArray("bad\xEF\xBF\xBD.zip"));
 }
 
 void FileListTest::unreadableFolderLeavesTheListEmpty_data()
