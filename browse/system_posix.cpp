@@ -118,7 +118,7 @@ QList<Volume> machineVolumes()
     } else {
         // Without Linux's mount table, Qt's list of mounts is filtered by the same rule.
         for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-            const MountEntry entry{QString(), u"/"_s, storage.rootPath(),
+            const MountEntry entry{u"/"_s, storage.rootPath(),
                                    QString::fromUtf8(storage.fileSystemType()),
                                    QFile::decodeName(storage.device())};
             if (isUserVolume(entry))

@@ -19,6 +19,11 @@ bool isOctalDigit(char c)
     return c >= '0' && c <= '7';
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // mountinfo writes a space, tab, newline or backslash in a path as a three-digit octal escape.
 QString decodedField(QByteArrayView field)
 {
@@ -57,16 +62,13 @@ QString labelFromLinkName(const QString& linkName)
     const QByteArray escaped = QFile::encodeName(linkName);
     QByteArray bytes;
     for (qsizetype i = 0; i < escaped.size(); ++i) {
-        bool isHex = false;
-        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x') {
-            const int value = escaped.mid(i + 2, 2).toInt(&isHex, 16);
-            if (isHex) {
-                bytes.append(char(value));
-                i += 3;
-            }
+        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
+            isHexDigit(escaped[i + 2]) && isHexDigit(escaped[i + 3])) {
+            bytes.append(char(escaped.mid(i + 2, 2).toInt(nullptr, 16)));
+            i += 3;
+            continue;
         }
-        if (!isHex)
-            bytes.append(escaped[i]);
+        bytes.append(escaped[i]);
     }
     return QFile::decodeName(bytes);
 }
@@ -102,7 +104,6 @@ std::optional<MountEntry> parseMountInfoLine(QByteArrayView line)
     if (fields.size() < 6 || separator == fields.end() || fields.end() - separator < 3)
         return std::nullopt;
     MountEntry entry;
-    entry.device = decodedField(fields[2]);
     entry.root = decodedField(fields[3]);
     entry.mountPoint = decodedField(fields[4]);
     entry.fileSystemType = decodedField(separator[1]);

@@ -36,8 +36,7 @@ QString labelFromLinkName(const QString& linkName);
 // One line of /proc/self/mountinfo, decoded.
 struct MountEntry
 {
-    QString device; // "major:minor"
-    QString root;   // the folder of the file system that is mounted; "/" unless a bind mount
+    QString root; // the folder of the file system that is mounted; "/" unless a bind mount
     QString mountPoint;
     QString fileSystemType;
     QString source; // the device, share or pseudo name it was mounted from

@@ -95,6 +95,7 @@ private slots:
 
     void bothGroupsStartOnTheCurrentFolder();
     void machineDrivesStartOnTheCurrentVolume();
+    void droppingDownRereadsTheDrives();
     void aDriveChangeMovesFoldersAndFiles_data();
     void aDriveChangeMovesFoldersAndFiles();
     void openingAFolderListsItsFilesHighlightingDoesNot();
@@ -189,6 +190,33 @@ void BrowserGroupTest::machineDrivesStartOnTheCurrentVolume()
     const qsizetype holder = volumeHolding(listed, QDir::currentPath());
     QVERIFY(holder >= 0);
     QCOMPARE(drives.selectedDrive(), listed[holder].root);
+}
+
+void BrowserGroupTest::droppingDownRereadsTheDrives()
+{
+    makeFolder(m_driveA);
+    QVERIFY(QDir::setCurrent(m_driveA));
+    QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
+    QWidget window;
+    DriveList drives([&volumes] { return volumes; }, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy changes(&drives, &DriveList::changed);
+    QCOMPARE(drives.selectedDrive(), m_driveA);
+
+    // A stick comes, and the drive shown goes away while the folder list is still on it.
+    const QString stick = m_temporary->filePath(u"stick"_s);
+    volumes = {{m_driveB, u"drive B"_s}, {stick, u"stick"_s}};
+    drives.showPopup();
+    drives.hidePopup();
+
+    QStringList roots;
+    for (int i = 0; i < drives.count(); ++i)
+        roots.append(drives.itemData(i).toString());
+    QCOMPARE(roots, (QStringList{m_driveB, stick, m_driveA}));
+    QCOMPARE(drives.selectedDrive(), m_driveA);
+    QCOMPARE(drives.currentText(), displayText({m_driveA, u"drive A"_s}));
+    QCOMPARE(changes.size(), 0);
 }
 
 void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles_data()

@@ -154,7 +154,7 @@ void VolumesTest::tellsUserVolumesFromSystemMounts()
     QFETCH(QString, source);
     QFETCH(bool, shown);
 
-    QCOMPARE(isUserVolume({u"0:0"_s, root, mountPoint, type, source}), shown);
+    QCOMPARE(isUserVolume({root, mountPoint, type, source}), shown);
 }
 
 void VolumesTest::listsRootFirstThenNaturalOrder()
@@ -238,6 +238,7 @@ void VolumesTest::decodesLabelLinkNames_data()
     QTest::newRow("UTF-8 bytes") << u"\\xc3\\xa9t\\xc3\\xa9"_s << u"été"_s;
     QTest::newRow("not an escape") << u"A\\xZZ"_s << u"A\\xZZ"_s;
     QTest::newRow("cut short") << u"A\\x2"_s << u"A\\x2"_s;
+    QTest::newRow("signed number") << u"A\\x-1"_s << u"A\\x-1"_s;
 }
 
 void VolumesTest::decodesLabelLinkNames()
