@@ -116,14 +116,24 @@ private:
     }
 };
 
+// The program's own folder pictures: asking the style for its folder icons means searching the
+// icon themes, which takes longer than everything else the window does at start-up.
+QIcon folderIcon(QStringView state)
+{
+    QIcon icon;
+    for (int size : {16, 32})
+        icon.addFile(u":/pictures/folder-%1-%2.png"_s.arg(state).arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 DirectoryList::DirectoryList(QWidget* parent)
     : QListView(parent),
-      m_folders(new FolderChainModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                     style()->standardIcon(QStyle::SP_DirClosedIcon), this))
+      m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this))
 {
     setModel(m_folders);
+    setIconSize(QSize(16, 16)); // small rows; the 32-pixel pictures serve high-DPI screens
     setItemDelegate(new IndentingDelegate(this));
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

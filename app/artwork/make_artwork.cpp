@@ -6,6 +6,7 @@
 //   author.jpg       320 x 240, the authors' handle in the same letters over black with streaks
 //   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
 //   zendrix-16.png   and a black game pad below them
+//   folder-*.png     the directory lists' closed and open folders, at 16 and 32 pixels
 
 #include <QDir>
 #include <QGuiApplication>
@@ -145,6 +146,31 @@ QImage icon(int size)
     return image.convertToFormat(QImage::Format_Indexed8, sixteenColours(), Qt::ThresholdDither);
 }
 
+// A classic manila folder on a 16-unit grid: a tab on the back, and for the open folder the front
+// flap tilted forward.
+QImage folderPicture(int size, bool open)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    const QPen outline(QColor(120, 90, 20), 0.8);
+    painter.setPen(outline);
+
+    painter.setBrush(QColor(230, 190, 80));
+    painter.drawPolygon(
+        QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}}));
+    if (open) {
+        painter.setBrush(QColor(255, 225, 130));
+        painter.drawPolygon(QPolygonF({{3.5, 7}, {15.5, 7}, {13.5, 13.5}, {1.5, 13.5}}));
+    } else {
+        painter.setBrush(QColor(250, 210, 110));
+        painter.drawRect(QRectF(1.5, 6.5, 13, 7));
+    }
+    return image;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
     QImageWriter writer(folder.filePath(name));
@@ -168,8 +194,13 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));
-    const bool ok =
-        save(banner(), folder, u"banner.jpg"_s) && save(authorPicture(), folder, u"author.jpg"_s) &&
-        save(icon(32), folder, u"zendrix-32.png"_s) && save(icon(16), folder, u"zendrix-16.png"_s);
+    const bool ok = save(banner(), folder, u"banner.jpg"_s) &&
+                    save(authorPicture(), folder, u"author.jpg"_s) &&
+                    save(icon(32), folder, u"zendrix-32.png"_s) &&
+                    save(icon(16), folder, u"zendrix-16.png"_s) &&
+                    save(folderPicture(16, false), folder, u"folder-closed-16.png"_s) &&
+                    save(folderPicture(32, false), folder, u"folder-closed-32.png"_s) &&
+                    save(folderPicture(16, true), folder, u"folder-open-16.png"_s) &&
+                    save(folderPicture(32, true), folder, u"folder-open-32.png"_s);
     return ok ? 0 : 1;
 }
