@@ -46,6 +46,8 @@ QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
     label->setPixmap(QPixmap(spec.picture.toString()));
     if (stretched) {
         label->setScaledContents(true);
+        if (spec.border)
+            label->setFrameStyle(QFrame::Box | QFrame::Plain);
     } else {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

@@ -68,6 +68,7 @@ struct ControlSpec
     std::span<const QStringView> items = {}; // a drop-down's fixed items, in order
     QStringView picture = {};        // resource path of the picture a picture box or image shows
     QStringView accessibleName = {}; // for controls whose caption does not say what they hold
+    bool border = false;             // an image's single-line border
 };
 
 // Creates the controls of `specs` inside `client`, in table order (later rows are drawn above

@@ -109,7 +109,7 @@ constexpr ControlSpec mainWindowControls[] = {
     {u"Showconfig",  K::CommandButton, {},        u"Show Config",          3960, 6960, 1455,  375,  1},
     {u"Startgame",   K::CommandButton, {},        u"Start Game",           3960, 6480, 1455,  375,  0},
     {u"Image1",      K::Image,         {},        {},                      5520, 6480, 3030, 1830, -1, F::Default, InitialState::Normal, {},
-                                                                            u":/pictures/author.jpg", u"Author's handle"},
+                                                                            u":/pictures/author.jpg", u"Author's handle", true},
 };
 // clang-format on
 
@@ -277,9 +277,12 @@ void ZendrixForm::placeWindow()
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    // The client area, below the menu bar, starts at its place on the screen.
+    // The client area, below the menu bar, starts at its place on the screen; the window
+    // manager puts its frame around it.
     const int menuHeight = menuBar()->sizeHint().height();
-    move(twipsToPixels(clientLeft), std::max(0, twipsToPixels(clientTop) - menuHeight));
+    setGeometry(
+        QRect(QPoint(twipsToPixels(clientLeft), std::max(0, twipsToPixels(clientTop) - menuHeight)),
+              size()));
 }
 
 void ZendrixForm::openAbout()

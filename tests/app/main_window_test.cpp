@@ -298,6 +298,7 @@ void MainWindowTest::initialState()
 
     // The client area below the menu bar has its size, and the window does not resize.
     QCOMPARE(m_window->centralWidget()->size(), QSize(574, 558));
+    QCOMPARE(m_window->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(px(3165), px(1740)));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->centralWidget()->palette().color(QPalette::Window), QColor(3, 0, 67));
     QVERIFY(!m_window->windowTitle().isEmpty());
@@ -412,6 +413,8 @@ void MainWindowTest::pictures()
     auto* image = find<QLabel>(u"Image1"_s);
     QCOMPARE(image->pixmap().size(), QSize(320, 240));
     QVERIFY(image->hasScaledContents());
+    QCOMPARE(image->frameShape(), QFrame::Box);
+    QCOMPARE(image->lineWidth(), 1);
 
     const QList<QSize> iconSizes = m_window->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
@@ -543,6 +546,7 @@ void MainWindowTest::aboutWindow()
     QTRY_COMPARE(QApplication::activeWindow(), about);
     QCOMPARE(about->windowTitle(), u"About Zendrix V0.001"_s);
     QCOMPARE(about->size(), QSize(px(3900), px(2685)));
+    QCOMPARE(about->mapToGlobal(QPoint(0, 0)), QPoint(px(5520), px(4950)));
     QCOMPARE(about->palette().color(QPalette::Window), QColor(1, 0, 66));
     QCOMPARE(QApplication::activeModalWidget(), about);
 
