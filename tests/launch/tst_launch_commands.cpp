@@ -1,41 +1,17 @@
 #include "launch/command_line.h"
 #include "launch/launch_commands.h"
+#include "tests/support/recording_services.h"
 
 #include <QTest>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
 using zendrix::CheckBox;
+using zendrix::testing::RecordingServices;
 
 Q_DECLARE_METATYPE(zendrix::CheckBox)
 
 namespace {
-
-// Records what a command asked of the platform; every message returns as if dismissed at once.
-struct PlatformRecorder
-{
-    struct Message
-    {
-        QWidget* parent;
-        QString text;
-    };
-    QList<Message> messages;
-    QStringList started;
-    bool startSucceeds = true;
-
-    zendrix::PlatformServices services()
-    {
-        zendrix::PlatformServices services;
-        services.showMessage = [this](QWidget* parent, const QString& text) {
-            messages.append({parent, text});
-        };
-        services.startProcess = [this](const QString& commandText) {
-            started.append(commandText);
-            return startSucceeds;
-        };
-        return services;
-    }
-};
 
 zendrix::ControlReadings pacmanReadings()
 {
@@ -71,10 +47,10 @@ void LaunchCommandsTest::startGameStartsTheCommandLine_data()
 void LaunchCommandsTest::startGameStartsTheCommandLine()
 {
     QFETCH(bool, startSucceeds);
-    PlatformRecorder recorder;
+    RecordingServices recorder;
     recorder.startSucceeds = startSucceeds;
     zendrix::startGame(pacmanReadings(), recorder.services());
-    QCOMPARE(recorder.started,
+    QCOMPARE(recorder.startedCommands,
              QStringList{u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer "
                          u"-nostereo -noym3812opl "_s});
     QCOMPARE(recorder.messages.size(), 0);
@@ -82,7 +58,7 @@ void LaunchCommandsTest::startGameStartsTheCommandLine()
 
 void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
 {
-    PlatformRecorder recorder;
+    RecordingServices recorder;
     zendrix::PlatformServices services = recorder.services();
     services.startProcess = nullptr;
     zendrix::startGame(pacmanReadings(), services);
@@ -91,14 +67,14 @@ void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
 
 void LaunchCommandsTest::showConfigShowsTheCommandLine()
 {
-    PlatformRecorder recorder;
+    RecordingServices recorder;
     QWidget window;
     zendrix::showConfig(pacmanReadings(), recorder.services(), &window);
-    QCOMPARE(recorder.started, QStringList());
+    QCOMPARE(recorder.startedCommands, QStringList());
     QCOMPARE(recorder.messages.size(), 1);
-    QCOMPARE(recorder.messages[0].parent, &window);
+    QCOMPARE(recorder.messageParents[0], &window);
     // The "None" of the orientation group shows as one more space at the end.
-    QCOMPARE(recorder.messages[0].text,
+    QCOMPARE(recorder.messages[0],
              u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo "
              u"-noym3812opl  "_s);
 }
@@ -138,7 +114,7 @@ void LaunchCommandsTest::announceOption()
     QFETCH(QList<int>, readings);
     QFETCH(QStringList, messages);
 
-    PlatformRecorder recorder;
+    RecordingServices recorder;
     QWidget window;
     qsizetype readingsTaken = 0;
     const auto readState = [&] {
@@ -147,13 +123,10 @@ void LaunchCommandsTest::announceOption()
     zendrix::announceOption(box, readState, recorder.services(), &window);
 
     QCOMPARE(readingsTaken, 2);
-    QStringList shown;
-    for (const PlatformRecorder::Message& message : std::as_const(recorder.messages)) {
-        QCOMPARE(message.parent, &window);
-        shown.append(message.text);
-    }
-    QCOMPARE(shown, messages);
-    QCOMPARE(recorder.started, QStringList());
+    QCOMPARE(recorder.messages, messages);
+    for (QWidget* parent : std::as_const(recorder.messageParents))
+        QCOMPARE(parent, &window);
+    QCOMPARE(recorder.startedCommands, QStringList());
 }
 
 // A full application, since the commands hand a parent window to the message box.

@@ -11,14 +11,16 @@ namespace zendrix::testing {
 struct RecordingServices
 {
     QStringList messages;
+    QList<QWidget*> messageParents; // the window each message was shown over
     QStringList startedCommands;
     bool startSucceeds = true;
 
     PlatformServices services()
     {
         PlatformServices services;
-        services.showMessage = [this](QWidget*, const QString& text) {
+        services.showMessage = [this](QWidget* parent, const QString& text) {
             messages << text;
+            messageParents << parent;
         };
         services.startProcess = [this](const QString& commandText) {
             startedCommands << commandText;
