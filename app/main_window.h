@@ -17,14 +17,7 @@
 
 #include <QMainWindow>
 
-class QCheckBox;
-class QComboBox;
-class QRadioButton;
-
 namespace zendrix {
-
-class BrowserGroup;
-class FileList;
 
 class ZendrixForm : public QMainWindow
 {

@@ -159,7 +159,7 @@ void LaunchHandlersTest::commandLine_data()
     QTest::newRow("a mode typed as its switch is")
         << chosen + QStringList{u"type:screenmode:640x480"_s, u"type:samplerate:22050 "_s}
         << u"zmame pacman "_s + initialOptions << u"zmame pacman "_s + initialOptions;
-    QTest::newRow("volume and controls add nothing")
+    QTest::newRow("the Controls group adds nothing")
         << chosen + QStringList{u"click:Option4"_s} << u"zmame pacman "_s + initialOptions
         << u"zmame pacman "_s + initialOptions;
 
