@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "browse/file_list.h"
+#include "tests/support/deadline.h"
 #include "tests/support/recording_services.h"
 
 #include <QApplication>
@@ -222,7 +223,7 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
     const QStringList expected{u"pac"_s,           u"man"_s,        u"-notweak"_s,
                                u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
                                u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
-    QTRY_COMPARE(received(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
 }
 
 void LaunchHandlersTest::optionMessages_data()

@@ -6,6 +6,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "tests/support/deadline.h"
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
@@ -519,7 +520,8 @@ void MainWindowTest::shortcutsWorkFromEveryControl()
     QWidget* about = visibleAboutWindow();
     QVERIFY2(about, "Ctrl+A opened no About window");
     about->close();
-    QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_window.get(),
+                              zendrix::testing::deadlineMs);
 
     focused->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
@@ -543,7 +545,7 @@ void MainWindowTest::aboutWindow()
 
     QWidget* about = visibleAboutWindow();
     QVERIFY(about);
-    QTRY_COMPARE(QApplication::activeWindow(), about);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), about, zendrix::testing::deadlineMs);
     QCOMPARE(about->windowTitle(), u"About Zendrix V0.001"_s);
     QCOMPARE(about->size(), QSize(px(3900), px(2685)));
     QCOMPARE(about->mapToGlobal(QPoint(0, 0)), QPoint(px(5520), px(4950)));
@@ -569,16 +571,17 @@ void MainWindowTest::aboutOpensAfreshAndIgnoresEscape()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QPointer<QWidget> first = visibleAboutWindow();
     QVERIFY(first);
-    QTRY_COMPARE(QApplication::activeWindow(), first.get());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), first.get(),
+                              zendrix::testing::deadlineMs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY2(first->isVisible(), "Escape closed the About window");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTRY_VERIFY(first.isNull()); // closing discards it
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), zendrix::testing::deadlineMs); // closing discards it
 
     QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
     QWidget* second = visibleAboutWindow();
     QVERIFY(second);
-    QTRY_COMPARE(QApplication::activeWindow(), second);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), second, zendrix::testing::deadlineMs);
     QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
     second->close();
 }

@@ -21,9 +21,8 @@ first=$!
 "$zendrix" >"$work/second.log" 2>&1 &
 second=$!
 
-windows=$(timeout 20 xdotool search --sync --all --onlyvisible --limit 2 --name '^Zendrix V0\.001') ||
-    fail "no main window appeared"
-[ "$(echo "$windows" | wc -l)" -eq 2 ] || fail "expected two windows, found: $windows"
+windows=$(zendrix_wait_windows 2 '^Zendrix V0\.001' 60) ||
+    fail "expected two windows within 60 s, found: ${windows:-none}"
 
 for window in $windows; do
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -33,14 +32,19 @@ for window in $windows; do
 done
 grep -qi 'usage\|unknown option' "$work/first.log" && fail "arguments were parsed: $(cat "$work/first.log")"
 
+# One window at a time: each must be gone before the next is closed, so that a key meant for
+# one can never reach the other.
+left=2
 for window in $windows; do
     xdotool windowfocus --sync "$window"
     xdotool key --clearmodifiers ctrl+x
-    sleep 0.2
+    left=$((left - 1))
+    zendrix_wait_until 30 zendrix_window_count_is "$left" '^Zendrix V0\.001' ||
+        fail "window $window did not close after Ctrl+X"
 done
 
-zendrix_wait_exit "$first" 10 || fail "the first copy did not end after Ctrl+X"
-zendrix_wait_exit "$second" 10 || fail "the second copy did not end after Ctrl+X"
+zendrix_wait_exit "$first" 30 || fail "the first copy did not end after Ctrl+X"
+zendrix_wait_exit "$second" 30 || fail "the second copy did not end after Ctrl+X"
 wait "$first" || fail "the first copy exited with status $?"
 wait "$second" || fail "the second copy exited with status $?"
 echo "window_e2e: 2 windows of 574 x $HEIGHT found and closed with Ctrl+X"

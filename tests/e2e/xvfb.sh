@@ -1,28 +1,56 @@
-# Starts a private virtual X server for the end-to-end checks; sourced.
-# Sets DISPLAY and stops the server when the calling script exits.
+# Starts a private virtual X server for the end-to-end checks, and waits for what the checks look
+# for; sourced. Every wait polls its condition until a deadline: a busy machine only makes it
+# take longer, never fail.
 
+# zendrix_start_xvfb: sets DISPLAY and stops the server when the calling script exits.
 zendrix_start_xvfb() {
     local fd_file
     fd_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     ZENDRIX_XVFB_PID=$!
     trap 'kill "$ZENDRIX_XVFB_PID" 2>/dev/null' EXIT
-    local i
-    for i in $(seq 100); do
-        [ -s "$fd_file" ] && break
-        sleep 0.1
-    done
-    [ -s "$fd_file" ] || { echo "Xvfb did not start" >&2; return 1; }
+    # -displayfd writes the display number once the server accepts connections.
+    zendrix_wait_until 60 test -s "$fd_file" || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(cat "$fd_file")"
     rm -f "$fd_file"
 }
 
-# zendrix_wait_exit PID SECONDS: waits for PID to end; fails when it is still running.
-zendrix_wait_exit() {
-    local pid=$1 i
-    for i in $(seq $(($2 * 10))); do
-        kill -0 "$pid" 2>/dev/null || return 0
+# zendrix_wait_until SECONDS COMMAND...: runs COMMAND until it succeeds; fails after SECONDS.
+zendrix_wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    return 1
+}
+
+# zendrix_wait_exit PID SECONDS: waits for PID to end; fails when it is still running.
+zendrix_wait_exit() {
+    zendrix_wait_until "$2" eval "! kill -0 $1 2>/dev/null"
+}
+
+# zendrix_visible_windows PATTERN: the ids of the visible windows whose name matches PATTERN.
+zendrix_visible_windows() {
+    xdotool search --all --onlyvisible --name "$1" 2>/dev/null || true
+}
+
+# zendrix_window_count_is COUNT PATTERN: whether exactly COUNT visible windows match PATTERN.
+zendrix_window_count_is() {
+    [ "$(zendrix_visible_windows "$2" | grep -c .)" -eq "$1" ]
+}
+
+# zendrix_wait_windows COUNT PATTERN SECONDS: waits until exactly COUNT visible windows match
+# PATTERN and prints their ids, one a line; fails, printing what it found, after SECONDS.
+zendrix_wait_windows() {
+    local count=$1 pattern=$2 deadline=$((SECONDS + $3)) found
+    while :; do
+        found=$(zendrix_visible_windows "$pattern")
+        if [ "$(echo -n "$found" | grep -c .)" -eq "$count" ]; then
+            echo "$found"
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || { echo "$found"; return 1; }
+        sleep 0.1
+    done
 }

@@ -1,6 +1,7 @@
 #include "launch/launch_commands.h"
 #include "launch/platform_services.h"
 #include "launch/process_start.h"
+#include "tests/support/deadline.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,14 +56,14 @@ mv "$record.part" "$record.args"
 }
 
 // A stand-in that waits for a "go" file in the records folder, which the test makes once the
-// front-end that started it has ended, then records its parent. Gives up after about ten
-// seconds so that it never lingers.
+// front-end that started it has ended, then records its parent. Gives up after about a minute
+// so that it never lingers.
 QString outlivingScript()
 {
     return uR"script(#!/bin/sh
 record="$ZENDRIX_STANDIN_RECORDS/$$"
 tries=0
-while [ ! -e "$ZENDRIX_STANDIN_RECORDS/go" ] && [ $tries -lt 200 ]; do
+while [ ! -e "$ZENDRIX_STANDIN_RECORDS/go" ] && [ $tries -lt 1200 ]; do
     sleep 0.05
     tries=$((tries + 1))
 done
@@ -259,7 +260,7 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
         QStringList{u"emu"_s} + romArguments +
         QStringList{u"-notweak"_s,      u"-noscanlines"_s, u"-nostretch"_s,  u"-novsync"_s,
                     u"-triplebuffer"_s, u"-nostereo"_s,    u"-noym3812opl"_s};
-    QTRY_COMPARE(recordedRuns().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), expected);
     // No shell ran, so nothing that the name spells was carried out.
     QVERIFY(!QFileInfo::exists(QDir(currentFolder()).filePath(u"pwned"_s)));
@@ -271,11 +272,11 @@ void ProcessStartTest::everyStartStartsOneMoreProcess()
     writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
     QVERIFY(zendrix::startDetachedProgram(u"emu pacman "_s));
     QVERIFY(zendrix::startDetachedProgram(u"emu pacman "_s));
-    QTRY_COMPARE(recordedRuns().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 2, zendrix::testing::deadlineMs);
     for (const QStringList& run : recordedRuns())
         QCOMPARE(run, (QStringList{u"emu"_s, u"pacman"_s}));
     // Both children end and are collected: no zombie stays behind.
-    QTRY_COMPARE(childProcesses(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
 }
 
 void ProcessStartTest::looksInTheCurrentFolderBeforePath_data()
@@ -307,7 +308,7 @@ void ProcessStartTest::looksInTheCurrentFolderBeforePath()
         writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
 
     QVERIFY(zendrix::startDetachedProgram(u"emu rom"_s));
-    QTRY_COMPARE(recordedRuns().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), (QStringList{startedCopy, u"rom"_s}));
 }
 
@@ -356,7 +357,7 @@ void ProcessStartTest::failedStartRunsNothing()
     // A process started by the failed call would be running already; the one started after it
     // must be the only one that records anything.
     QVERIFY(zendrix::startDetachedProgram(u"after"_s));
-    QTRY_COMPARE(recordedRuns().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), QStringList{u"after"_s});
 }
 
@@ -377,7 +378,7 @@ void ProcessStartTest::childIsDetached()
     qunsetenv(probedDescriptorVariable);
     QVERIFY(started);
 
-    QTRY_COMPARE(recordedRuns().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     const QStringList run = recordedRuns().constFirst();
     QCOMPARE(run.size(), 6);
     QCOMPARE(run[0], u"probe"_s);
@@ -387,7 +388,7 @@ void ProcessStartTest::childIsDetached()
     QCOMPARE(run[3], u"stdin=/dev/null"_s);
     QCOMPARE(run[4], u"folder="_s + QDir(currentFolder()).canonicalPath());
     QCOMPARE(run[5], u"probed=closed"_s);
-    QTRY_COMPARE(childProcesses(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
 }
 
 // The helper starts the stand-in and ends at once; the stand-in goes on and, told that the
@@ -397,15 +398,15 @@ void ProcessStartTest::childOutlivesTheFrontEnd()
     writeFile(QDir(currentFolder()).filePath(u"outlive"_s), outlivingScript(), executable);
     QProcess frontEnd;
     frontEnd.start(QStringLiteral(ZENDRIX_START_HELPER), {u"outlive"_s});
-    QVERIFY(frontEnd.waitForStarted());
+    QVERIFY(frontEnd.waitForStarted(zendrix::testing::deadlineMs));
     const QString frontEndId = QString::number(frontEnd.processId());
-    QVERIFY(frontEnd.waitForFinished());
+    QVERIFY(frontEnd.waitForFinished(zendrix::testing::deadlineMs));
     QCOMPARE(frontEnd.exitStatus(), QProcess::NormalExit);
     QCOMPARE(frontEnd.exitCode(), 0);
     QVERIFY(recordedRuns().isEmpty());
     writeFile(QDir(recordsFolder()).filePath(u"go"_s), QString(), notExecutable);
 
-    QTRY_COMPARE(recordedRuns().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     const QStringList run = recordedRuns().constFirst();
     QCOMPARE(run.size(), 2);
     QCOMPARE(run[0], u"outlived"_s);
