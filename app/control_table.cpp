@@ -1,5 +1,6 @@
 #include "app/control_table.h"
 
+#include "app/fitting_style.h"
 #include "app/fonts.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
@@ -133,6 +134,7 @@ QString withoutMnemonic(QStringView caption)
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs)
 {
     QHash<QString, QWidget*> controls;
+    FittingStyle* fitting = nullptr; // one for all option buttons of the window, made when needed
     for (const ControlSpec& spec : specs) {
         QWidget* container =
             spec.container.isEmpty() ? client : controls.value(spec.container.toString());
@@ -141,6 +143,11 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
         QWidget* control = makeControl(container, spec);
         control->setObjectName(spec.name.toString());
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
+        if (spec.kind == ControlKind::OptionButton) {
+            if (!fitting)
+                fitting = new FittingStyle(client);
+            control->setStyle(fitting);
+        }
         control->setFont(fontFor(spec.font));
         control->setEnabled(spec.state != InitialState::Disabled);
         control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
