@@ -1,13 +1,17 @@
 // Draws the program's pictures: the banner, the author's picture and the window icon.
 // Run at build time: make_artwork OUTPUT_FOLDER
 //
-//   banner.jpg       500 x 120, "ZENDRIX V0.001" in metallic letters over dark purple with
+//   banner.ppm       500 x 120, "ZENDRIX V0.001" in metallic letters over dark purple with
 //                    glowing light streaks
-//   author.jpg       320 x 240, the authors' handle in the same letters over black with streaks
+//   author.ppm       320 x 240, the authors' handle in the same letters over black with streaks
+//
+// The two pictures are baseline JPEG pictures, stored as they decode: the program then starts
+// without loading a JPEG decoder and decoding them, which took a tenth of its start-up.
 //   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
 //   zendrix-16.png   and a black game pad below them
 //   folder-*.png     the directory lists' closed and open folders, at 16 and 32 pixels
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -171,12 +175,23 @@ QImage folderPicture(int size, bool open)
     return image;
 }
 
+// The picture as a baseline JPEG of it decodes.
+QImage asJpeg(const QImage& image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92); // the writer makes baseline JPEGs: no progressive scans
+    if (!writer.write(image))
+        return {};
+    return QImage::fromData(jpeg, "jpeg");
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
     QImageWriter writer(folder.filePath(name));
-    if (name.endsWith(u".jpg"))
-        writer.setQuality(92); // the writer makes baseline JPEGs: no progressive scans
-    if (!writer.write(image)) {
+    if (image.isNull() || !writer.write(image)) {
         std::fprintf(stderr, "make_artwork: cannot write %s: %s\n", qPrintable(writer.fileName()),
                      qPrintable(writer.errorString()));
         return false;
@@ -194,8 +209,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));
-    const bool ok = save(banner(), folder, u"banner.jpg"_s) &&
-                    save(authorPicture(), folder, u"author.jpg"_s) &&
+    const bool ok = save(asJpeg(banner()), folder, u"banner.ppm"_s) &&
+                    save(asJpeg(authorPicture()), folder, u"author.ppm"_s) &&
                     save(icon(32), folder, u"zendrix-32.png"_s) &&
                     save(icon(16), folder, u"zendrix-16.png"_s) &&
                     save(folderPicture(16, false), folder, u"folder-closed-16.png"_s) &&
