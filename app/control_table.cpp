@@ -31,6 +31,9 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
     box->setCurrentIndex(-1);
     box->setMaxVisibleItems(static_cast<int>(spec.items.size()));
     if (editable) {
+        // Placed first: a box without a size of its own is sized to its items when it becomes
+        // editable, measuring every item in a font it does not keep.
+        box->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         box->setEditable(true);
         // Typed text stays exactly as typed: no completion, and Enter adds no item.
         box->setCompleter(nullptr);
@@ -134,6 +137,7 @@ QString withoutMnemonic(QStringView caption)
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs)
 {
     QHash<QString, QWidget*> controls;
+    const ControlFonts fonts;
     FittingStyle* fitting = nullptr; // one for all option buttons of the window, made when needed
     for (const ControlSpec& spec : specs) {
         QWidget* container =
@@ -148,7 +152,7 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
                 fitting = new FittingStyle(client);
             control->setStyle(fitting);
         }
-        control->setFont(fontFor(spec.font));
+        control->setFont(fonts.font(spec.font));
         control->setEnabled(spec.state != InitialState::Disabled);
         control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
                                                                  : spec.accessibleName.toString());

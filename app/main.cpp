@@ -1,4 +1,3 @@
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
 
@@ -15,7 +14,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(u"Zendrix"_s);
     QApplication::setApplicationVersion(u"0.001"_s);
     QGuiApplication::setDesktopFileName(u"zendrix"_s);
-    zendrix::installFontSubstitutions();
 
     zendrix::ZendrixForm window(zendrix::systemServices());
     window.show();

@@ -7,7 +7,6 @@
 //
 // usage: startup_bench [RUNS]   (run it under X, e.g. xvfb-run -a build/bench/startup_bench)
 
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
 
@@ -72,7 +71,6 @@ int runChild(char* argv[], bool full)
     std::unique_ptr<QMainWindow> window;
     if (full) {
         QApplication::setApplicationName(u"Zendrix"_s);
-        zendrix::installFontSubstitutions();
         window = std::make_unique<zendrix::ZendrixForm>(zendrix::systemServices());
     } else {
         window = std::make_unique<QMainWindow>();
@@ -135,7 +133,9 @@ int main(int argc, char* argv[])
     }
     const double basePainted = median(minimalPainted), oursPainted = median(zendrixPainted);
     const double baseExited = median(minimalExited), oursExited = median(zendrixExited);
-    const auto ratio = [](double ours, double base) { return base > 0 ? ours / base : 0.0; };
+    const auto ratio = [](double ours, double base) {
+        return base > 0 ? ours / base : 0.0;
+    };
     std::printf("median of %d runs each           end of first paint   start to exit\n", runs);
     std::printf("  minimal QMainWindow, menu bar     %7.1f ms          %7.1f ms\n", basePainted,
                 baseExited);

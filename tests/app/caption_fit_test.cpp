@@ -3,7 +3,6 @@
 // indicator lies inside the button. ctest runs this at QT_SCALE_FACTOR 1, 1.5 and 2.
 
 #include "app/about_window.h"
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "browse/drive_list.h"
 #include "tests/support/recording_services.h"
@@ -152,7 +151,6 @@ private:
 
 void CaptionFitTest::initTestCase()
 {
-    zendrix::installFontSubstitutions();
     m_main = std::make_unique<zendrix::ZendrixForm>(m_recorded.services());
     m_main->show();
     m_about = new zendrix::AboutWindow(m_main.get());
