@@ -138,7 +138,7 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
 {
     QHash<QString, QWidget*> controls;
     const ControlFonts fonts;
-    FittingStyle* fitting = nullptr; // one for all option buttons of the window, made when needed
+    FittingStyle* fitting = nullptr; // one for the frames and option buttons, made when needed
     for (const ControlSpec& spec : specs) {
         QWidget* container =
             spec.container.isEmpty() ? client : controls.value(spec.container.toString());
@@ -147,7 +147,7 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
         QWidget* control = makeControl(container, spec);
         control->setObjectName(spec.name.toString());
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
-        if (spec.kind == ControlKind::OptionButton) {
+        if (spec.kind == ControlKind::OptionButton || spec.kind == ControlKind::Frame) {
             if (!fitting)
                 fitting = new FittingStyle(client);
             control->setStyle(fitting);

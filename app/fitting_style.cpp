@@ -2,6 +2,7 @@
 
 #include "app/control_table.h"
 
+#include <QPainter>
 #include <QStyleOption>
 
 namespace zendrix {
@@ -25,6 +26,33 @@ int FittingStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+QRect FittingStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                   SubControl part, const QWidget* widget) const
+{
+    const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || part != SC_GroupBoxFrame || !box || box->text.isEmpty())
+        return rect;
+    QRect frame = box->rect;
+    frame.setTop(QProxyStyle::subControlRect(control, option, SC_GroupBoxLabel, widget).bottom() +
+                 1);
+    return frame;
+}
+
+void FittingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const
+{
+    if (element != PE_FrameGroupBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    painter->save();
+    painter->setPen(option->palette.color(QPalette::Window).darker(140));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
 }
 
 } // namespace zendrix

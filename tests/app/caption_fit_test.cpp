@@ -1,6 +1,7 @@
 // Every caption of both windows is whole with the fonts the program picks: the text a control
 // shows fits the room its style leaves it, in the control's own font, and each option button's
-// indicator lies inside the button. ctest runs this at QT_SCALE_FACTOR 1, 1.5 and 2.
+// indicator lies inside the button and inside the lines of its frame. ctest runs this at
+// QT_SCALE_FACTOR 1, 1.5 and 2.
 
 #include "app/about_window.h"
 #include "app/main_window.h"
@@ -223,15 +224,23 @@ void CaptionFitTest::fits()
                                 .arg(room.text.width())
                                 .arg(room.text.height())));
     }
-    if (!room.indicator.isNull()) {
-        QVERIFY2(widget->rect().contains(room.indicator),
-                 qPrintable(u"indicator %1,%2 %3 x %4 outside the button's %5 x %6"_s
-                                .arg(room.indicator.x())
-                                .arg(room.indicator.y())
-                                .arg(room.indicator.width())
-                                .arg(room.indicator.height())
-                                .arg(widget->width())
-                                .arg(widget->height())));
+    if (room.indicator.isNull())
+        return;
+    const auto describe = [](const QRect& r) {
+        return u"%1,%2 %3 x %4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(widget->rect().contains(room.indicator),
+             qPrintable(u"indicator %1 outside the button's %2"_s.arg(describe(room.indicator),
+                                                                      describe(widget->rect()))));
+    // Inside the lines of the frame the button sits in, clear of its caption.
+    if (auto* frame = qobject_cast<const QGroupBox*>(widget->parentWidget())) {
+        const auto option = styleOptionOf<QStyleOptionGroupBox>(frame);
+        const QRect lines = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxFrame, frame);
+        const QRect indicator = room.indicator.translated(widget->pos());
+        QVERIFY2(lines.adjusted(1, 1, -1, -1).contains(indicator),
+                 qPrintable(u"indicator %1 on or outside the lines %2 of its frame"_s.arg(
+                     describe(indicator), describe(lines))));
     }
 }
 
