@@ -120,6 +120,31 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
     return nullptr;
 }
 
+// Swallows the font change events of the widget it watches.
+class FontChangeFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::FontChange || QObject::eventFilter(watched, event);
+    }
+};
+
+void setControlFont(QWidget* control, const QFont& font)
+{
+    // A drop-down box makes its popup list on every font change, a good part of the window's
+    // start-up. The popup is the box's child and takes the box's font when it is made, so the
+    // box gets its font, before it is shown, without the event, and makes the popup on opening.
+    if (qobject_cast<QComboBox*>(control)) {
+        FontChangeFilter quiet;
+        control->installEventFilter(&quiet);
+        control->setFont(font);
+        control->removeEventFilter(&quiet);
+        return;
+    }
+    control->setFont(font);
+}
+
 } // namespace
 
 QString withoutMnemonic(QStringView caption)
@@ -152,7 +177,7 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
                 fitting = new FittingStyle(client);
             control->setStyle(fitting);
         }
-        control->setFont(fonts.font(spec.font));
+        setControlFont(control, fonts.font(spec.font));
         control->setEnabled(spec.state != InitialState::Disabled);
         control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
                                                                  : spec.accessibleName.toString());

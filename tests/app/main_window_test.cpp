@@ -9,6 +9,7 @@
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -405,6 +406,13 @@ void MainWindowTest::fonts()
         QCOMPARE(font.family(), window);
         QCOMPARE(QFontInfo(font).family(), window);
         QVERIFY2(!font.bold() && !font.underline(), name);
+    }
+    // A drop-down box's text field and list show its own font, not its frame's.
+    for (const char* name : {"screenmode", "Soundcard", "drvbrowser"}) {
+        auto* box = find<QComboBox>(QString::fromLatin1(name));
+        QCOMPARE(box->view()->font(), box->font());
+        if (box->lineEdit())
+            QCOMPARE(box->lineEdit()->font(), box->font());
     }
 }
 
