@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/control_table.h"
+#include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -223,9 +224,14 @@ void ZendrixForm::createBrowserGroups()
 
 void ZendrixForm::createMenus()
 {
+    // The menus use the window's font, as the design's toolkit drew its menus in the same
+    // MS Sans Serif 8 pt; this also spares loading a face for the menu bar alone.
+    const QFont font = ControlFonts().font(FontRole::Default);
+    menuBar()->setFont(font);
     for (const MenuSpec& spec : menus) {
         QMenu* menu = menuBar()->addMenu(spec.caption.toString());
         menu->setObjectName(spec.name.toString());
+        menu->setFont(font);
         for (const MenuItemSpec& item : menuItems) {
             if (item.menu != spec.name)
                 continue;
