@@ -23,6 +23,31 @@ namespace zendrix {
 
 namespace {
 
+// Swallows the font change events of the widget it watches.
+class FontChangeFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::FontChange || QObject::eventFilter(watched, event);
+    }
+};
+
+void setControlFont(QWidget* control, const QFont& font)
+{
+    // A drop-down box makes its popup list on every font change, a good part of the window's
+    // start-up. The popup is the box's child and takes the box's font when it is made, so the
+    // box gets its font, before it is shown, without the event, and makes the popup on opening.
+    if (qobject_cast<QComboBox*>(control)) {
+        FontChangeFilter quiet;
+        control->installEventFilter(&quiet);
+        control->setFont(font);
+        control->removeEventFilter(&quiet);
+        return;
+    }
+    control->setFont(font);
+}
+
 QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 {
     auto* box = new QComboBox(parent);
@@ -69,12 +94,16 @@ void useStandardBackground(QWidget* control)
     control->setAutoFillBackground(true);
 }
 
-QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
+QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font)
 {
     const QString caption = spec.caption.toString();
     switch (spec.kind) {
     case ControlKind::Frame: {
-        auto* frame = new QGroupBox(caption, parent);
+        // A frame measures its caption when it gets it, so the caption waits for the frame's
+        // font: measuring in the application's font would load a face for nothing.
+        auto* frame = new QGroupBox(parent);
+        setControlFont(frame, font);
+        frame->setTitle(caption);
         useStandardBackground(frame);
         return frame;
     }
@@ -120,31 +149,6 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
     return nullptr;
 }
 
-// Swallows the font change events of the widget it watches.
-class FontChangeFilter : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return event->type() == QEvent::FontChange || QObject::eventFilter(watched, event);
-    }
-};
-
-void setControlFont(QWidget* control, const QFont& font)
-{
-    // A drop-down box makes its popup list on every font change, a good part of the window's
-    // start-up. The popup is the box's child and takes the box's font when it is made, so the
-    // box gets its font, before it is shown, without the event, and makes the popup on opening.
-    if (qobject_cast<QComboBox*>(control)) {
-        FontChangeFilter quiet;
-        control->installEventFilter(&quiet);
-        control->setFont(font);
-        control->removeEventFilter(&quiet);
-        return;
-    }
-    control->setFont(font);
-}
-
 } // namespace
 
 QString withoutMnemonic(QStringView caption)
@@ -169,7 +173,8 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
             spec.container.isEmpty() ? client : controls.value(spec.container.toString());
         Q_ASSERT_X(container, "buildControls", "a container must come before its controls");
 
-        QWidget* control = makeControl(container, spec);
+        const QFont font = fonts.font(spec.font);
+        QWidget* control = makeControl(container, spec, font);
         control->setObjectName(spec.name.toString());
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         if (spec.kind == ControlKind::OptionButton || spec.kind == ControlKind::Frame) {
@@ -177,7 +182,7 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
                 fitting = new FittingStyle(client);
             control->setStyle(fitting);
         }
-        setControlFont(control, fonts.font(spec.font));
+        setControlFont(control, font);
         control->setEnabled(spec.state != InitialState::Disabled);
         control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
                                                                  : spec.accessibleName.toString());

@@ -48,11 +48,12 @@ void FittingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    painter->save();
-    painter->setPen(option->palette.color(QPalette::Window).darker(140));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-    painter->restore();
+    const QRect& r = option->rect;
+    const QColor line = option->palette.color(QPalette::Window).darker(140);
+    painter->fillRect(r.left(), r.top(), r.width(), 1, line);
+    painter->fillRect(r.left(), r.bottom(), r.width(), 1, line);
+    painter->fillRect(r.left(), r.top(), 1, r.height(), line);
+    painter->fillRect(r.right(), r.top(), 1, r.height(), line);
 }
 
 } // namespace zendrix

@@ -29,6 +29,9 @@ QFont face(QStringView family, qreal points, int stretch = QFont::Unstretched)
     font.setUnderline(false);
     // Crisp, like the classic bitmap faces, and quicker to draw than the light autohinting.
     font.setHintingPreference(QFont::PreferFullHinting);
+    // Plain glyph by glyph, without kerning or ligatures, as the classic faces were set; this
+    // spares the text shaping that took a fifth of the window's start-up.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
