@@ -2,6 +2,7 @@
 
 #include "app/fitting_style.h"
 #include "app/fonts.h"
+#include "app/stored_picture.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
@@ -14,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResource>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -71,7 +73,9 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(spec.picture.toString()));
+    const QResource stored(spec.picture.toString());
+    label->setPixmap(
+        QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
     if (stretched) {
         label->setScaledContents(true);
         if (spec.border)

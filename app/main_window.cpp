@@ -51,7 +51,7 @@ constexpr QStringView volumeScale = u"0  .  .  .         Volume Control         
 constexpr ControlSpec mainWindowControls[] = {
 //   name            kind              container  caption                  left  top   width height tab font
     {u"Picture2",    K::PictureBox,    {},        {},                       480,    0, 7575, 1575, 33, F::Default, InitialState::Normal, {},
-                                                                            u":/pictures/banner.ppm", u"Zendrix banner"},
+                                                                            u":/pictures/banner.picture", u"Zendrix banner"},
     {u"Frame6",      K::Frame,         {},        u"Locate Your Mame Folder", 120, 1680, 3735, 1935, 16, F::FrameCaption},
     {u"mamedrive",   K::DriveList,     u"Frame6", {},                       120,  200, 2055,  315, 17, F::Default, InitialState::Normal, {}, {},
                                                                             u"Emulator drive"},
@@ -110,7 +110,7 @@ constexpr ControlSpec mainWindowControls[] = {
     {u"Showconfig",  K::CommandButton, {},        u"Show Config",          3960, 6960, 1455,  375,  1},
     {u"Startgame",   K::CommandButton, {},        u"Start Game",           3960, 6480, 1455,  375,  0},
     {u"Image1",      K::Image,         {},        {},                      5520, 6480, 3030, 1830, -1, F::Default, InitialState::Normal, {},
-                                                                            u":/pictures/author.ppm", u"Author's handle", true},
+                                                                            u":/pictures/author.picture", u"Author's handle", true},
 };
 // clang-format on
 

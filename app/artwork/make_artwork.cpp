@@ -1,15 +1,17 @@
 // Draws the program's pictures: the banner, the author's picture and the window icon.
 // Run at build time: make_artwork OUTPUT_FOLDER
 //
-//   banner.ppm       500 x 120, "ZENDRIX V0.001" in metallic letters over dark purple with
+//   banner.picture   500 x 120, "ZENDRIX V0.001" in metallic letters over dark purple with
 //                    glowing light streaks
-//   author.ppm       320 x 240, the authors' handle in the same letters over black with streaks
+//   author.picture   320 x 240, the authors' handle in the same letters over black with streaks
 //
-// The two pictures are baseline JPEG pictures, stored as they decode: the program then starts
-// without loading a JPEG decoder and decoding them, which took a tenth of its start-up.
+// The two pictures are baseline JPEG pictures, stored as they decode, in the window's pixel
+// format (app/stored_picture.h): the program shows them without decoding anything.
 //   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
 //   zendrix-16.png   and a black game pad below them
 //   folder-*.png     the directory lists' closed and open folders, at 16 and 32 pixels
+
+#include "app/stored_picture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -188,6 +190,18 @@ QImage asJpeg(const QImage& image)
     return QImage::fromData(jpeg, "jpeg");
 }
 
+bool saveStored(const QImage& image, const QDir& folder, const QString& name)
+{
+    QFile file(folder.filePath(name));
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) ||
+        file.write(zendrix::storedPicture(image)) < 0) {
+        std::fprintf(stderr, "make_artwork: cannot write %s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
     QImageWriter writer(folder.filePath(name));
@@ -209,8 +223,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));
-    const bool ok = save(asJpeg(banner()), folder, u"banner.ppm"_s) &&
-                    save(asJpeg(authorPicture()), folder, u"author.ppm"_s) &&
+    const bool ok = saveStored(asJpeg(banner()), folder, u"banner.picture"_s) &&
+                    saveStored(asJpeg(authorPicture()), folder, u"author.picture"_s) &&
                     save(icon(32), folder, u"zendrix-32.png"_s) &&
                     save(icon(16), folder, u"zendrix-16.png"_s) &&
                     save(folderPicture(16, false), folder, u"folder-closed-16.png"_s) &&
