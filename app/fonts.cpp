@@ -32,6 +32,7 @@ QFont face(QStringView family, qreal points, int stretch = QFont::Unstretched)
     // Plain glyph by glyph, without kerning or ligatures, as the classic faces were set; this
     // spares the text shaping that took a fifth of the window's start-up.
     font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
     return font;
 }
 
