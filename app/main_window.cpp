@@ -306,6 +306,8 @@ ControlReadings ZendrixForm::readControls() const
     ControlReadings readings;
     readings.executableName = control<FileList>(u"mameexec")->selectedFileName();
     readings.romFileName = control<FileList>(u"filebrowser")->selectedFileName();
+    readings.emulatorFolder = control<FileList>(u"mameexec")->folder();
+    readings.romFolder = control<FileList>(u"filebrowser")->folder();
     readings.soundcard = text(u"Soundcard");
     readings.screenmode = text(u"screenmode");
     readings.monitor = text(u"Monitor");

@@ -6,11 +6,12 @@
 //     -> readControls(): a plain ControlReadings snapshot, taken when a button is pressed
 //     -> launch/: the switch tables fill the switch slots, the slots join into the option
 //        string, and the command line is "executable ROM-name options"
-//     -> PlatformServices: startProcess runs it ("Start Game") or showMessage shows it
-//        ("Show Config")
+//     -> PlatformServices: startProcess runs it ("Start Game", from the emulator's folder,
+//        with the ROM folder and file in its environment) or showMessage shows it ("Show Config")
 //
 // The two browser groups keep their drive, folder and file lists in step on their own; the
-// window reads only the selected file names. Nothing is kept between button presses.
+// window reads the selected file names and the folders of the two file lists. Nothing is kept
+// between button presses.
 
 #include "launch/control_readings.h"
 #include "launch/platform_services.h"

@@ -5,12 +5,14 @@
 namespace zendrix {
 
 // What the option controls and the two file lists held when a button was pressed: the plain
-// input of the switch tables and of the command line, free of any widget. The defaults are the
-// window's state as it opens, with no file selected.
+// input of the switch tables, of the command line and of the start, free of any widget. The
+// defaults are the window's state as it opens, with no file selected and no folder read.
 struct ControlReadings
 {
     QString executableName; // selected file of the emulator file list, empty when none
     QString romFileName;    // selected file of the ROM file list, empty when none
+    QString emulatorFolder; // the folder the emulator file list shows
+    QString romFolder;      // the folder the ROM file list shows
 
     QString soundcard;                                          // empty until an item is picked
     QString screenmode = QStringLiteral("[Please select one]"); // typed or picked text

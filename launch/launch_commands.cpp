@@ -2,12 +2,22 @@
 
 #include "launch/command_line.h"
 
+using namespace Qt::StringLiterals;
+
 namespace zendrix {
+
+ProgramStart gameStart(const ControlReadings& readings)
+{
+    return {startGameCommandLine(readings),
+            readings.emulatorFolder,
+            {{u"ZENDRIX_ROM_FOLDER"_s, readings.romFolder},
+             {u"ZENDRIX_ROM_FILE"_s, readings.romFileName}}};
+}
 
 void startGame(const ControlReadings& readings, const PlatformServices& services)
 {
     if (services.startProcess)
-        services.startProcess(startGameCommandLine(readings));
+        services.startProcess(gameStart(readings));
 }
 
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)

@@ -13,8 +13,14 @@ class QWidget;
 
 namespace zendrix {
 
-// "Start Game": builds the command line from the readings and starts it. A start that fails
-// is skipped silently: nothing is shown and the window stays as it was.
+// What "Start Game" starts: the command line; the emulator folder, where the program it names is
+// looked for first; and, for the emulator to find the game by, the ROM folder in
+// ZENDRIX_ROM_FOLDER and the ROM file's own name in ZENDRIX_ROM_FILE (both set even when empty,
+// so that no value of the front-end's own environment passes for them).
+ProgramStart gameStart(const ControlReadings& readings);
+
+// "Start Game": starts the game start of the readings. A start that fails is skipped silently:
+// nothing is shown and the window stays as it was.
 void startGame(const ControlReadings& readings, const PlatformServices& services);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as

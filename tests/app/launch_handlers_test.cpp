@@ -2,6 +2,7 @@
 // "Start Game" starts, and what the option boxes announce.
 
 #include "app/main_window.h"
+#include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
 #include "tests/support/recording_services.h"
@@ -28,7 +29,27 @@ namespace {
 const QString initialOptions =
     u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
 
+// A stand-in emulator that writes its arguments, one a line, next to itself.
+void writeStandIn(const QString& path)
+{
+    QFile emulator(path);
+    QVERIFY(emulator.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+    emulator.close();
+    QVERIFY(emulator.setPermissions(emulator.permissions() | QFile::ExeOwner));
+}
+
+// What happens to the picked emulator between its pick and the press of "Start Game".
+enum class BeforeThePress
+{
+    Nothing,
+    Removed,
+    RunBitCleared,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(BeforeThePress)
 
 class LaunchHandlersTest : public QObject
 {
@@ -42,6 +63,9 @@ private slots:
     void commandLine_data();
     void commandLine();
     void startGameRunsTheEmulator();
+    void startGameHandsOverTheFolders();
+    void startGameRunsThePickedEmulator_data();
+    void startGameRunsThePickedEmulator();
     void optionMessages_data();
     void optionMessages();
     void otherControlsAnnounceNothing();
@@ -56,6 +80,7 @@ private:
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
     void selectFile(const QString& list, const QString& name);
+    void openFolder(const QString& list, const QString& folder);
 
     QTemporaryDir m_folder;
     QString m_previousFolder;
@@ -72,11 +97,10 @@ void LaunchHandlersTest::initTestCase()
         QFile file(m_folder.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QFile emulator(m_folder.filePath(u"zmame"_s));
-    QVERIFY(emulator.open(QIODevice::WriteOnly));
-    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-    emulator.close();
-    emulator.setPermissions(emulator.permissions() | QFile::ExeOwner);
+    writeStandIn(m_folder.filePath(u"zmame"_s));
+    // Another folder, for the emulator and the ROMs picked elsewhere than the current folder.
+    QVERIFY(QDir(m_folder.path()).mkpath(u"elsewhere"_s));
+    QFile(m_folder.filePath(u"elsewhere/galaga.7z"_s)).open(QIODevice::WriteOnly);
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder.path()));
 }
@@ -104,6 +128,14 @@ void LaunchHandlersTest::selectFile(const QString& list, const QString& name)
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
                       files->visualRect(found.front()).center());
     QCOMPARE(files->selectedFileName(), name);
+}
+
+// Opens `folder` in a directory list as a double-click on its row would.
+void LaunchHandlersTest::openFolder(const QString& list, const QString& folder)
+{
+    auto* folders = find<zendrix::DirectoryList>(list);
+    QVERIFY(folders->setPath(folder));
+    QCOMPARE(folders->path(), folder);
 }
 
 void LaunchHandlersTest::perform(const QString& step)
@@ -189,15 +221,15 @@ void LaunchHandlersTest::commandLine()
 
     QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
     QCOMPARE(m_recorded.messages, QStringList{shown});
-    QCOMPARE(m_recorded.startedCommands, QStringList());
+    QCOMPARE(m_recorded.startedCommands(), QStringList());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
-    QCOMPARE(m_recorded.startedCommands, QStringList{started});
+    QCOMPARE(m_recorded.startedCommands(), QStringList{started});
     QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
 
     // Pressing again builds everything afresh, to the same result.
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
-    QCOMPARE(m_recorded.startedCommands, (QStringList{started, started}));
+    QCOMPARE(m_recorded.startedCommands(), (QStringList{started, started}));
 }
 
 void LaunchHandlersTest::startGameRunsTheEmulator()
@@ -224,6 +256,83 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
                                u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
                                u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
     QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
+}
+
+// The start gets the folders the two file lists show; the command line stays bare.
+void LaunchHandlersTest::startGameHandsOverTheFolders()
+{
+    const QString elsewhere = m_folder.filePath(u"elsewhere"_s);
+    selectFile(u"mameexec"_s, u"zmame"_s);
+    openFolder(u"dirbrowser"_s, elsewhere);
+    selectFile(u"filebrowser"_s, u"galaga.7z"_s);
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+
+    QCOMPARE(m_recorded.starts.size(), 1);
+    const zendrix::ProgramStart& start = m_recorded.starts[0];
+    QCOMPARE(start.commandText, u"zmame galag "_s + initialOptions);
+    QCOMPARE(start.programFolder, m_folder.path());
+    const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, elsewhere},
+                                                         {u"ZENDRIX_ROM_FILE"_s, u"galaga.7z"_s}};
+    QCOMPARE(start.environment, environment);
+
+    // Nothing picked in the ROM list of another folder: the variables are set, the file empty.
+    openFolder(u"dirbrowser"_s, m_folder.path());
+    openFolder(u"mamedir"_s, elsewhere);
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QCOMPARE(m_recorded.starts.size(), 2);
+    QCOMPARE(m_recorded.starts[1].commandText, u"  "_s + initialOptions);
+    QCOMPARE(m_recorded.starts[1].programFolder, elsewhere);
+    const QList<std::pair<QString, QString>> nothingPicked{
+        {u"ZENDRIX_ROM_FOLDER"_s, m_folder.path()}, {u"ZENDRIX_ROM_FILE"_s, QString()}};
+    QCOMPARE(m_recorded.starts[1].environment, nothingPicked);
+}
+
+// The real process start: the emulator picked in another folder runs, not its namesake in the
+// current folder, unless it is gone or no longer executable when "Start Game" is pressed.
+void LaunchHandlersTest::startGameRunsThePickedEmulator_data()
+{
+    QTest::addColumn<BeforeThePress>("beforeThePress");
+    QTest::addColumn<bool>("pickedRuns"); // else the current folder's copy
+
+    QTest::addRow("the picked one runs") << BeforeThePress::Nothing << true;
+    QTest::addRow("removed: the current folder's runs") << BeforeThePress::Removed << false;
+    QTest::addRow("no longer executable: the current folder's runs")
+        << BeforeThePress::RunBitCleared << false;
+}
+
+void LaunchHandlersTest::startGameRunsThePickedEmulator()
+{
+    QFETCH(BeforeThePress, beforeThePress);
+    QFETCH(bool, pickedRuns);
+
+    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const QDir elsewhere(m_folder.filePath(u"elsewhere"_s));
+    const QString picked = elsewhere.filePath(u"zmame"_s);
+    writeStandIn(picked);
+    const QStringList records{m_folder.filePath(u"zmame.args"_s), picked + u".args"_s};
+    for (const QString& record : records)
+        QFile::remove(record);
+
+    openFolder(u"mamedir"_s, elsewhere.path());
+    selectFile(u"mameexec"_s, u"zmame"_s);
+    selectFile(u"filebrowser"_s, u"pacman.zip"_s);
+    if (beforeThePress == BeforeThePress::Removed)
+        QVERIFY(QFile::remove(picked));
+    if (beforeThePress == BeforeThePress::RunBitCleared)
+        QVERIFY(QFile::setPermissions(picked, QFile::ReadOwner | QFile::WriteOwner));
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+
+    // One start runs one copy; which one wrote its record tells where it was found.
+    const auto written = [&records] {
+        QList<bool> found;
+        for (const QString& record : records)
+            found << QFileInfo::exists(record);
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(written(), (QList<bool>{!pickedRuns, pickedRuns}),
+                              zendrix::testing::deadlineMs);
 }
 
 void LaunchHandlersTest::optionMessages_data()
@@ -280,7 +389,7 @@ void LaunchHandlersTest::otherControlsAnnounceNothing()
     QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() - 3, 5));
     QCOMPARE(volume->value(), 1);
     QCOMPARE(m_recorded.messages, QStringList());
-    QCOMPARE(m_recorded.startedCommands, QStringList());
+    QCOMPARE(m_recorded.startedCommands(), QStringList());
 }
 
 QTEST_MAIN(LaunchHandlersTest)

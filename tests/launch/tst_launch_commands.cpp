@@ -18,6 +18,8 @@ zendrix::ControlReadings pacmanReadings()
     zendrix::ControlReadings readings;
     readings.executableName = u"mame"_s;
     readings.romFileName = u"pacman.zip"_s;
+    readings.emulatorFolder = u"/opt/mame 0.37"_s;
+    readings.romFolder = u"/srv/roms"_s;
     readings.norot = true;
     return readings;
 }
@@ -50,9 +52,14 @@ void LaunchCommandsTest::startGameStartsTheCommandLine()
     RecordingServices recorder;
     recorder.startSucceeds = startSucceeds;
     zendrix::startGame(pacmanReadings(), recorder.services());
-    QCOMPARE(recorder.startedCommands,
-             QStringList{u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer "
-                         u"-nostereo -noym3812opl "_s});
+    QCOMPARE(recorder.starts.size(), 1);
+    const zendrix::ProgramStart& start = recorder.starts[0];
+    QCOMPARE(start.commandText, u"mame pacman -notweak -noscanlines -nostretch -novsync "
+                                u"-triplebuffer -nostereo -noym3812opl "_s);
+    QCOMPARE(start.programFolder, u"/opt/mame 0.37"_s);
+    const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/roms"_s},
+                                                         {u"ZENDRIX_ROM_FILE"_s, u"pacman.zip"_s}};
+    QCOMPARE(start.environment, environment);
     QCOMPARE(recorder.messages.size(), 0);
 }
 
@@ -70,7 +77,7 @@ void LaunchCommandsTest::showConfigShowsTheCommandLine()
     RecordingServices recorder;
     QWidget window;
     zendrix::showConfig(pacmanReadings(), recorder.services(), &window);
-    QCOMPARE(recorder.startedCommands, QStringList());
+    QCOMPARE(recorder.startedCommands(), QStringList());
     QCOMPARE(recorder.messages.size(), 1);
     QCOMPARE(recorder.messageParents[0], &window);
     // The "None" of the orientation group shows as one more space at the end.
@@ -126,7 +133,7 @@ void LaunchCommandsTest::announceOption()
     QCOMPARE(recorder.messages, messages);
     for (QWidget* parent : std::as_const(recorder.messageParents))
         QCOMPARE(parent, &window);
-    QCOMPARE(recorder.startedCommands, QStringList());
+    QCOMPARE(recorder.startedCommands(), QStringList());
 }
 
 // A full application, since the commands hand a parent window to the message box.
