@@ -19,8 +19,8 @@ namespace zendrix {
 // so that no value of the front-end's own environment passes for them).
 ProgramStart gameStart(const ControlReadings& readings);
 
-// "Start Game": starts the game start of the readings. A start that fails is skipped silently:
-// nothing is shown and the window stays as it was.
+// "Start Game": starts gameStart(readings). A start that fails is skipped silently: nothing is
+// shown and the window stays as it was.
 void startGame(const ControlReadings& readings, const PlatformServices& services);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as

@@ -30,8 +30,6 @@ struct ProgramStart
     // Name and value of each variable set for the program, in place of the front-end's own of
     // that name.
     QList<std::pair<QString, QString>> environment = {};
-
-    friend bool operator==(const ProgramStart&, const ProgramStart&) = default;
 };
 
 // Where a program name leads. A name with a slash is a path as it stands; a bare name is looked
