@@ -18,7 +18,8 @@ zendrix_start_xvfb
 unset QT_QPA_PLATFORM
 
 work=$(mktemp -d)
-trap 'kill "$ZENDRIX_XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+frontend=
+trap 'kill $frontend "$ZENDRIX_XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The emulator's settings in a home of its own: no video, no sound, and an end after two

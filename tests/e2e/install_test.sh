@@ -24,7 +24,8 @@ done
 if command -v groff >/dev/null; then
     warnings=$(groff -man -ww -z "$prefix/share/man/man6/zendrix.6" 2>&1)
     [ -z "$warnings" ] || fail "man page zendrix(6): $warnings"
-    ! grep -q '@PROJECT_VERSION@' "$prefix/share/man/man6/zendrix.6" || fail "man page: version not filled in"
+    ! grep -q '@PROJECT_VERSION@' "$prefix/share/man/man6/zendrix.6" ||
+        fail "man page zendrix(6): the version is not filled in"
 else
     echo "groff not installed: man page not checked"
 fi
