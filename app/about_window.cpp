@@ -1,6 +1,7 @@
 #include "app/about_window.h"
 
 #include "app/control_table.h"
+#include "packaging/version.h"
 
 #include <QPushButton>
 
@@ -47,7 +48,7 @@ AboutWindow::AboutWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(u"About"_s);
-    setWindowTitle(u"About Zendrix V0.001"_s);
+    setWindowTitle(u"About Zendrix V%1"_s.arg(QStringView(versionText)));
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setBackground(this, background);

@@ -8,6 +8,7 @@
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
 #include "launch/launch_commands.h"
+#include "packaging/version.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +126,14 @@ struct MenuItemSpec
     QKeyCombination shortcut = Qt::Key_unknown;
 };
 
+// "Core Update >" and the version, joined at compile time to sit in the menu table.
+constexpr auto coreUpdateCaption = [] {
+    constexpr std::u16string_view prefix = u"Core Update >", number = versionText;
+    std::array<char16_t, prefix.size() + number.size()> caption{};
+    std::ranges::copy(number, std::ranges::copy(prefix, caption.begin()).out);
+    return caption;
+}();
+
 struct MenuSpec
 {
     QStringView name;
@@ -137,7 +150,7 @@ constexpr MenuItemSpec menuItems[] = {
     {u"file", u"none", u"-------------------"},
     {u"file", u"Aboutmenu", u"About", Qt::CTRL | Qt::Key_A},
     {u"file", u"Exit", u"Exit", Qt::CTRL | Qt::Key_X},
-    {u"Update", u"coreup", u"Core Update >0.001"},
+    {u"Update", u"coreup", coreUpdateCaption},
     {u"Update", u"none2", u"-------------------------------"},
     {u"Update", u"Betarom", u"Latest Beta Roms"},
 };
@@ -166,7 +179,8 @@ ZendrixForm::ZendrixForm(PlatformServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     setObjectName(u"ZendrixForm"_s);
-    setWindowTitle(u"Zendrix V0.001 \u2014 \u00a9 2026 the Zendrix developers"_s);
+    setWindowTitle(
+        u"Zendrix V%1 \u2014 \u00a9 2026 the Zendrix developers"_s.arg(QStringView(versionText)));
     QIcon icon(u":/pictures/zendrix-32.png"_s);
     icon.addFile(u":/pictures/zendrix-16.png"_s);
     setWindowIcon(icon);
