@@ -302,7 +302,8 @@ void MainWindowTest::initialState()
     QCOMPARE(m_window->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(px(3165), px(1740)));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->centralWidget()->palette().color(QPalette::Window), QColor(3, 0, 67));
-    QVERIFY(!m_window->windowTitle().isEmpty());
+    QCOMPARE(m_window->windowTitle(),
+             u"Zendrix V0.001 \u2014 \u00a9 2026 the Zendrix developers"_s);
 }
 
 void MainWindowTest::typedTextStaysAsTyped()
