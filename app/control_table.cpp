@@ -4,6 +4,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "launch/switch_tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,10 +26,9 @@ namespace {
 QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 {
     auto* box = new QComboBox(parent);
-    for (QStringView item : spec.items)
-        box->addItem(item.toString());
+    box->addItems(dropDownItems(spec.name));
     box->setCurrentIndex(-1);
-    box->setMaxVisibleItems(static_cast<int>(spec.items.size()));
+    box->setMaxVisibleItems(box->count());
     if (editable) {
         box->setEditable(true);
         // Typed text stays exactly as typed: no completion, and Enter adds no item.

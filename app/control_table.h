@@ -65,14 +65,14 @@ struct ControlSpec
     int tab;                      // position in the tab order; -1 for none
     FontRole font = FontRole::Default;
     InitialState state = InitialState::Normal;
-    std::span<const QStringView> items = {}; // a drop-down's fixed items, in order
     QStringView picture = {};        // resource path of the picture a picture box or image shows
     QStringView accessibleName = {}; // for controls whose caption does not say what they hold
     bool border = false;             // an image's single-line border
 };
 
 // Creates the controls of `specs` inside `client`, in table order (later rows are drawn above
-// earlier ones), and returns them by name. Containers must come before what they contain.
+// earlier ones), and returns them by name. Containers must come before what they contain. A
+// drop-down box lists the items of its switch table, found by its name.
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs);
 
 // Orders the keyboard focus chain of `controls` by their tab positions in `specs`.

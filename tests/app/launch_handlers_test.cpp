@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QApplication>
@@ -21,14 +22,8 @@
 
 using namespace Qt::StringLiterals;
 using zendrix::ZendrixForm;
+using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
-
-namespace {
-
-const QString initialOptions =
-    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
-
-} // namespace
 
 class LaunchHandlersTest : public QObject
 {
@@ -220,9 +215,8 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
                    ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
                    : QStringList();
     };
-    const QStringList expected{u"pac"_s,           u"man"_s,        u"-notweak"_s,
-                               u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
-                               u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
+    const QStringList expected =
+        QStringList{u"pac"_s, u"man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
 }
 

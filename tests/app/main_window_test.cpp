@@ -7,6 +7,7 @@
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,7 @@ private slots:
     void dropDownItems_data();
     void dropDownItems();
     void initialState();
+    void readingAFreshWindowGivesTheOpeningReadings();
     void typedTextStaysAsTyped();
     void volumeBarStopsAtItsEnds();
     void tabOrder();
@@ -303,6 +305,11 @@ void MainWindowTest::initialState()
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->centralWidget()->palette().color(QPalette::Window), QColor(3, 0, 67));
     QVERIFY(!m_window->windowTitle().isEmpty());
+}
+
+void MainWindowTest::readingAFreshWindowGivesTheOpeningReadings()
+{
+    QCOMPARE(m_window->readControls(), zendrix::testing::openingReadings());
 }
 
 void MainWindowTest::typedTextStaysAsTyped()
