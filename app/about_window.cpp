@@ -54,9 +54,9 @@ AboutWindow::AboutWindow(QWidget* parent)
 
     const auto controls = buildControls(this, aboutControls);
     applyTabOrder(controls, aboutControls);
-    setBackground(controls.value(u"Frame1"_s), panelBackground);
+    setBackground(requireControl<QWidget>(controls, u"Frame1"), panelBackground);
 
-    auto* close = qobject_cast<QPushButton*>(controls.value(u"Command1"_s));
+    auto* close = requireControl<QPushButton>(controls, u"Command1");
     close->setAutoDefault(true); // Enter presses it too, not only Space
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     close->setFocus();

@@ -134,9 +134,9 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
 {
     QHash<QString, QWidget*> controls;
     for (const ControlSpec& spec : specs) {
+        // A container must come before its controls.
         QWidget* container =
-            spec.container.isEmpty() ? client : controls.value(spec.container.toString());
-        Q_ASSERT_X(container, "buildControls", "a container must come before its controls");
+            spec.container.isEmpty() ? client : requireControl<QWidget>(controls, spec.container);
 
         QWidget* control = makeControl(container, spec);
         control->setObjectName(spec.name.toString());

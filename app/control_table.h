@@ -2,11 +2,11 @@
 
 #include <QHash>
 #include <QRect>
+#include <QString>
 #include <QStringView>
+#include <QWidget>
 
 #include <span>
-
-class QWidget;
 
 namespace zendrix {
 
@@ -74,6 +74,40 @@ struct ControlSpec
 // earlier ones), and returns them by name. Containers must come before what they contain. A
 // drop-down box lists the items of its switch table, found by its name.
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs);
+
+// A control looked up among those `buildControls` made; `problem` says why `control` is null.
+template <typename Control> struct FoundControl
+{
+    Control* control = nullptr;
+    QString problem;
+};
+
+// The control of that name, if it is of the kind `Control`.
+template <typename Control>
+FoundControl<Control> findControl(const QHash<QString, QWidget*>& controls, QStringView name)
+{
+    QWidget* widget = controls.value(name.toString());
+    if (!widget)
+        return {nullptr, QStringLiteral("no control is named %1").arg(name)};
+    auto* control = qobject_cast<Control*>(widget);
+    if (!control) {
+        return {nullptr, QStringLiteral("the control %1 is a %2, not a %3")
+                             .arg(name, QLatin1StringView(widget->metaObject()->className()),
+                                  QLatin1StringView(Control::staticMetaObject.className()))};
+    }
+    return {control, {}};
+}
+
+// The control of that name and kind. A window whose table lacks it cannot work, so the program
+// ends here, in every build, with the problem and the name on standard error.
+template <typename Control>
+Control* requireControl(const QHash<QString, QWidget*>& controls, QStringView name)
+{
+    const FoundControl<Control> found = findControl<Control>(controls, name);
+    if (!found.control)
+        qFatal("%s", qPrintable(found.problem));
+    return found.control;
+}
 
 // Orders the keyboard focus chain of `controls` by their tab positions in `specs`.
 void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs);

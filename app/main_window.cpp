@@ -152,14 +152,36 @@ ZendrixForm::ZendrixForm(PlatformServices services, QWidget* parent)
     connectCommands();
     placeWindow();
 
-    control<QPushButton>(u"Startgame")->setFocus();
+    m_controls.startGame->setFocus();
 }
 
-template <typename Control> Control* ZendrixForm::control(QStringView name) const
+ZendrixForm::Controls ZendrixForm::resolveControls(const QHash<QString, QWidget*>& built)
 {
-    auto* found = qobject_cast<Control*>(m_controls.value(name.toString()));
-    Q_ASSERT_X(found, "ZendrixForm::control", "no control of that name and kind");
-    return found;
+    Controls controls{
+        requireControl<QPushButton>(built, u"Startgame"),
+        requireControl<QPushButton>(built, u"Showconfig"),
+        requireControl<QPushButton>(built, u"AboutButton"),
+        requireControl<QPushButton>(built, u"Command1"),
+        requireControl<QScrollBar>(built, u"volumescroll"),
+        requireControl<DriveList>(built, u"mamedrive"),
+        requireControl<DirectoryList>(built, u"mamedir"),
+        requireControl<FileList>(built, u"mameexec"),
+        requireControl<DriveList>(built, u"drvbrowser"),
+        requireControl<DirectoryList>(built, u"dirbrowser"),
+        requireControl<FileList>(built, u"filebrowser"),
+        {},
+    };
+    for (const OptionControl& option : optionControls()) {
+        OptionWidget widget{&option};
+        if (std::holds_alternative<DropDownSwitches>(option.switches))
+            widget.dropDown = requireControl<QComboBox>(built, option.name);
+        else if (std::holds_alternative<CheckBoxSwitches>(option.switches))
+            widget.button = requireControl<QCheckBox>(built, option.name);
+        else
+            widget.button = requireControl<QRadioButton>(built, option.name);
+        controls.options.push_back(widget);
+    }
+    return controls;
 }
 
 void ZendrixForm::createControls()
@@ -173,10 +195,11 @@ void ZendrixForm::createControls()
     client->setAutoFillBackground(true);
     setCentralWidget(client);
 
-    m_controls = buildControls(client, mainWindowControls);
-    applyTabOrder(m_controls, mainWindowControls);
+    const QHash<QString, QWidget*> built = buildControls(client, mainWindowControls);
+    applyTabOrder(built, mainWindowControls);
+    m_controls = resolveControls(built);
 
-    auto* volume = control<QScrollBar>(u"volumescroll");
+    QScrollBar* volume = m_controls.volume;
     volume->setRange(0, 12);
     volume->setSingleStep(1);
     volume->setPageStep(1);
@@ -184,12 +207,10 @@ void ZendrixForm::createControls()
 
 void ZendrixForm::createBrowserGroups()
 {
-    auto* emulator =
-        new BrowserGroup(control<DriveList>(u"mamedrive"), control<DirectoryList>(u"mamedir"),
-                         control<FileList>(u"mameexec"), this);
+    auto* emulator = new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
+                                      m_controls.emulatorFiles, this);
     auto* rom =
-        new BrowserGroup(control<DriveList>(u"drvbrowser"), control<DirectoryList>(u"dirbrowser"),
-                         control<FileList>(u"filebrowser"), this);
+        new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles, this);
     for (BrowserGroup* group : {emulator, rom}) {
         connect(group, &BrowserGroup::readFailed, this,
                 [this](const QString& message) { m_services.showMessage(this, message); });
@@ -223,24 +244,23 @@ void ZendrixForm::connectCommands()
 {
     auto* about = findChild<QAction*>(u"Aboutmenu"_s);
     auto* exit = findChild<QAction*>(u"Exit"_s);
-    connect(control<QPushButton>(u"AboutButton"), &QPushButton::clicked, this,
-            &ZendrixForm::openAbout);
+    connect(m_controls.about, &QPushButton::clicked, this, &ZendrixForm::openAbout);
     connect(about, &QAction::triggered, this, &ZendrixForm::openAbout);
-    connect(control<QPushButton>(u"Command1"), &QPushButton::clicked, this, &QWidget::close);
+    connect(m_controls.exit, &QPushButton::clicked, this, &QWidget::close);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    connect(control<QPushButton>(u"Startgame"), &QPushButton::clicked, this,
+    connect(m_controls.startGame, &QPushButton::clicked, this,
             [this] { startGame(readControls(), m_services); });
-    connect(control<QPushButton>(u"Showconfig"), &QPushButton::clicked, this,
+    connect(m_controls.showConfig, &QPushButton::clicked, this,
             [this] { showConfig(readControls(), m_services, this); });
     // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
     // initial state.
-    for (const OptionControl& option : optionControls()) {
-        const auto* switches = std::get_if<CheckBoxSwitches>(&option.switches);
+    for (const OptionWidget& widget : m_controls.options) {
+        const auto* switches = std::get_if<CheckBoxSwitches>(&widget.option->switches);
         if (!switches || !switches->announces)
             continue;
-        auto* box = control<QCheckBox>(option.name);
-        connect(box, &QCheckBox::clicked, this, [this, box, switches] {
+        QAbstractButton* box = widget.button;
+        connect(box, &QAbstractButton::clicked, this, [this, box, switches] {
             announceOption(
                 *switches, [box] { return box->isChecked() ? 1 : 0; }, m_services, this);
         });
@@ -272,15 +292,16 @@ void ZendrixForm::openAbout()
 ControlReadings ZendrixForm::readControls() const
 {
     ControlReadings readings;
-    readings.executableName = control<FileList>(u"mameexec")->selectedFileName();
-    readings.romFileName = control<FileList>(u"filebrowser")->selectedFileName();
-    for (const OptionControl& option : optionControls()) {
-        if (const auto* dropDown = std::get_if<DropDownSwitches>(&option.switches))
-            readings.*dropDown->text = control<QComboBox>(option.name)->currentText();
-        else if (const auto* box = std::get_if<CheckBoxSwitches>(&option.switches))
-            readings.*box->state = control<QCheckBox>(option.name)->isChecked() ? 1 : 0;
-        else if (const auto* button = std::get_if<OptionButtonSwitch>(&option.switches))
-            readings.*button->selected = control<QRadioButton>(option.name)->isChecked();
+    readings.executableName = m_controls.emulatorFiles->selectedFileName();
+    readings.romFileName = m_controls.romFiles->selectedFileName();
+    for (const OptionWidget& widget : m_controls.options) {
+        const auto& switches = widget.option->switches;
+        if (const auto* dropDown = std::get_if<DropDownSwitches>(&switches))
+            readings.*dropDown->text = widget.dropDown->currentText();
+        else if (const auto* box = std::get_if<CheckBoxSwitches>(&switches))
+            readings.*box->state = widget.button->isChecked() ? 1 : 0;
+        else if (const auto* button = std::get_if<OptionButtonSwitch>(&switches))
+            readings.*button->selected = widget.button->isChecked();
     }
     return readings;
 }

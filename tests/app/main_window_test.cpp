@@ -1,6 +1,7 @@
 // The main window as it opens: its controls, menus, tab order, shortcuts, the About window and
 // the ways to close it.
 
+#include "app/control_table.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "browse/directory_list.h"
@@ -97,6 +98,7 @@ private slots:
     void pictures();
     void everyControlHasAnAccessibleName();
     void controlsFrameIsAboveGameConfiguration();
+    void controlLookupNamesWhatIsMissing();
 
     void menus();
     void menuItemsWithoutCommandDoNothing_data();
@@ -451,6 +453,30 @@ void MainWindowTest::controlsFrameIsAboveGameConfiguration()
     QCOMPARE(m_window->centralWidget()->childAt(centre), joystick);
     QTest::mouseClick(joystick, Qt::LeftButton);
     QVERIFY(joystick->isChecked());
+}
+
+// The window resolves its controls by name and kind as it is built; a table that lacks one
+// stops the program with this problem.
+void MainWindowTest::controlLookupNamesWhatIsMissing()
+{
+    QWidget client;
+    constexpr zendrix::ControlSpec specs[] = {
+        {u"Startgame", zendrix::ControlKind::CommandButton, {}, u"Start Game", 0, 0, 1455, 375, 0},
+    };
+    const QHash<QString, QWidget*> built = zendrix::buildControls(&client, specs);
+
+    const auto button = zendrix::findControl<QPushButton>(built, u"Startgame");
+    QVERIFY(button.control);
+    QCOMPARE(button.control->text(), u"Start Game"_s);
+    QCOMPARE(button.problem, QString());
+
+    const auto missing = zendrix::findControl<QPushButton>(built, u"Showconfig");
+    QCOMPARE(missing.control, nullptr);
+    QCOMPARE(missing.problem, u"no control is named Showconfig"_s);
+
+    const auto wrongKind = zendrix::findControl<QCheckBox>(built, u"Startgame");
+    QCOMPARE(wrongKind.control, nullptr);
+    QCOMPARE(wrongKind.problem, u"the control Startgame is a QPushButton, not a QCheckBox"_s);
 }
 
 void MainWindowTest::menus()
