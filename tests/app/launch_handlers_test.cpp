@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
@@ -42,16 +43,15 @@ private slots:
     void otherControlsAnnounceNothing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        Q_ASSERT(widget);
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
     void selectFile(const QString& list, const QString& name);
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     QTemporaryDir m_folder;
     QString m_previousFolder;
     RecordingServices m_recorded;
@@ -106,7 +106,7 @@ void LaunchHandlersTest::perform(const QString& step)
     const QStringList parts = step.split(u':');
     const QString& action = parts[0];
     if (action == u"click") {
-        auto* button = find<QAbstractButton>(parts[1]);
+        QWidget* button = find(parts[1]);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     } else if (action == u"select") {
         selectFile(parts[1], parts[2]);

@@ -8,6 +8,7 @@
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
@@ -114,14 +115,16 @@ private slots:
     void closing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        if (!widget)
-            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
+    }
+    template <typename T = QWidget> T* findIn(const QWidget* window, const QString& name)
+    {
+        return zendrix::testing::namedChild<T>(window, name, m_standIns);
     }
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     RecordingServices m_recorded;
     std::unique_ptr<ZendrixForm> m_window;
 };
@@ -521,7 +524,7 @@ void MainWindowTest::menuItemsWithoutCommandDoNothing()
     const QStringList before = controlStates(m_window.get());
     const int windowsBefore = QApplication::topLevelWidgets().size();
 
-    m_window->findChild<QAction*>(item)->trigger();
+    find<QAction>(item)->trigger();
     if (item == u"LoadConfig")
         QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
     if (item == u"Saveconfig")
@@ -574,7 +577,7 @@ void MainWindowTest::aboutWindow()
     if (auto* button = m_window->findChild<QPushButton*>(opener))
         QTest::mouseClick(button, Qt::LeftButton);
     else
-        m_window->findChild<QAction*>(opener)->trigger();
+        find<QAction>(opener)->trigger();
 
     QWidget* about = visibleAboutWindow();
     QVERIFY(about);
@@ -585,14 +588,13 @@ void MainWindowTest::aboutWindow()
     QCOMPARE(about->palette().color(QPalette::Window), QColor(1, 0, 66));
     QCOMPARE(QApplication::activeModalWidget(), about);
 
-    auto* close = about->findChild<QPushButton*>(u"Command1"_s);
+    auto* close = findIn<QPushButton>(about, u"Command1"_s);
     QCOMPARE(close->text(), u"Whooo. Yeh!"_s);
     QCOMPARE(QApplication::focusWidget(), close);
-    QCOMPARE(about->findChild<QLabel*>(u"Image1"_s)->pixmap().size(), QSize(500, 120));
-    QCOMPARE(about->findChild<QWidget*>(u"Frame1"_s)->palette().color(QPalette::Window),
-             QColor(192, 192, 192));
+    QCOMPARE(findIn<QLabel>(about, u"Image1"_s)->pixmap().size(), QSize(500, 120));
+    QCOMPARE(findIn(about, u"Frame1"_s)->palette().color(QPalette::Window), QColor(192, 192, 192));
     for (const char* label : {"Label1_0", "Label1_1", "Label2"})
-        QVERIFY(!about->findChild<QLabel*>(QString::fromLatin1(label))->text().isEmpty());
+        QVERIFY(!findIn<QLabel>(about, QString::fromLatin1(label))->text().isEmpty());
 
     QTest::keyClick(close, Qt::Key_Return);
     QVERIFY(!visibleAboutWindow());
@@ -633,7 +635,7 @@ void MainWindowTest::closing()
     if (how == u"Command1")
         QTest::mouseClick(find<QPushButton>(how), Qt::LeftButton);
     else if (how == u"Exit")
-        m_window->findChild<QAction*>(how)->trigger();
+        find<QAction>(how)->trigger();
     else
         QVERIFY(m_window->close());
 

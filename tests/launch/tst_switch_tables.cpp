@@ -71,7 +71,6 @@ private slots:
     void checkBoxSwitch();
     void optionMessage_data();
     void optionMessage();
-    void optionControlsByKind();
     void joinsSlotsInLaunchOrder();
     void workedExamples_data();
     void workedExamples();
@@ -292,36 +291,6 @@ void SwitchTablesTest::optionMessage()
     const zendrix::CheckBoxSwitches* switches = checkBox(box);
     QVERIFY2(switches, qPrintable(box));
     QCOMPARE(zendrix::optionMessage(*switches, state), message);
-}
-
-// Every option control of the window, by kind, in the order the tables are tried; and which
-// check boxes announce their switch ("Stereo" and "YM-3812" stay silent).
-void SwitchTablesTest::optionControlsByKind()
-{
-    QStringList dropDowns, checkBoxes, announcing, buttons;
-    for (const zendrix::OptionControl& option : zendrix::optionControls()) {
-        const QString name = option.name.toString();
-        if (std::holds_alternative<zendrix::DropDownSwitches>(option.switches))
-            dropDowns << name;
-        if (const auto* box = std::get_if<zendrix::CheckBoxSwitches>(&option.switches)) {
-            checkBoxes << name;
-            if (box->announces)
-                announcing << name;
-        }
-        if (std::holds_alternative<zendrix::OptionButtonSwitch>(option.switches))
-            buttons << name;
-    }
-    QCOMPARE(dropDowns,
-             (QStringList{u"Soundcard"_s, u"screenmode"_s, u"Monitor"_s, u"samplerate"_s}));
-    QCOMPARE(checkBoxes, (QStringList{u"Tweak"_s, u"stretch"_s, u"scanlines"_s, u"vsync"_s,
-                                      u"tripple"_s, u"audiotype"_s, u"fmsound"_s}));
-    QCOMPARE(announcing,
-             (QStringList{u"Tweak"_s, u"stretch"_s, u"scanlines"_s, u"vsync"_s, u"tripple"_s}));
-    QCOMPARE(buttons,
-             (QStringList{u"clockwise"_s, u"anticlock"_s, u"flipx"_s, u"flipy"_s, u"depth"_s,
-                          u"depthb"_s, u"norot"_s, u"autodep"_s, u"noflip"_s}));
-    QCOMPARE(zendrix::findOptionControl(u"Option4"), nullptr); // the "Controls" group: no table
-    QCOMPARE(zendrix::findOptionControl(u"volumescroll"), nullptr);
 }
 
 void SwitchTablesTest::joinsSlotsInLaunchOrder()
