@@ -32,14 +32,6 @@ constexpr QRgb panelBackground = qRgb(192, 192, 192);
 constexpr int clientWidth = 3900, clientHeight = 2685;
 constexpr int clientLeft = 5520, clientTop = 4950;
 
-void setBackground(QWidget* widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 } // namespace
 
 AboutWindow::AboutWindow(QWidget* parent)
@@ -50,11 +42,12 @@ AboutWindow::AboutWindow(QWidget* parent)
     setWindowTitle(u"About Zendrix V0.001"_s);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setBackground(this, background);
+    setOpaqueBackground(this, QColor::fromRgb(background));
 
     const auto controls = buildControls(this, aboutControls);
     applyTabOrder(controls, aboutControls);
-    setBackground(requireControl<QWidget>(controls, u"Frame1"), panelBackground);
+    setOpaqueBackground(requireControl<QWidget>(controls, u"Frame1"),
+                        QColor::fromRgb(panelBackground));
 
     auto* close = requireControl<QPushButton>(controls, u"Command1");
     close->setAutoDefault(true); // Enter presses it too, not only Space

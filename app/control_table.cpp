@@ -55,14 +55,10 @@ QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
     return label;
 }
 
-// Frames and labels are opaque panels in the standard window colour, whatever colour the window
-// behind them has.
+// Frames and labels are opaque panels in the standard window colour.
 void useStandardBackground(QWidget* control)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
+    setOpaqueBackground(control, QGuiApplication::palette().color(QPalette::Window));
 }
 
 QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
@@ -117,6 +113,14 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
 }
 
 } // namespace
+
+void setOpaqueBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
 
 QString withoutMnemonic(QStringView caption)
 {

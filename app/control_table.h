@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/fonts.h"
+
+#include <QColor>
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -36,15 +39,6 @@ enum class ControlKind
     DriveList,
     DirectoryList,
     FileList,
-};
-
-enum class FontRole
-{
-    Default,      // the window's font
-    FrameCaption, // the window's font, bold and underlined
-    SmallCaption, // the inner frames' captions
-    LabelCaption, // the section labels: bold, underlined
-    CreditLine,   // the About window's credit lines: bold
 };
 
 enum class InitialState
@@ -108,6 +102,9 @@ Control* requireControl(const QHash<QString, QWidget*>& controls, QStringView na
         qFatal("%s", qPrintable(found.problem));
     return found.control;
 }
+
+// Fills `widget`'s background with `colour`, whatever colour the window behind it has.
+void setOpaqueBackground(QWidget* widget, const QColor& colour);
 
 // Orders the keyboard focus chain of `controls` by their tab positions in `specs`.
 void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs);

@@ -137,7 +137,7 @@ constexpr int clientLeft = 3165, clientTop = 1740;
 
 } // namespace
 
-ZendrixForm::ZendrixForm(PlatformServices services, QWidget* parent)
+MainWindow::MainWindow(PlatformServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     setObjectName(u"ZendrixForm"_s);
@@ -155,7 +155,7 @@ ZendrixForm::ZendrixForm(PlatformServices services, QWidget* parent)
     m_controls.startGame->setFocus();
 }
 
-ZendrixForm::Controls ZendrixForm::resolveControls(const QHash<QString, QWidget*>& built)
+MainWindow::Controls MainWindow::resolveControls(const QHash<QString, QWidget*>& built)
 {
     Controls controls{
         requireControl<QPushButton>(built, u"Startgame"),
@@ -184,15 +184,12 @@ ZendrixForm::Controls ZendrixForm::resolveControls(const QHash<QString, QWidget*
     return controls;
 }
 
-void ZendrixForm::createControls()
+void MainWindow::createControls()
 {
     auto* client = new QWidget(this);
     client->setObjectName(u"client"_s);
     client->setFixedSize(twipsToPixels(clientWidth), twipsToPixels(clientHeight));
-    QPalette palette = client->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(windowBackground));
-    client->setPalette(palette);
-    client->setAutoFillBackground(true);
+    setOpaqueBackground(client, QColor::fromRgb(windowBackground));
     setCentralWidget(client);
 
     const QHash<QString, QWidget*> built = buildControls(client, mainWindowControls);
@@ -205,7 +202,7 @@ void ZendrixForm::createControls()
     volume->setPageStep(1);
 }
 
-void ZendrixForm::createBrowserGroups()
+void MainWindow::createBrowserGroups()
 {
     auto* emulator = new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
                                       m_controls.emulatorFiles, this);
@@ -217,7 +214,7 @@ void ZendrixForm::createBrowserGroups()
     }
 }
 
-void ZendrixForm::createMenus()
+void MainWindow::createMenus()
 {
     for (const MenuSpec& spec : menus) {
         QMenu* menu = menuBar()->addMenu(spec.caption.toString());
@@ -240,12 +237,12 @@ void ZendrixForm::createMenus()
     }
 }
 
-void ZendrixForm::connectCommands()
+void MainWindow::connectCommands()
 {
     auto* about = findChild<QAction*>(u"Aboutmenu"_s);
     auto* exit = findChild<QAction*>(u"Exit"_s);
-    connect(m_controls.about, &QPushButton::clicked, this, &ZendrixForm::openAbout);
-    connect(about, &QAction::triggered, this, &ZendrixForm::openAbout);
+    connect(m_controls.about, &QPushButton::clicked, this, &MainWindow::openAbout);
+    connect(about, &QAction::triggered, this, &MainWindow::openAbout);
     connect(m_controls.exit, &QPushButton::clicked, this, &QWidget::close);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
@@ -268,7 +265,7 @@ void ZendrixForm::connectCommands()
 }
 
 // Fixed size, no maximize button: the layout is absolute.
-void ZendrixForm::placeWindow()
+void MainWindow::placeWindow()
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -283,13 +280,13 @@ void ZendrixForm::placeWindow()
               size()));
 }
 
-void ZendrixForm::openAbout()
+void MainWindow::openAbout()
 {
     auto* about = new AboutWindow(this);
     about->show();
 }
 
-ControlReadings ZendrixForm::readControls() const
+ControlReadings MainWindow::readControls() const
 {
     ControlReadings readings;
     readings.executableName = m_controls.emulatorFiles->selectedFileName();

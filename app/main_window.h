@@ -31,12 +31,13 @@ class DriveList;
 class FileList;
 struct OptionControl;
 
-class ZendrixForm : public QMainWindow
+// The window is named "ZendrixForm", as its controls are named, by its object name.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit ZendrixForm(PlatformServices services, QWidget* parent = nullptr);
+    explicit MainWindow(PlatformServices services, QWidget* parent = nullptr);
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;

@@ -32,7 +32,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
 using zendrix::testing::RecordingServices;
 
 namespace {
@@ -126,7 +126,7 @@ private:
 
     QWidget m_standIns; // what find() hands back for a control that is missing
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowTest::initTestCase()
@@ -138,7 +138,7 @@ void MainWindowTest::initTestCase()
 void MainWindowTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -648,4 +648,4 @@ void MainWindowTest::closing()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "main_window_test.moc"
+#include "tst_main_window.moc"

@@ -22,7 +22,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
 using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
 
@@ -55,7 +55,7 @@ private:
     QTemporaryDir m_folder;
     QString m_previousFolder;
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void LaunchHandlersTest::initTestCase()
@@ -79,7 +79,7 @@ void LaunchHandlersTest::initTestCase()
 void LaunchHandlersTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -199,7 +199,7 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
 {
     // The real process start: the stand-in emulator in the current folder records its
     // arguments next to itself.
-    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QString recorded = m_folder.filePath(u"zmame.args"_s);
@@ -278,4 +278,4 @@ void LaunchHandlersTest::otherControlsAnnounceNothing()
 }
 
 QTEST_MAIN(LaunchHandlersTest)
-#include "launch_handlers_test.moc"
+#include "tst_launch_handlers.moc"
