@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(u"zendrix"_s);
     zendrix::installFontSubstitutions();
 
-    zendrix::ZendrixForm window(zendrix::systemServices());
+    zendrix::MainWindow window(zendrix::systemServices());
     window.show();
     return QApplication::exec();
 }

@@ -104,4 +104,4 @@ void ArtworkTest::scalableIconIsTheSameDrawing()
 }
 
 QTEST_MAIN(ArtworkTest)
-#include "artwork_test.moc"
+#include "tst_artwork.moc"
