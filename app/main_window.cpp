@@ -22,7 +22,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
@@ -114,14 +113,6 @@ struct MenuItemSpec
     QKeyCombination shortcut = Qt::Key_unknown;
 };
 
-// "Core Update >" and the version, joined at compile time to sit in the menu table.
-constexpr auto coreUpdateCaption = [] {
-    constexpr std::u16string_view prefix = u"Core Update >", number = versionText;
-    std::array<char16_t, prefix.size() + number.size()> caption{};
-    std::ranges::copy(number, std::ranges::copy(prefix, caption.begin()).out);
-    return caption;
-}();
-
 struct MenuSpec
 {
     QStringView name;
@@ -138,7 +129,7 @@ constexpr MenuItemSpec menuItems[] = {
     {u"file", u"none", u"-------------------"},
     {u"file", u"Aboutmenu", u"About", Qt::CTRL | Qt::Key_A},
     {u"file", u"Exit", u"Exit", Qt::CTRL | Qt::Key_X},
-    {u"Update", u"coreup", coreUpdateCaption},
+    {u"Update", u"coreup", u"Core Update >0.001"}, // a caption, kept whatever our version
     {u"Update", u"none2", u"-------------------------------"},
     {u"Update", u"Betarom", u"Latest Beta Roms"},
 };
