@@ -5,6 +5,8 @@
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QApplication>
@@ -21,13 +23,11 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
+using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
 
 namespace {
-
-const QString initialOptions =
-    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
 
 // A stand-in emulator that writes its arguments, one a line, next to itself.
 void writeStandIn(const QString& path)
@@ -71,21 +71,20 @@ private slots:
     void otherControlsAnnounceNothing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        Q_ASSERT(widget);
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
     void selectFile(const QString& list, const QString& name);
     void openFolder(const QString& list, const QString& folder);
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     QTemporaryDir m_folder;
     QString m_previousFolder;
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void LaunchHandlersTest::initTestCase()
@@ -108,7 +107,7 @@ void LaunchHandlersTest::initTestCase()
 void LaunchHandlersTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -143,7 +142,7 @@ void LaunchHandlersTest::perform(const QString& step)
     const QStringList parts = step.split(u':');
     const QString& action = parts[0];
     if (action == u"click") {
-        auto* button = find<QAbstractButton>(parts[1]);
+        QWidget* button = find(parts[1]);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     } else if (action == u"select") {
         selectFile(parts[1], parts[2]);
@@ -236,7 +235,7 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
 {
     // The real process start: the stand-in emulator in the current folder records its
     // arguments next to itself.
-    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QString recorded = m_folder.filePath(u"zmame.args"_s);
@@ -252,9 +251,8 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
                    ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
                    : QStringList();
     };
-    const QStringList expected{u"pac"_s,           u"man"_s,        u"-notweak"_s,
-                               u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
-                               u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
+    const QStringList expected =
+        QStringList{u"pac"_s, u"man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
 }
 
@@ -305,7 +303,7 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
     QFETCH(BeforeThePress, beforeThePress);
     QFETCH(bool, pickedRuns);
 
-    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QDir elsewhere(m_folder.filePath(u"elsewhere"_s));
@@ -393,4 +391,4 @@ void LaunchHandlersTest::otherControlsAnnounceNothing()
 }
 
 QTEST_MAIN(LaunchHandlersTest)
-#include "launch_handlers_test.moc"
+#include "tst_launch_handlers.moc"
