@@ -1,7 +1,9 @@
 #include "app/about_window.h"
 
 #include "app/control_table.h"
+#include "app/window_placement.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -42,8 +44,8 @@ void setBackground(QWidget* widget, QRgb colour)
 
 } // namespace
 
-AboutWindow::AboutWindow(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+AboutWindow::AboutWindow(QWidget* parent, QPoint mainWindowMoved)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(u"About"_s);
@@ -57,13 +59,24 @@ AboutWindow::AboutWindow(QWidget* parent)
     setBackground(controls.value(u"Frame1"_s), panelBackground);
 
     auto* close = qobject_cast<QPushButton*>(controls.value(u"Command1"_s));
-    close->setAutoDefault(true); // Enter presses it too, not only Space
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     close->setFocus();
 
-    setGeometry(twipsToPixels(clientLeft), twipsToPixels(clientTop), twipsToPixels(clientWidth),
-                twipsToPixels(clientHeight));
+    // The main window's frame is the best guess for this window's, which is not drawn yet.
+    const QRect place = twipsToPixels(clientLeft, clientTop, clientWidth, clientHeight);
+    placeOnScreen(this, place.translated(mainWindowMoved),
+                  parent ? frameMargins(parent->window()) : QMargins());
     setFixedSize(size());
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog closes on Escape; this one has nothing to cancel.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace zendrix
