@@ -1,5 +1,6 @@
 #include "app/window_placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -15,6 +16,43 @@ int keptWithin(int start, int length, int low, int room)
 {
     return std::max(low, std::min(start, low + room - length));
 }
+
+QRect keptOnItsScreen(const QRect& wanted, const QMargins& frame)
+{
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? keptInside(wanted, frame, screen->availableGeometry()) : wanted;
+}
+
+// The window manager puts its frame around a window only once the window is shown: when the
+// frame becomes known, the window is kept on the screen once more, frame and all, and then
+// left wherever the user moves it.
+class FrameWatch : public QObject
+{
+public:
+    explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+            const QMargins frame = frameMargins(m_window);
+            if (!frame.isNull()) {
+                m_window->removeEventFilter(this);
+                m_window->setGeometry(keptOnItsScreen(m_window->geometry(), frame));
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
 
 } // namespace
 
@@ -36,10 +74,9 @@ QMargins frameMargins(const QWidget* window)
 
 void placeOnScreen(QWidget* window, const QRect& wanted, const QMargins& frame)
 {
-    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    window->setGeometry(screen ? keptInside(wanted, frame, screen->availableGeometry()) : wanted);
+    window->setGeometry(keptOnItsScreen(wanted, frame));
+    if (frameMargins(window).isNull())
+        new FrameWatch(window);
 }
 
 } // namespace zendrix

@@ -22,7 +22,8 @@ QMargins frameMargins(const QWidget* window);
 
 // Gives top-level `window` the geometry `wanted`, kept inside the available area of the screen
 // that holds the middle of `wanted` (else the primary screen). `frame` is the frame expected
-// around the window.
+// around the window; where the window's own frame is not known yet, the window is kept inside
+// once more, with its frame, when the frame is first known.
 void placeOnScreen(QWidget* window, const QRect& wanted, const QMargins& frame);
 
 } // namespace zendrix
