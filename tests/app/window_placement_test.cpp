@@ -41,26 +41,26 @@ void WindowPlacementTest::keptInside_data()
     const QRect screen(0, 0, 200, 200);
     QTest::newRow("fits: kept") << QRect(10, 20, 100, 50) << QMargins() << screen
                                 << QRect(10, 20, 100, 50);
-    QTest::newRow("touches the edges: kept") << QRect(0, 0, 200, 200) << QMargins() << screen
-                                             << QRect(0, 0, 200, 200);
-    QTest::newRow("below the bottom: up") << QRect(10, 180, 100, 50) << QMargins() << screen
-                                          << QRect(10, 150, 100, 50);
-    QTest::newRow("past the right edge: left") << QRect(150, 20, 100, 50) << QMargins() << screen
-                                               << QRect(100, 20, 100, 50);
-    QTest::newRow("past both: up and left") << QRect(150, 180, 100, 50) << QMargins() << screen
-                                            << QRect(100, 150, 100, 50);
-    QTest::newRow("above the top: down") << QRect(10, -20, 100, 50) << QMargins() << screen
-                                         << QRect(10, 0, 100, 50);
-    QTest::newRow("the frame counts") << QRect(10, 180, 100, 50) << QMargins(4, 30, 4, 4)
-                                      << screen << QRect(10, 146, 100, 50);
+    QTest::newRow("touches the edges: kept")
+        << QRect(0, 0, 200, 200) << QMargins() << screen << QRect(0, 0, 200, 200);
+    QTest::newRow("below the bottom: up")
+        << QRect(10, 180, 100, 50) << QMargins() << screen << QRect(10, 150, 100, 50);
+    QTest::newRow("past the right edge: left")
+        << QRect(150, 20, 100, 50) << QMargins() << screen << QRect(100, 20, 100, 50);
+    QTest::newRow("past both: up and left")
+        << QRect(150, 180, 100, 50) << QMargins() << screen << QRect(100, 150, 100, 50);
+    QTest::newRow("above the top: down")
+        << QRect(10, -20, 100, 50) << QMargins() << screen << QRect(10, 0, 100, 50);
+    QTest::newRow("the frame counts")
+        << QRect(10, 180, 100, 50) << QMargins(4, 30, 4, 4) << screen << QRect(10, 146, 100, 50);
     QTest::newRow("title bar below the top")
         << QRect(10, 10, 100, 50) << QMargins(4, 30, 4, 4) << screen << QRect(10, 30, 100, 50);
-    QTest::newRow("panel at the top") << QRect(10, 20, 100, 50) << QMargins()
-                                      << QRect(0, 40, 200, 160) << QRect(10, 40, 100, 50);
+    QTest::newRow("panel at the top")
+        << QRect(10, 20, 100, 50) << QMargins() << QRect(0, 40, 200, 160) << QRect(10, 40, 100, 50);
     QTest::newRow("panel at the bottom") << QRect(10, 130, 100, 50) << QMargins()
                                          << QRect(0, 0, 200, 160) << QRect(10, 110, 100, 50);
-    QTest::newRow("panel at the left") << QRect(10, 20, 100, 50) << QMargins()
-                                       << QRect(48, 0, 152, 200) << QRect(48, 20, 100, 50);
+    QTest::newRow("panel at the left")
+        << QRect(10, 20, 100, 50) << QMargins() << QRect(48, 0, 152, 200) << QRect(48, 20, 100, 50);
     QTest::newRow("larger than the area: top-left inside")
         << QRect(-20, 30, 300, 300) << QMargins() << screen << QRect(0, 0, 300, 300);
     QTest::newRow("second screen") << QRect(2650, 100, 100, 50) << QMargins()
