@@ -10,7 +10,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-using namespace zendrix::adapter::testing;
+using namespace zendrix::testing;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 using zendrix::adapter::OptionNames;
-using namespace zendrix::adapter::testing;
+using namespace zendrix::testing;
 
 namespace {
 

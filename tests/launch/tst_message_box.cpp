@@ -1,5 +1,6 @@
 #include "launch/command_line.h"
 #include "launch/platform_services.h"
+#include "tests/support/opening_state.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,8 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString options =
-    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
+const QString& options = zendrix::testing::initialOptions;
 
 // The text the box shows.
 QLabel* messageText(QDialog* box)

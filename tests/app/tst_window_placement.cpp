@@ -82,7 +82,7 @@ void WindowPlacementTest::windowsOnASmallScreen()
     QCOMPARE(available, QRect(0, 0, 960, 600));
 
     zendrix::testing::RecordingServices recorded;
-    zendrix::ZendrixForm window(recorded.services());
+    zendrix::MainWindow window(recorded.services());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -107,4 +107,4 @@ void WindowPlacementTest::windowsOnASmallScreen()
 }
 
 QTEST_MAIN(WindowPlacementTest)
-#include "window_placement_test.moc"
+#include "tst_window_placement.moc"
