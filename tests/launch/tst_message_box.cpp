@@ -175,9 +175,13 @@ void MessageBoxTest::selectionAcrossALineBreak()
         QTest::mouseRelease(label, Qt::LeftButton, {}, secondLine);
         QTest::keySequence(box, QKeySequence::Copy);
         copied = QApplication::clipboard()->text();
+        // Ctrl+A selects the whole message again.
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keySequence(box, QKeySequence::Copy);
     });
     QVERIFY2(copied.startsWith(u"mame rr"_s), qPrintable(copied));
-    QVERIFY2(text.startsWith(copied), qPrintable(copied));
+    QVERIFY2(text.startsWith(copied) && copied.size() < text.size(), qPrintable(copied));
+    QCOMPARE(QApplication::clipboard()->text(), text);
 }
 
 void MessageBoxTest::copiesTheTextAsGiven()
