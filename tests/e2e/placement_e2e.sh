@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On a screen of 1920 x 1200 pixels at twice the scale, with a desktop panel along the bottom,
-# the main window moves up just enough to lie above the panel, and the About window opens over
-# the main window's middle, also after the main window has been moved.
+# the main window moves up just enough to lie above the panel, Enter presses "Start Game", and
+# the About window opens over the main window's middle, also after the main window has moved.
 # usage: placement_e2e.sh ZENDRIX_BINARY
 set -euo pipefail
 zendrix=$(realpath "$1")
@@ -34,6 +34,13 @@ geometry "$window"
 [ $((Y + HEIGHT)) -eq 1160 ] || fail "the window reaches down to $((Y + HEIGHT)), not 1160"
 menu=$((HEIGHT - 1116))
 
+# "Start Game" holds the focus from the start, and Enter presses it: with no executable
+# selected nothing starts, and one line on standard error says so.
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers Return
+zendrix_wait_until 30 grep -q '^Cannot start' "$work/zendrix.log" ||
+    fail "Enter at the start did not press Start Game: $(cat "$work/zendrix.log")"
+
 # about_opens_at X Y: Ctrl+A opens the About window with its client area at X, Y; Enter closes it.
 about_opens_at() {
     xdotool windowfocus --sync "$window"
@@ -59,4 +66,4 @@ xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+x
 zendrix_wait_exit "$pid" 30 || fail "the program did not end after Ctrl+X"
 wait "$pid" || fail "the program exited with status $?"
-echo "placement_e2e: main window at 422,$main_y above the panel; About over its middle, also moved"
+echo "placement_e2e: main window at 422,$main_y above the panel; Enter pressed Start Game; About over its middle, also moved"
