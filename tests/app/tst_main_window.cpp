@@ -557,7 +557,7 @@ void MainWindowTest::enterPressesTheFocusedButton()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(m_recorded.startedCommands.size(), button == u"Startgame" ? 1 : 0);
+    QCOMPARE(m_recorded.starts.size(), button == u"Startgame" ? 1 : 0);
     QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
     QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
     QCOMPARE(m_window->isVisible(), button != u"Command1");
