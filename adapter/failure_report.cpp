@@ -67,6 +67,16 @@ std::string statusMeaning(int status)
     }
 }
 
+// The emulator says the same of a set it cannot open for every file it looks for in it.
+Lines withoutRepeats(Lines lines)
+{
+    Lines kept;
+    for (std::string& line : lines)
+        if (std::ranges::find(kept, line) == kept.end())
+            kept.push_back(std::move(line));
+    return kept;
+}
+
 FailureReport missingFiles(std::span<const std::string> tail, const StartContext& context)
 {
     const std::string set = context.machine.empty()
@@ -76,11 +86,15 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
         "The emulator could not start " +
             (context.machine.empty() ? std::string("the game") : context.machine) +
             ": files the game needs are missing or wrong.",
-        fromFirstLine(tail,
-                      [](const std::string& line) {
-                          return line.find("NOT FOUND") != std::string::npos ||
-                                 line.find("WRONG") != std::string::npos;
-                      }),
+        withoutRepeats(fromFirstLine(tail,
+                                     [](const std::string& line) {
+                                         // A set it could not open, a file it did not find or found
+                                         // wrong.
+                                         return line.starts_with("unzip:") ||
+                                                line.starts_with("un7z:") ||
+                                                line.find("NOT FOUND") != std::string::npos ||
+                                                line.find("WRONG") != std::string::npos;
+                                     })),
         searchPathFolders(context.romPath),
         "Put " + set +
             " into one of these folders (on Debian: ~/mame/roms), or pick in Zendrix the folder "

@@ -40,14 +40,15 @@ QLabel* literalLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-void addHeadedPart(QVBoxLayout& layout, const char* heading, QWidget* body, QWidget* parent)
+// Made before the part it heads: the accessibility interface lists widgets in the order they
+// were made.
+void addHeading(QVBoxLayout& layout, const char* heading, QWidget* parent)
 {
     auto* headingLabel = literalLabel(QString::fromUtf8(heading), parent);
     QFont bold = headingLabel->font();
     bold.setBold(true);
     headingLabel->setFont(bold);
     layout.addWidget(headingLabel);
-    layout.addWidget(body);
 }
 
 void collectAccessibleText(QAccessibleInterface* node, QStringList& parts)
@@ -81,6 +82,7 @@ FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDi
     layout->addWidget(summary);
 
     if (!report.emulatorLines.empty()) {
+        addHeading(*layout, emulatorLinesHeading, this);
         auto* lines = new QPlainTextEdit(this);
         lines->setReadOnly(true);
         lines->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -90,12 +92,14 @@ FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDi
         const int shownLines = std::min<int>(static_cast<int>(report.emulatorLines.size()), 12);
         lines->setMinimumHeight(lines->fontMetrics().lineSpacing() * (shownLines + 1) +
                                 2 * lines->frameWidth());
-        addHeadedPart(*layout, emulatorLinesHeading, lines, this);
+        layout->addWidget(lines);
     }
-    if (!report.searchedFolders.empty())
-        addHeadedPart(*layout, searchedFoldersHeading,
-                      literalLabel(joinedLines(report.searchedFolders), this), this);
-    addHeadedPart(*layout, adviceHeading, literalLabel(fromBytes(report.advice), this), this);
+    if (!report.searchedFolders.empty()) {
+        addHeading(*layout, searchedFoldersHeading, this);
+        layout->addWidget(literalLabel(joinedLines(report.searchedFolders), this));
+    }
+    addHeading(*layout, adviceHeading, this);
+    layout->addWidget(literalLabel(fromBytes(report.advice), this));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
