@@ -19,6 +19,7 @@ for file in bin/zendrix bin/zendrix-mame \
     [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$prefix/bin/zendrix" ] || fail "bin/zendrix is not executable"
+[ -e "$prefix/share/man/man6/zendrix-mame.6" ] || fail "not installed: share/man/man6/zendrix-mame.6"
 
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/zendrix.desktop" || fail "desktop entry"
