@@ -221,6 +221,7 @@ class AdapterProcessTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -251,6 +252,14 @@ private slots:
 private:
     void removeTestFallback() { QDir(testFallbackFolder()).removeRecursively(); }
 };
+
+// A run started in the background of a shell, or under nohup, inherits interrupts or hang-ups
+// ignored, and so would every stand-in: they must meet each signal's default action.
+void AdapterProcessTest::initTestCase()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(signal, SIG_DFL);
+}
 
 void AdapterProcessTest::init()
 {
