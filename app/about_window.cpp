@@ -1,6 +1,7 @@
 #include "app/about_window.h"
 
 #include "app/control_table.h"
+#include "packaging/version.h"
 
 #include <QPushButton>
 
@@ -17,7 +18,7 @@ using F = FontRole;
 constexpr ControlSpec aboutControls[] = {
 //   name           kind              container  caption                                   left  top   width height tab font
     {u"Frame1",     K::Frame,         {},        {},                                          0,    0, 3855, 1215, 0},
-    {u"Image1",     K::Image,         u"Frame1", {},                                        120,  170, 3615,  975, -1, F::Default, InitialState::Normal, {},
+    {u"Image1",     K::Image,         u"Frame1", {},                                        120,  170, 3615,  975, -1, F::Default, InitialState::Normal,
                                                                                               u":/pictures/banner.jpg", u"Zendrix banner"},
     {u"Label1_0",   K::Label,         {},        u"By the Zendrix developers, December 2026", 240, 1320, 3495,  255, 1, F::CreditLine},
     {u"Label1_1",   K::Label,         {},        u"Visit the Zendrix web site for news!",     360, 1560, 3255,  255, 2, F::CreditLine},
@@ -32,14 +33,6 @@ constexpr QRgb panelBackground = qRgb(192, 192, 192);
 constexpr int clientWidth = 3900, clientHeight = 2685;
 constexpr int clientLeft = 5520, clientTop = 4950;
 
-void setBackground(QWidget* widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 } // namespace
 
 AboutWindow::AboutWindow(QWidget* parent)
@@ -47,16 +40,17 @@ AboutWindow::AboutWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(u"About"_s);
-    setWindowTitle(u"About Zendrix V0.001"_s);
+    setWindowTitle(u"About Zendrix V%1"_s.arg(QStringView(versionText)));
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setBackground(this, background);
+    setOpaqueBackground(this, QColor::fromRgb(background));
 
     const auto controls = buildControls(this, aboutControls);
     applyTabOrder(controls, aboutControls);
-    setBackground(controls.value(u"Frame1"_s), panelBackground);
+    setOpaqueBackground(requireControl<QWidget>(controls, u"Frame1"),
+                        QColor::fromRgb(panelBackground));
 
-    auto* close = qobject_cast<QPushButton*>(controls.value(u"Command1"_s));
+    auto* close = requireControl<QPushButton>(controls, u"Command1");
     close->setAutoDefault(true); // Enter presses it too, not only Space
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     close->setFocus();

@@ -4,6 +4,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "launch/switch_tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,10 +26,9 @@ namespace {
 QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 {
     auto* box = new QComboBox(parent);
-    for (QStringView item : spec.items)
-        box->addItem(item.toString());
+    box->addItems(dropDownItems(spec.name));
     box->setCurrentIndex(-1);
-    box->setMaxVisibleItems(static_cast<int>(spec.items.size()));
+    box->setMaxVisibleItems(box->count());
     if (editable) {
         box->setEditable(true);
         // Typed text stays exactly as typed: no completion, and Enter adds no item.
@@ -55,14 +55,10 @@ QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
     return label;
 }
 
-// Frames and labels are opaque panels in the standard window colour, whatever colour the window
-// behind them has.
+// Frames and labels are opaque panels in the standard window colour.
 void useStandardBackground(QWidget* control)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
+    setOpaqueBackground(control, QGuiApplication::palette().color(QPalette::Window));
 }
 
 QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
@@ -118,6 +114,14 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
 
 } // namespace
 
+void setOpaqueBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 QString withoutMnemonic(QStringView caption)
 {
     QString text;
@@ -134,9 +138,9 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
 {
     QHash<QString, QWidget*> controls;
     for (const ControlSpec& spec : specs) {
+        // A container must come before its controls.
         QWidget* container =
-            spec.container.isEmpty() ? client : controls.value(spec.container.toString());
-        Q_ASSERT_X(container, "buildControls", "a container must come before its controls");
+            spec.container.isEmpty() ? client : requireControl<QWidget>(controls, spec.container);
 
         QWidget* control = makeControl(container, spec);
         control->setObjectName(spec.name.toString());

@@ -17,14 +17,27 @@
 
 #include <QMainWindow>
 
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QPushButton;
+class QScrollBar;
+
 namespace zendrix {
 
-class ZendrixForm : public QMainWindow
+class DirectoryList;
+class DriveList;
+class FileList;
+struct OptionControl;
+
+// The window is named "ZendrixForm", as its controls are named, by its object name.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit ZendrixForm(PlatformServices services, QWidget* parent = nullptr);
+    explicit MainWindow(PlatformServices services, QWidget* parent = nullptr);
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;
@@ -38,10 +51,36 @@ private:
 
     void openAbout();
 
-    template <typename Control> Control* control(QStringView name) const;
+    // An option control of the switch tables and its widget: a drop-down box, or the check box
+    // or option button.
+    struct OptionWidget
+    {
+        const OptionControl* option;
+        QComboBox* dropDown = nullptr;
+        QAbstractButton* button = nullptr;
+    };
+
+    // The controls the window works with, resolved by name and kind once the control table has
+    // built them.
+    struct Controls
+    {
+        QPushButton* startGame;
+        QPushButton* showConfig;
+        QPushButton* about;
+        QPushButton* exit;
+        QScrollBar* volume;
+        DriveList* emulatorDrive;
+        DirectoryList* emulatorFolder;
+        FileList* emulatorFiles;
+        DriveList* romDrive;
+        DirectoryList* romFolder;
+        FileList* romFiles;
+        std::vector<OptionWidget> options;
+    };
+    static Controls resolveControls(const QHash<QString, QWidget*>& built);
 
     PlatformServices m_services;
-    QHash<QString, QWidget*> m_controls;
+    Controls m_controls;
 };
 
 } // namespace zendrix

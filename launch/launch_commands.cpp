@@ -15,7 +15,7 @@ void showConfig(const ControlReadings& readings, const PlatformServices& service
     services.showMessage(parent, showConfigCommandLine(readings));
 }
 
-QString optionMessage(CheckBox box, int state)
+QString optionMessage(const CheckBoxSwitches& box, int state)
 {
     QString message = checkBoxSwitch(box, state);
     if (message.endsWith(u' '))
@@ -23,7 +23,7 @@ QString optionMessage(CheckBox box, int state)
     return message;
 }
 
-void announceOption(CheckBox box, const std::function<int()>& readState,
+void announceOption(const CheckBoxSwitches& box, const std::function<int()>& readState,
                     const PlatformServices& services, QWidget* parent)
 {
     if (readState() == 1)

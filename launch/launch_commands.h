@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <array>
 #include <functional>
 
 class QWidget;
@@ -21,19 +20,15 @@ void startGame(const ControlReadings& readings, const PlatformServices& services
 // one space each, in a message box over `parent`; returns once it is dismissed.
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent);
 
-// The check boxes that announce the switch of their new state when toggled. "Stereo" and
-// "YM-3812" stay silent.
-inline constexpr std::array<CheckBox, 5> announcingCheckBoxes = {
-    CheckBox::Tweak, CheckBox::Stretch, CheckBox::Scanlines, CheckBox::Vsync, CheckBox::Tripple};
-
 // The message for a check box in a state: its switch without the trailing space; empty for a
 // state other than 0 or 1.
-QString optionMessage(CheckBox box, int state);
+QString optionMessage(const CheckBoxSwitches& box, int state);
 
-// The click handler of an announcing check box. `readState` reads the box (0 or 1) and is
-// called twice: a message for the checked state if the first reading is 1, then one for the
-// unchecked state if the second reading is 0. Each message waits until it is dismissed.
-void announceOption(CheckBox box, const std::function<int()>& readState,
+// The click handler of a check box that announces its switch (the switch tables say which).
+// `readState` reads the box (0 or 1) and is called twice: a message for the checked state if the
+// first reading is 1, then one for the unchecked state if the second reading is 0. Each message
+// waits until it is dismissed.
+void announceOption(const CheckBoxSwitches& box, const std::function<int()>& readState,
                     const PlatformServices& services, QWidget* parent);
 
 } // namespace zendrix

@@ -38,17 +38,18 @@ bool isExecutableFile(const QFileInfo& candidate)
     return candidate.isFile() && candidate.isExecutable();
 }
 
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none (before
+// 5.3). Called directly: glibc's own wrapper is missing from some releases.
+int openProcessDescriptor(pid_t child)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+}
+
 // Collects a child once it has ended, so that no zombie is left while the front-end runs. The
 // kernel makes a process descriptor readable when the child ends, and the event loop of the
 // user-interface thread collects the child then, as one more event: no thread, and the SIGCHLD
 // disposition stays as it is (QProcess keeps its own child handling). Where there is no process
 // descriptor (kernels before 5.3) or no event loop, a small detached thread waits instead.
-int openProcessDescriptor(pid_t child)
-{
-    // Called directly: glibc's own wrapper is missing from some releases.
-    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-}
-
 void reapWhenEnded(pid_t child)
 {
     QCoreApplication* application = QCoreApplication::instance();

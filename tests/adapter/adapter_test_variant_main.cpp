@@ -1,5 +1,6 @@
 #include "adapter/adapter_main.h"
 #include "adapter/failure_window.h"
+#include "packaging/version.h"
 
 #include <QFile>
 #include <QString>
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
 {
     const zendrix::adapter::AdapterSettings settings{
         ZENDRIX_MAME_FALLBACK, std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS),
-        ZENDRIX_VERSION};
+        zendrix::version};
     return zendrix::adapter::runAdapter(
         std::span(argv, static_cast<std::size_t>(argc)), settings,
         [](const zendrix::adapter::FailureReport& report) {

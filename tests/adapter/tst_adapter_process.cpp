@@ -13,7 +13,7 @@
 #include <signal.h>
 
 using namespace Qt::StringLiterals;
-using namespace zendrix::adapter::testing;
+using namespace zendrix::testing;
 
 namespace {
 
@@ -188,11 +188,12 @@ QProcessEnvironment environmentWithPath(const QString& searchPath)
 }
 
 // A display as far as the adapter can tell, and Qt's offscreen platform, so that the window
-// opens without an X server; its text goes to `windowText`.
+// opens without a display server; its text goes to `windowText`. The display names no server
+// that could exist: the real emulator connects to one it finds, even without video.
 void addDisplay(QProcessEnvironment& environment, const QString& windowText,
                 const QString& variable = u"DISPLAY"_s)
 {
-    environment.insert(variable, u":0"_s);
+    environment.insert(variable, variable == u"DISPLAY"_s ? u":none"_s : u"no-such-compositor"_s);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
 }
@@ -767,8 +768,7 @@ void AdapterProcessTest::printsUsageAndVersion_data()
     QTest::addColumn<QByteArray>("output");
     QTest::newRow("--help") << QStringList{u"--help"_s}
                             << QByteArray("Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n");
-    QTest::newRow("--version") << QStringList{u"--version"_s}
-                               << QByteArray("zendrix-mame " ZENDRIX_VERSION "\n");
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray("zendrix-mame 0.001\n");
     // With more arguments it is a ROM name like any other.
     QTest::newRow("--help and more") << QStringList{u"--help"_s, u"-notweak"_s} << QByteArray();
 }

@@ -13,7 +13,7 @@
 using namespace Qt::StringLiterals;
 using zendrix::adapter::EmulatorConfig;
 using zendrix::adapter::OptionNames;
-using namespace zendrix::adapter::testing;
+using namespace zendrix::testing;
 
 namespace {
 

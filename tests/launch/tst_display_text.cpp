@@ -37,11 +37,11 @@ void DisplayTextTest::breakableDisplayText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("breaks");
 
-    const int limit = zendrix::longestUnbrokenRun;
+    // A run of up to 24 characters stays whole.
     QTest::addRow("command line of short words")
         << u"mame pacman -notweak -noscanlines -triplebuffer "_s << 0;
-    QTest::addRow("run at the limit") << u"mame "_s + QString(limit, u'a') << 0;
-    QTest::addRow("run one over the limit") << u"mame "_s + QString(limit + 1, u'a') << limit;
+    QTest::addRow("run at the limit") << u"mame "_s + QString(24, u'a') << 0;
+    QTest::addRow("run one over the limit") << u"mame "_s + QString(25, u'a') << 24;
     QTest::addRow("two long runs") << QString(30, u'a') + u' ' + QString(40, u'b') << 29 + 39;
     QTest::addRow("long run between short words")
         << u"mame "_s + QString(100, u'x') + u" -notweak "_s << 99;

@@ -1,5 +1,6 @@
 #include "launch/command_line.h"
 #include "launch/platform_services.h"
+#include "tests/support/opening_state.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -73,8 +74,7 @@ void MessageBoxTest::showsEveryCharacterLiterally_data()
 {
     QTest::addColumn<QString>("text");
 
-    const QString options = u"-notweak -noscanlines -nostretch -novsync -triplebuffer "
-                            u"-nostereo -noym3812opl "_s;
+    const QString& options = zendrix::testing::initialOptions;
     QTest::addRow("markup in a file name")
         << zendrix::assembleCommandLine(u"mame"_s, u"<b>bold"_s, options);
     QTest::addRow("ampersand in a file name")

@@ -2,6 +2,7 @@
 #include "launch/platform_services.h"
 #include "launch/process_start.h"
 #include "tests/support/deadline.h"
+#include "tests/support/opening_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,15 +252,13 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
     QFETCH(QStringList, romArguments);
 
     writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
-    zendrix::ControlReadings readings;
+    zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = u"emu"_s;
     readings.romFileName = romFileName;
     zendrix::startGame(readings, zendrix::systemServices());
 
-    const QStringList expected =
-        QStringList{u"emu"_s} + romArguments +
-        QStringList{u"-notweak"_s,      u"-noscanlines"_s, u"-nostretch"_s,  u"-novsync"_s,
-                    u"-triplebuffer"_s, u"-nostereo"_s,    u"-noym3812opl"_s};
+    const QStringList expected = QStringList{u"emu"_s} + romArguments +
+                                 zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), expected);
     // No shell ran, so nothing that the name spells was carried out.

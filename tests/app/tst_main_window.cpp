@@ -1,12 +1,15 @@
 // The main window as it opens: its controls, menus, tab order, shortcuts, the About window and
 // the ways to close it.
 
+#include "app/control_table.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
@@ -29,7 +32,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
 using zendrix::testing::RecordingServices;
 
 namespace {
@@ -88,6 +91,7 @@ private slots:
     void dropDownItems_data();
     void dropDownItems();
     void initialState();
+    void readingAFreshWindowGivesTheOpeningReadings();
     void typedTextStaysAsTyped();
     void volumeBarStopsAtItsEnds();
     void tabOrder();
@@ -95,6 +99,7 @@ private slots:
     void pictures();
     void everyControlHasAnAccessibleName();
     void controlsFrameIsAboveGameConfiguration();
+    void controlLookupNamesWhatIsMissing();
 
     void menus();
     void menuItemsWithoutCommandDoNothing_data();
@@ -110,16 +115,18 @@ private slots:
     void closing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        if (!widget)
-            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
+    }
+    template <typename T = QWidget> T* findIn(const QWidget* window, const QString& name)
+    {
+        return zendrix::testing::namedChild<T>(window, name, m_standIns);
     }
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowTest::initTestCase()
@@ -131,7 +138,7 @@ void MainWindowTest::initTestCase()
 void MainWindowTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -302,7 +309,13 @@ void MainWindowTest::initialState()
     QCOMPARE(m_window->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(px(3165), px(1740)));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->centralWidget()->palette().color(QPalette::Window), QColor(3, 0, 67));
-    QVERIFY(!m_window->windowTitle().isEmpty());
+    QCOMPARE(m_window->windowTitle(),
+             u"Zendrix V0.001 \u2014 \u00a9 2026 the Zendrix developers"_s);
+}
+
+void MainWindowTest::readingAFreshWindowGivesTheOpeningReadings()
+{
+    QCOMPARE(m_window->readControls(), zendrix::testing::openingReadings());
 }
 
 void MainWindowTest::typedTextStaysAsTyped()
@@ -446,6 +459,30 @@ void MainWindowTest::controlsFrameIsAboveGameConfiguration()
     QVERIFY(joystick->isChecked());
 }
 
+// The window resolves its controls by name and kind as it is built; a table that lacks one
+// stops the program with this problem.
+void MainWindowTest::controlLookupNamesWhatIsMissing()
+{
+    QWidget client;
+    constexpr zendrix::ControlSpec specs[] = {
+        {u"Startgame", zendrix::ControlKind::CommandButton, {}, u"Start Game", 0, 0, 1455, 375, 0},
+    };
+    const QHash<QString, QWidget*> built = zendrix::buildControls(&client, specs);
+
+    const auto button = zendrix::findControl<QPushButton>(built, u"Startgame");
+    QVERIFY(button.control);
+    QCOMPARE(button.control->text(), u"Start Game"_s);
+    QCOMPARE(button.problem, QString());
+
+    const auto missing = zendrix::findControl<QPushButton>(built, u"Showconfig");
+    QCOMPARE(missing.control, nullptr);
+    QCOMPARE(missing.problem, u"no control is named Showconfig"_s);
+
+    const auto wrongKind = zendrix::findControl<QCheckBox>(built, u"Startgame");
+    QCOMPARE(wrongKind.control, nullptr);
+    QCOMPARE(wrongKind.problem, u"the control Startgame is a QPushButton, not a QCheckBox"_s);
+}
+
 void MainWindowTest::menus()
 {
     const QList<QAction*> titles = m_window->menuBar()->actions();
@@ -488,7 +525,7 @@ void MainWindowTest::menuItemsWithoutCommandDoNothing()
     const QStringList before = controlStates(m_window.get());
     const int windowsBefore = QApplication::topLevelWidgets().size();
 
-    m_window->findChild<QAction*>(item)->trigger();
+    find<QAction>(item)->trigger();
     if (item == u"LoadConfig")
         QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
     if (item == u"Saveconfig")
@@ -541,7 +578,7 @@ void MainWindowTest::aboutWindow()
     if (auto* button = m_window->findChild<QPushButton*>(opener))
         QTest::mouseClick(button, Qt::LeftButton);
     else
-        m_window->findChild<QAction*>(opener)->trigger();
+        find<QAction>(opener)->trigger();
 
     QWidget* about = visibleAboutWindow();
     QVERIFY(about);
@@ -552,14 +589,13 @@ void MainWindowTest::aboutWindow()
     QCOMPARE(about->palette().color(QPalette::Window), QColor(1, 0, 66));
     QCOMPARE(QApplication::activeModalWidget(), about);
 
-    auto* close = about->findChild<QPushButton*>(u"Command1"_s);
+    auto* close = findIn<QPushButton>(about, u"Command1"_s);
     QCOMPARE(close->text(), u"Whooo. Yeh!"_s);
     QCOMPARE(QApplication::focusWidget(), close);
-    QCOMPARE(about->findChild<QLabel*>(u"Image1"_s)->pixmap().size(), QSize(500, 120));
-    QCOMPARE(about->findChild<QWidget*>(u"Frame1"_s)->palette().color(QPalette::Window),
-             QColor(192, 192, 192));
+    QCOMPARE(findIn<QLabel>(about, u"Image1"_s)->pixmap().size(), QSize(500, 120));
+    QCOMPARE(findIn(about, u"Frame1"_s)->palette().color(QPalette::Window), QColor(192, 192, 192));
     for (const char* label : {"Label1_0", "Label1_1", "Label2"})
-        QVERIFY(!about->findChild<QLabel*>(QString::fromLatin1(label))->text().isEmpty());
+        QVERIFY(!findIn<QLabel>(about, QString::fromLatin1(label))->text().isEmpty());
 
     QTest::keyClick(close, Qt::Key_Return);
     QVERIFY(!visibleAboutWindow());
@@ -600,7 +636,7 @@ void MainWindowTest::closing()
     if (how == u"Command1")
         QTest::mouseClick(find<QPushButton>(how), Qt::LeftButton);
     else if (how == u"Exit")
-        m_window->findChild<QAction*>(how)->trigger();
+        find<QAction>(how)->trigger();
     else
         QVERIFY(m_window->close());
 
@@ -613,4 +649,4 @@ void MainWindowTest::closing()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "main_window_test.moc"
+#include "tst_main_window.moc"

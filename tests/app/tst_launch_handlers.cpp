@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QApplication>
@@ -20,15 +22,9 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
+using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
-
-namespace {
-
-const QString initialOptions =
-    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
-
-} // namespace
 
 class LaunchHandlersTest : public QObject
 {
@@ -47,20 +43,19 @@ private slots:
     void otherControlsAnnounceNothing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        Q_ASSERT(widget);
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
     void selectFile(const QString& list, const QString& name);
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     QTemporaryDir m_folder;
     QString m_previousFolder;
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void LaunchHandlersTest::initTestCase()
@@ -84,7 +79,7 @@ void LaunchHandlersTest::initTestCase()
 void LaunchHandlersTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -111,7 +106,7 @@ void LaunchHandlersTest::perform(const QString& step)
     const QStringList parts = step.split(u':');
     const QString& action = parts[0];
     if (action == u"click") {
-        auto* button = find<QAbstractButton>(parts[1]);
+        QWidget* button = find(parts[1]);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     } else if (action == u"select") {
         selectFile(parts[1], parts[2]);
@@ -204,7 +199,7 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
 {
     // The real process start: the stand-in emulator in the current folder records its
     // arguments next to itself.
-    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QString recorded = m_folder.filePath(u"zmame.args"_s);
@@ -220,9 +215,8 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
                    ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
                    : QStringList();
     };
-    const QStringList expected{u"pac"_s,           u"man"_s,        u"-notweak"_s,
-                               u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
-                               u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
+    const QStringList expected =
+        QStringList{u"pac"_s, u"man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
 }
 
@@ -284,4 +278,4 @@ void LaunchHandlersTest::otherControlsAnnounceNothing()
 }
 
 QTEST_MAIN(LaunchHandlersTest)
-#include "launch_handlers_test.moc"
+#include "tst_launch_handlers.moc"
