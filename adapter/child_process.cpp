@@ -1,5 +1,6 @@
 #include "adapter/child_process.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -253,24 +254,25 @@ ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
     ChildEnd end{true, {}};
     bool ended = false;
     bool copying = true;
-    // Copies one piece that can be read without waiting; false when there was none.
-    const auto copyAvailable = [&]() {
+    // Copies one piece that can be read without waiting: how many bytes, nothing when there was
+    // none or the stream has ended.
+    const auto copyAvailable = [&]() -> std::optional<std::size_t> {
         pollfd readable{readEnd.get(), POLLIN, 0};
         if (readEnd.get() < 0 || poll(&readable, 1, 0) <= 0)
-            return false;
+            return std::nullopt;
         std::array<char, 4096> buffer{};
         const ssize_t count = read(readEnd.get(), buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
-            return true;
+            return 0;
         if (count <= 0) {
             readEnd.reset();
-            return false;
+            return std::nullopt;
         }
         const std::string_view bytes(buffer.data(), static_cast<std::size_t>(count));
         errorTail.append(bytes);
         if (copying)
             copying = writeAll(STDERR_FILENO, bytes);
-        return true;
+        return bytes.size();
     };
 
     while (!ended) {
@@ -307,9 +309,18 @@ ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
         end.exited = WIFEXITED(status);
         end.code = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     }
-    // What the child wrote before it ended is in the pipe now; a process it left behind may
-    // hold the pipe open, so the copy ends here rather than at the end of the stream.
-    while (copyAvailable()) {
+    // What the child wrote before it ended is in the pipe now, at most the pipe's capacity; a
+    // process it left behind may hold the pipe open and write on, so the copy ends there rather
+    // than at the end of the stream.
+    const std::size_t capacity =
+        readEnd.get() < 0
+            ? 0
+            : static_cast<std::size_t>(std::max(0, fcntl(readEnd.get(), F_GETPIPE_SZ)));
+    for (std::size_t drained = 0; drained < capacity;) {
+        const std::optional<std::size_t> copied = copyAvailable();
+        if (!copied)
+            break;
+        drained += *copied;
     }
     errorTail.finish();
     return end;

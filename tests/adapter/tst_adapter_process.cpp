@@ -240,6 +240,7 @@ private slots:
     void passesSignalsOn_data();
     void passesSignalsOn();
     void keepsTheLastLinesOfStandardError();
+    void endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn();
     void showsTheWindowOnlyWithADisplay_data();
     void showsTheWindowOnlyWithADisplay();
     void tellsWhenTheEmulatorCannotStart();
@@ -693,6 +694,23 @@ void AdapterProcessTest::keepsTheLastLinesOfStandardError()
              report.constData());
     QVERIFY(report.contains("    line 250\n\nWhat to do: "));
     QCOMPARE(report.count("    line "), 200);
+}
+
+// A process the emulator leaves behind, writing on to the standard error it shares, keeps the
+// stream open for ever: the adapter ends with the emulator all the same. The writer ends once
+// nobody reads.
+void AdapterProcessTest::endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, u"(while :; do echo left behind; done) >&2 & exit 9"_s);
+
+    const Run run =
+        runProgram(installedAdapter(), {u"pong"_s}, environmentWithPath(emulatorFolder));
+    QVERIFY2(run.finished, run.standardError.right(2000).constData());
+    QCOMPARE(run.exitCode, 9);
+    QVERIFY(run.standardError.contains("zendrix-mame: The emulator stopped with status 9.\n"));
 }
 
 void AdapterProcessTest::showsTheWindowOnlyWithADisplay_data()
