@@ -1,8 +1,10 @@
 #include "app/about_window.h"
 
 #include "app/control_table.h"
+#include "app/window_placement.h"
 #include "packaging/version.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -35,8 +37,8 @@ constexpr int clientLeft = 5520, clientTop = 4950;
 
 } // namespace
 
-AboutWindow::AboutWindow(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+AboutWindow::AboutWindow(QWidget* parent, QPoint mainWindowMoved)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(u"About"_s);
@@ -51,13 +53,24 @@ AboutWindow::AboutWindow(QWidget* parent)
                         QColor::fromRgb(panelBackground));
 
     auto* close = requireControl<QPushButton>(controls, u"Command1");
-    close->setAutoDefault(true); // Enter presses it too, not only Space
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     close->setFocus();
 
-    setGeometry(twipsToPixels(clientLeft), twipsToPixels(clientTop), twipsToPixels(clientWidth),
-                twipsToPixels(clientHeight));
+    // The main window's frame is the best guess for this window's, which is not drawn yet.
+    const QRect place = twipsToPixels(clientLeft, clientTop, clientWidth, clientHeight);
+    placeOnScreen(this, place.translated(mainWindowMoved),
+                  parent ? frameMargins(parent->window()) : QMargins());
     setFixedSize(size());
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog closes on Escape; this one has nothing to cancel.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace zendrix

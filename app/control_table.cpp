@@ -95,8 +95,12 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
         useStandardBackground(label);
         return label;
     }
-    case ControlKind::CommandButton:
-        return new QPushButton(caption, parent);
+    case ControlKind::CommandButton: {
+        auto* button = new QPushButton(caption, parent);
+        // As a standard push button does: Enter and keypad Enter press it too, not only Space.
+        button->setAutoDefault(true);
+        return button;
+    }
     case ControlKind::PictureBox:
         return makePicture(parent, spec, false);
     case ControlKind::Image:
@@ -110,6 +114,12 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
     }
     Q_UNREACHABLE();
     return nullptr;
+}
+
+// A drop-down's caption is its initial text, a value rather than a name.
+bool captionIsName(ControlKind kind)
+{
+    return kind != ControlKind::DropDownCombo && kind != ControlKind::DropDownList;
 }
 
 } // namespace
@@ -147,9 +157,21 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         control->setFont(fontFor(spec.font));
         control->setEnabled(spec.state != InitialState::Disabled);
-        control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
-                                                                 : spec.accessibleName.toString());
+        if (!spec.accessibleName.isEmpty())
+            control->setAccessibleName(spec.accessibleName.toString());
+        else if (captionIsName(spec.kind))
+            control->setAccessibleName(withoutMnemonic(spec.caption));
         controls.insert(control->objectName(), control);
+    }
+    for (const ControlSpec& spec : specs) {
+        if (spec.labelled.isEmpty())
+            continue;
+        auto* label = qobject_cast<QLabel*>(controls.value(spec.name.toString()));
+        QWidget* named = controls.value(spec.labelled.toString());
+        Q_ASSERT_X(label && named, "buildControls", "a label names a control of the table");
+        // A caption without '&' gives the label no access key.
+        Q_ASSERT_X(!spec.caption.contains(u'&'), "buildControls", "a naming label has no '&'");
+        label->setBuddy(named);
     }
     return controls;
 }

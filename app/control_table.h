@@ -62,11 +62,15 @@ struct ControlSpec
     QStringView picture = {};        // resource path of the picture a picture box or image shows
     QStringView accessibleName = {}; // for controls whose caption does not say what they hold
     bool border = false;             // an image's single-line border
+    QStringView labelled = {};       // a label's: the control it names to screen readers
 };
 
 // Creates the controls of `specs` inside `client`, in table order (later rows are drawn above
 // earlier ones), and returns them by name. Containers must come before what they contain. A
 // drop-down box lists the items of its switch table, found by its name.
+// A control's accessible name is its `accessibleName`, else its caption; a drop-down has none of
+// its own (screen readers announce it by its value), and a label that names a control becomes
+// that control's accessible label, without an access key.
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs);
 
 // A control looked up among those `buildControls` made; `problem` says why `control` is null.

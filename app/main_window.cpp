@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/control_table.h"
 #include "app/menu_shortcut_guard.h"
+#include "app/window_placement.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
@@ -58,12 +59,12 @@ constexpr ControlSpec mainWindowControls[] = {
     {u"dirbrowser",  K::DirectoryList, u"Frame3", {},                      2400,  720, 2055, 3855, 14, F::Default, InitialState::Normal, {},
                                                                             u"Game ROM folder"},
     {u"Frame1",      K::Frame,         {},        u"Game Configuration",    120, 3720, 3735, 4575,  4, F::FrameCaption},
-    {u"Label1_0",    K::Label,         u"Frame1", u"ScreenMode Selection",  120,  240, 1815,  255,  5, F::LabelCaption},
-    {u"Label3",      K::Label,         u"Frame1", u"Monitor Type",         2160,  240, 1455,  255, 36, F::LabelCaption},
-    {u"screenmode",  K::DropDownCombo, u"Frame1", u"[Please select one]",   120,  480, 1935,  315,  6, F::Default, InitialState::Normal, {},
-                                                                            u"Screen mode"},
-    {u"Monitor",     K::DropDownCombo, u"Frame1", u"Select Type",          2160,  480, 1455,  315, 35, F::Default, InitialState::Disabled, {},
-                                                                            u"Monitor type"},
+    {u"Label1_0",    K::Label,         u"Frame1", u"ScreenMode Selection",  120,  240, 1815,  255,  5, F::LabelCaption, InitialState::Normal, {}, {}, false,
+                                                                            u"screenmode"},
+    {u"Label3",      K::Label,         u"Frame1", u"Monitor Type",         2160,  240, 1455,  255, 36, F::LabelCaption, InitialState::Normal, {}, {}, false,
+                                                                            u"Monitor"},
+    {u"screenmode",  K::DropDownCombo, u"Frame1", u"[Please select one]",   120,  480, 1935,  315,  6},
+    {u"Monitor",     K::DropDownCombo, u"Frame1", u"Select Type",          2160,  480, 1455,  315, 35, F::Default, InitialState::Disabled},
     {u"Tweak",       K::CheckBox,      u"Frame1", u"Tweak",                 120,  840,  855,  255, 22},
     {u"stretch",     K::CheckBox,      u"Frame1", u"Stretch",              1200,  840,  855,  255, 23},
     {u"tripple",     K::CheckBox,      u"Frame1", u"Tripple Buffer",       2160,  840, 1335,  255, 29, F::Default, InitialState::Checked},
@@ -82,15 +83,15 @@ constexpr ControlSpec mainWindowControls[] = {
     {u"flipy",       K::OptionButton,  u"Frame4", u"Flip-Y",                120,  480,  735,  255, 42},
     {u"noflip",      K::OptionButton,  u"Frame4", u"None",                  120,  720,  735,  195, 46},
     {u"Label1_1",    K::Label,         u"Frame1", u"Sound Configuration",   120, 2280, 1815,  255,  7, F::LabelCaption},
-    {u"meter",       K::Label,         u"Frame1", volumeScale,              400, 2520, 3135,  255, 34},
-    {u"volumescroll",K::ScrollBar,     u"Frame1", {},                       120, 2760, 3495,  255, 32, F::Default, InitialState::Normal, {},
-                                                                            u"Volume"},
-    {u"Label2_1",    K::Label,         u"Frame1", u"Soundcard Type",        120, 3000, 2295,  255, 11, F::LabelCaption},
-    {u"Soundcard",   K::DropDownList,  u"Frame1", {},                       120, 3240, 3495,  315, 10, F::Default, InitialState::Normal, {},
-                                                                            u"Sound card"},
-    {u"Label2_0",    K::Label,         u"Frame1", u"Sample Rate",           120, 3600, 1095,  255,  8, F::LabelCaption},
-    {u"samplerate",  K::DropDownCombo, u"Frame1", u"[Select]",              120, 3840, 1215,  315,  9, F::Default, InitialState::Normal, {},
-                                                                            u"Sample rate"},
+    {u"meter",       K::Label,         u"Frame1", volumeScale,              400, 2520, 3135,  255, 34, F::Default, InitialState::Normal, {}, {}, false,
+                                                                            u"volumescroll"},
+    {u"volumescroll",K::ScrollBar,     u"Frame1", {},                       120, 2760, 3495,  255, 32},
+    {u"Label2_1",    K::Label,         u"Frame1", u"Soundcard Type",        120, 3000, 2295,  255, 11, F::LabelCaption, InitialState::Normal, {}, {}, false,
+                                                                            u"Soundcard"},
+    {u"Soundcard",   K::DropDownList,  u"Frame1", {},                       120, 3240, 3495,  315, 10},
+    {u"Label2_0",    K::Label,         u"Frame1", u"Sample Rate",           120, 3600, 1095,  255,  8, F::LabelCaption, InitialState::Normal, {}, {}, false,
+                                                                            u"samplerate"},
+    {u"samplerate",  K::DropDownCombo, u"Frame1", u"[Select]",              120, 3840, 1215,  315,  9},
     {u"audiotype",   K::CheckBox,      u"Frame1", u"Stereo",               1440, 3840,  855,  255, 31},
     {u"fmsound",     K::CheckBox,      u"Frame1", u"YM-3812",              1440, 4080,  975,  255, 30},
     {u"Frame7",      K::Frame,         {},        u"Controls",             2520, 7320, 1215,  855, 19, F::FrameCaption},
@@ -277,17 +278,19 @@ void MainWindow::placeWindow()
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    // The client area, below the menu bar, starts at its place on the screen; the window
-    // manager puts its frame around it.
+    // The client area, below the menu bar, starts at its place on the screen, unless the window
+    // would not lie wholly on the screen there; the window manager puts its frame around it.
     const int menuHeight = menuBar()->sizeHint().height();
-    setGeometry(
-        QRect(QPoint(twipsToPixels(clientLeft), std::max(0, twipsToPixels(clientTop) - menuHeight)),
-              size()));
+    const QPoint clientPlace = twipsToPixels(clientLeft, clientTop, 0, 0).topLeft();
+    placeOnScreen(this, QRect(clientPlace - QPoint(0, menuHeight), size()), frameMargins(this));
 }
 
 void MainWindow::openAbout()
 {
-    auto* about = new AboutWindow(this);
+    // The About window keeps its place over this window's middle wherever this window now is.
+    const QPoint moved = centralWidget()->mapToGlobal(QPoint(0, 0)) -
+                         twipsToPixels(clientLeft, clientTop, 0, 0).topLeft();
+    auto* about = new AboutWindow(this, moved);
     about->show();
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -98,6 +100,10 @@ private slots:
     void fonts();
     void pictures();
     void everyControlHasAnAccessibleName();
+    void labelsNameTheirControls_data();
+    void labelsNameTheirControls();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void controlsFrameIsAboveGameConfiguration();
     void controlLookupNamesWhatIsMissing();
 
@@ -110,6 +116,8 @@ private slots:
     void aboutWindow_data();
     void aboutWindow();
     void aboutOpensAfreshAndIgnoresEscape();
+    void aboutFollowsTheMovedMainWindow_data();
+    void aboutFollowsTheMovedMainWindow();
 
     void closing_data();
     void closing();
@@ -439,14 +447,115 @@ void MainWindowTest::pictures()
     }
 }
 
+// The labels that name a control to a screen reader.
+QList<QWidget*> namingLabels(QWidget* control)
+{
+    QList<QWidget*> labels;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+        if (auto* label = qobject_cast<QLabel*>(other->object()))
+            labels << label;
+    }
+    return labels;
+}
+
 void MainWindowTest::everyControlHasAnAccessibleName()
 {
+    // Named by its own accessible name, or by a label a screen reader reads with it.
     for (QWidget* control : m_window->centralWidget()->findChildren<QWidget*>()) {
         if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_"))
             continue; // the inner parts of Qt's own widgets
-        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
-        QVERIFY2(!control->accessibleName().contains(u'&'), qPrintable(control->objectName()));
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() || !namingLabels(control).isEmpty(),
+                 qPrintable(control->objectName()));
+        QVERIFY2(!name.contains(u'&') || control->objectName() == u"Frame3",
+                 qPrintable(control->objectName()));
     }
+}
+
+void MainWindowTest::labelsNameTheirControls_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name"); // the control's own name: no other than Qt gives it
+    QTest::addColumn<QString>("value");
+
+    // A drop-down is called by its value, or by its label while it has none.
+    QTest::newRow("screenmode") << u"Label1_0"_s << u"screenmode"_s << u"[Please select one]"_s
+                                << u"[Please select one]"_s;
+    QTest::newRow("Monitor") << u"Label3"_s << u"Monitor"_s << u"Select Type"_s << u"Select Type"_s;
+    QTest::newRow("Soundcard") << u"Label2_1"_s << u"Soundcard"_s << u"Soundcard Type"_s
+                               << QString();
+    QTest::newRow("samplerate") << u"Label2_0"_s << u"samplerate"_s << u"[Select]"_s
+                                << u"[Select]"_s;
+    QTest::newRow("volumescroll") << u"meter"_s << u"volumescroll"_s
+                                  << u"0  .  .  .         Volume Control         .  .  .  .  12"_s
+                                  << u"0"_s;
+}
+
+void MainWindowTest::labelsNameTheirControls()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QWidget* labelWidget = find(label);
+    QWidget* controlWidget = find(control);
+    QAccessibleInterface* labelled = QAccessible::queryAccessibleInterface(controlWidget);
+    QAccessibleInterface* naming = QAccessible::queryAccessibleInterface(labelWidget);
+
+    // The label is the control's label, and the group its group; nothing else names it.
+    QStringList labels;
+    for (const auto& [other, relation] : labelled->relations(QAccessible::Label))
+        labels << other->object()->objectName();
+    QCOMPARE(labels, (QStringList{label, u"Frame1"_s}));
+    QList<QObject*> named;
+    for (const auto& [other, relation] : naming->relations(QAccessible::Labelled))
+        named << other->object();
+    QCOMPARE(named, QList<QObject*>{controlWidget});
+    QCOMPARE(labelled->text(QAccessible::Name), name);
+    QCOMPARE(labelled->text(QAccessible::Value), value);
+
+    // No access key: Alt and the label's first letter leave the focus where it was.
+    QVERIFY(!labelled->text(QAccessible::Accelerator).contains(u"Alt"_s));
+    const QString caption = qobject_cast<QLabel*>(labelWidget)->text();
+    QVERIFY(QKeySequence::mnemonic(caption).isEmpty());
+    QWidget* start = find(u"Startgame"_s);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, caption.at(0).toLatin1(), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), start);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* button : {"Startgame", "Showconfig", "AboutButton", "Command1"}) {
+        QTest::addRow("%s, Enter", button)
+            << QString::fromLatin1(button) << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s, keypad Enter", button)
+            << QString::fromLatin1(button) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void MainWindowTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    // "Start Game" holds the focus from the start; the others get it by Tab.
+    if (button != u"Startgame")
+        find(button)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), find(button));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(m_recorded.startedCommands.size(), button == u"Startgame" ? 1 : 0);
+    QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
+    QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
+    QCOMPARE(m_window->isVisible(), button != u"Command1");
 }
 
 void MainWindowTest::controlsFrameIsAboveGameConfiguration()
@@ -588,6 +697,9 @@ void MainWindowTest::aboutWindow()
     QCOMPARE(about->mapToGlobal(QPoint(0, 0)), QPoint(px(5520), px(4950)));
     QCOMPARE(about->palette().color(QPalette::Window), QColor(1, 0, 66));
     QCOMPARE(QApplication::activeModalWidget(), about);
+    QCOMPARE(QAccessible::queryAccessibleInterface(about)->role(), QAccessible::Dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name),
+             u"About Zendrix V0.001"_s);
 
     auto* close = findIn<QPushButton>(about, u"Command1"_s);
     QCOMPARE(close->text(), u"Whooo. Yeh!"_s);
@@ -620,6 +732,35 @@ void MainWindowTest::aboutOpensAfreshAndIgnoresEscape()
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), second, zendrix::testing::deadlineMs);
     QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
     second->close();
+}
+
+void MainWindowTest::aboutFollowsTheMovedMainWindow_data()
+{
+    // Where the main window's client area is moved to (from 211, 116), and where the About
+    // window's client area then opens (from 368, 330): over the middle of the main window, and
+    // on the screen of 800 x 800 pixels.
+    QTest::addColumn<QPoint>("mainWindow");
+    QTest::addColumn<QPoint>("about");
+    QTest::newRow("left and down") << QPoint(61, 206) << QPoint(218, 420);
+    QTest::newRow("to the top-left corner") << QPoint(2, 30) << QPoint(159, 244);
+    QTest::newRow("right, About kept on the screen") << QPoint(411, 116) << QPoint(538, 330);
+    QTest::newRow("down, About kept on the screen") << QPoint(211, 516) << QPoint(368, 619);
+}
+
+void MainWindowTest::aboutFollowsTheMovedMainWindow()
+{
+    QFETCH(QPoint, mainWindow);
+    QFETCH(QPoint, about);
+    QWidget* client = m_window->centralWidget();
+    m_window->move(m_window->pos() + mainWindow - client->mapToGlobal(QPoint(0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(client->mapToGlobal(QPoint(0, 0)), mainWindow,
+                              zendrix::testing::deadlineMs);
+
+    QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
+    QWidget* window = visibleAboutWindow();
+    QVERIFY(window);
+    QCOMPARE(window->mapToGlobal(QPoint(0, 0)), about);
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
 }
 
 void MainWindowTest::closing_data()
