@@ -26,6 +26,7 @@ for file in bin/zendrix bin/zendrix-mame \
     share/icons/hicolor/scalable/apps/zendrix.svg \
     share/metainfo/org.zendrix.Zendrix.metainfo.xml \
     share/man/man6/zendrix.6.gz \
+    share/man/man6/zendrix-mame.6.gz \
     share/doc/zendrix/copyright \
     share/doc/zendrix/changelog.gz; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
@@ -42,14 +43,16 @@ grep -q '<release version="0.001" date="2026-12-20">' "$metainfo" || fail "metai
 gzip -dc "$prefix/share/doc/zendrix/changelog.gz" | head -n 1 |
     grep -qx 'zendrix (0.001) unstable; urgency=medium' || fail "changelog: not version 0.001"
 
-page=$(gzip -dc "$prefix/share/man/man6/zendrix.6.gz")
-! grep -q '@' <<<"$page" || fail "man page zendrix(6): a placeholder is not filled in"
-if command -v groff >/dev/null; then
-    warnings=$(groff -man -ww -z <<<"$page" 2>&1)
-    [ -z "$warnings" ] || fail "man page zendrix(6): $warnings"
-else
-    echo "groff not installed: man page not checked"
-fi
+for name in zendrix zendrix-mame; do
+    page=$(gzip -dc "$prefix/share/man/man6/$name.6.gz")
+    ! grep -qE '@[A-Z_]+@' <<<"$page" || fail "man page $name(6): a placeholder is not filled in"
+    if command -v groff >/dev/null; then
+        warnings=$(groff -man -ww -z <<<"$page" 2>&1)
+        [ -z "$warnings" ] || fail "man page $name(6): $warnings"
+    else
+        echo "groff not installed: man page $name(6) not checked"
+    fi
+done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/zendrix.desktop" || fail "desktop entry"
 else

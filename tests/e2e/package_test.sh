@@ -2,10 +2,10 @@
 # Builds the Debian package from the build folder, checks its control fields, runs lintian on it,
 # unpacks it into a temporary root and checks its files against the install layout, then runs
 # the unpacked zendrix-mame. Exits 77 (skipped) where the Debian tools are missing.
-# usage: package_test.sh BUILD_FOLDER SHOWUSAGE_FIXTURE
+# usage: package_test.sh BUILD_FOLDER SHOWCONFIG_FIXTURE
 set -euo pipefail
 build=$1
-usage_fixture=$2
+config_fixture=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for tool in dpkg-deb dpkg-shlibdeps readelf; do
@@ -38,9 +38,9 @@ description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 3 ] || fail "no long description: $description"
 
 if command -v lintian >/dev/null; then
-    # No error; no warning but the one the README keeps until the programs have man pages.
+    # No error and no warning.
     lintian "$package" >"$work/lintian.txt" 2>/dev/null || true
-    issues=$(grep -E '^[EW]: ' "$work/lintian.txt" | grep -v '^W: zendrix: no-manual-page ' || true)
+    issues=$(grep -E '^[EW]: ' "$work/lintian.txt" || true)
     [ -z "$issues" ] || fail "lintian: $issues"
 else
     echo "lintian not installed: the package is not linted"
@@ -88,7 +88,7 @@ done < <(find "$root/usr/share/man" -type f 2>/dev/null)
 # The unpacked adapter translates a legacy command line for a stand-in emulator.
 mkdir "$work/emulator"
 emulator="$work/emulator/mame"
-printf '#!/bin/sh\n[ "$1" = -showusage ] && exec cat "%s"\nexit 7\n' "$usage_fixture" >"$emulator"
+printf '#!/bin/sh\n[ "$1" = -showconfig ] && exec cat "%s"\nexit 7\n' "$config_fixture" >"$emulator"
 chmod +x "$emulator"
 output=$(env -u ZENDRIX_MAME PATH="$work/emulator:/usr/bin:/bin" \
     "$root/usr/games/zendrix-mame" --print pacman -noscanlines -nostretch -novsync -ror -sr 22050) ||
