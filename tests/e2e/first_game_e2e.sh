@@ -2,8 +2,9 @@
 # The first game, played as a user plays it: in the real window under a virtual X server, the
 # built zendrix-mame is picked in the emulator browser (in a folder that is neither the current
 # folder nor on PATH) and pong.zip in the ROM list, "Start Game" is pressed, and Debian's emulator
-# runs pong (no video, no sound, two emulated seconds) and ends with status 0; zendrix-mame then
-# ends by itself, with no window of its own waiting. Exits 77 (skipped) without /usr/games/mame.
+# runs pong (no video, no sound, two emulated seconds) from the ROM folder picked, and ends with
+# status 0; zendrix-mame then ends by itself, with no window of its own waiting. Exits 77
+# (skipped) without /usr/games/mame.
 # usage: first_game_e2e.sh ZENDRIX_BINARY ZENDRIX_MAME_BINARY
 set -euo pipefail
 real_mame=/usr/games/mame
@@ -85,6 +86,9 @@ zendrix_wait_until 120 pong_ran ||
         "the emulator's runs: $(cat "$work"/records/*.run 2>/dev/null)"
 record=$(pong_record)
 grep -qx 'status=0' "$record" || fail "the emulator failed on pong: $(cat "$record")"
+# The ROM folder of the window reached zendrix-mame, which searches it first.
+grep -q -- " -rompath $work/play;" "$record" ||
+    fail "the ROM folder does not lead the emulator's ROM path: $(cat "$record")"
 
 # zendrix-mame leads the session that Zendrix started; it ends by itself, since nothing failed.
 session=$(sed -n 's/^session=//p' "$record")
