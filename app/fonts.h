@@ -1,10 +1,17 @@
 #pragma once
 
-#include "app/control_table.h"
-
 #include <QFont>
 
 namespace zendrix {
+
+enum class FontRole
+{
+    Default,      // the window's font
+    FrameCaption, // the window's font, bold and underlined
+    SmallCaption, // the inner frames' captions
+    LabelCaption, // the section labels: bold, underlined
+    CreditLine,   // the About window's credit lines: bold
+};
 
 // The fonts of the windows' controls, one per role. Each role names a classic face (MS Sans
 // Serif, Small Fonts, Comic Sans MS); where that face is not installed, the role uses the face

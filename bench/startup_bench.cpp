@@ -71,7 +71,7 @@ int runChild(char* argv[], bool full)
     std::unique_ptr<QMainWindow> window;
     if (full) {
         QApplication::setApplicationName(u"Zendrix"_s);
-        window = std::make_unique<zendrix::ZendrixForm>(zendrix::systemServices());
+        window = std::make_unique<zendrix::MainWindow>(zendrix::systemServices());
     } else {
         window = std::make_unique<QMainWindow>();
         window->menuBar()->addMenu(u"File Menu"_s)->addAction(u"Exit"_s);

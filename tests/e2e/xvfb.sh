@@ -2,11 +2,14 @@
 # for; sourced. Every wait polls its condition until a deadline: a busy machine only makes it
 # take longer, never fail.
 
-# zendrix_start_xvfb: sets DISPLAY and stops the server when the calling script exits.
+# zendrix_start_xvfb [SCREEN]: sets DISPLAY and stops the server when the calling script exits.
+# SCREEN is WIDTHxHEIGHTxDEPTH, 1280x1024x24 unless given. The server keeps what a check sets on
+# its root window (-noreset) when the check's own clients disconnect.
 zendrix_start_xvfb() {
     local fd_file
     fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset 3>"$fd_file" \
+        >/dev/null 2>&1 &
     ZENDRIX_XVFB_PID=$!
     trap 'kill "$ZENDRIX_XVFB_PID" 2>/dev/null' EXIT
     # -displayfd writes the display number once the server accepts connections.
@@ -53,4 +56,36 @@ zendrix_wait_windows() {
         [ "$SECONDS" -lt "$deadline" ] || { echo "$found"; return 1; }
         sleep 0.1
     done
+}
+
+# zendrix_window_shown WINDOW: whether the window with id WINDOW exists and is mapped.
+zendrix_window_shown() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# zendrix_press_until WINDOW KEY SECONDS COMMAND...: focuses WINDOW and presses KEY until COMMAND
+# succeeds; fails after SECONDS. A program that has just been mapped may still take the focus for
+# itself (or for another of its windows) after ours was given, and a key sent then is lost or
+# reaches another window; so the key is pressed again while its effect has not shown. Use it only
+# for keys that may be pressed twice.
+zendrix_press_until() {
+    local window=$1 key=$2 deadline=$((SECONDS + $3))
+    shift 3
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key --clearmodifiers "$key"
+        zendrix_wait_until 5 "$@" && return 0
+    done
+}
+
+# zendrix_window_gone WINDOW: whether the window with id WINDOW is no longer shown.
+zendrix_window_gone() {
+    ! zendrix_window_shown "$1"
+}
+
+# zendrix_close_with_ctrl_x WINDOW SECONDS: presses Ctrl+X in WINDOW until it is gone; Ctrl+X
+# closes only the window that gets it.
+zendrix_close_with_ctrl_x() {
+    zendrix_press_until "$1" ctrl+x "$2" zendrix_window_gone "$1"
 }

@@ -146,15 +146,15 @@ private:
     QStringList captionedControls() const;
 
     RecordingServices m_recorded;
-    std::unique_ptr<zendrix::ZendrixForm> m_main;
+    std::unique_ptr<zendrix::MainWindow> m_main;
     QWidget* m_about = nullptr; // owned by the main window
 };
 
 void CaptionFitTest::initTestCase()
 {
-    m_main = std::make_unique<zendrix::ZendrixForm>(m_recorded.services());
+    m_main = std::make_unique<zendrix::MainWindow>(m_recorded.services());
     m_main->show();
-    m_about = new zendrix::AboutWindow(m_main.get());
+    m_about = new zendrix::AboutWindow(m_main.get(), QPoint());
     m_about->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_about));
 }
@@ -245,4 +245,4 @@ void CaptionFitTest::fits()
 }
 
 QTEST_MAIN(CaptionFitTest)
-#include "caption_fit_test.moc"
+#include "tst_caption_fit.moc"
