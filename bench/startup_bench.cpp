@@ -117,7 +117,7 @@ int main(int argc, char* argv[])
         return runChild(argv, qstrcmp(argv[2], "zendrix") == 0);
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 21;
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 41;
     const QString self = QCoreApplication::applicationFilePath();
 
     std::vector<double> minimalPainted, minimalExited, zendrixPainted, zendrixExited;
