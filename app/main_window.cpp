@@ -209,12 +209,14 @@ void ZendrixForm::createControls()
 
 void ZendrixForm::createBrowserGroups()
 {
+    // Both groups start on the current folder: one read serves their four lists.
+    const ShownFolder start = readStartFolder();
     auto* emulator =
         new BrowserGroup(control<DriveList>(u"mamedrive"), control<DirectoryList>(u"mamedir"),
-                         control<FileList>(u"mameexec"), this);
+                         control<FileList>(u"mameexec"), start, this);
     auto* rom =
         new BrowserGroup(control<DriveList>(u"drvbrowser"), control<DirectoryList>(u"dirbrowser"),
-                         control<FileList>(u"filebrowser"), this);
+                         control<FileList>(u"filebrowser"), start, this);
     for (BrowserGroup* group : {emulator, rom}) {
         connect(group, &BrowserGroup::readFailed, this,
                 [this](const QString& message) { m_services.showMessage(this, message); });

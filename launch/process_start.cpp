@@ -2,10 +2,11 @@
 
 #include "launch/process_start.h"
 
+#include "names/name_codec.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -78,12 +79,13 @@ void reapWhenEnded(pid_t child)
 // copies the page tables and grows slower with the front-end's size. Returns 0 or an errno value.
 int spawnDetached(const QString& filePath, const ProgramCall& call)
 {
-    const QByteArray path = QFile::encodeName(filePath);
+    // The exact bytes of each name: a stray byte of a file name reaches the program as itself.
+    const QByteArray path = encodeName(filePath);
     std::vector<QByteArray> encodedArguments;
     encodedArguments.reserve(call.arguments.size() + 1);
-    encodedArguments.push_back(QFile::encodeName(call.program));
+    encodedArguments.push_back(encodeName(call.program));
     for (const QString& argument : call.arguments)
-        encodedArguments.push_back(QFile::encodeName(argument));
+        encodedArguments.push_back(encodeName(argument));
     std::vector<char*> argv;
     argv.reserve(encodedArguments.size() + 1);
     for (QByteArray& argument : encodedArguments)
