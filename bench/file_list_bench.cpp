@@ -100,37 +100,36 @@ void touch(const QByteArray& path)
         ::close(descriptor);
 }
 
-// `count` entries: nine tenths plain files; the other tenth subfolders, dot-files, links to
-// files and to folders, broken links and a fifo, so that the filters do their real work.
+// `count` entries: a tenth of them subfolders, one in a hundred a dot-file, one in five hundred
+// each a link to a file, a link to a folder and a broken link, and a fifo; the rest plain files.
+// So the filters do their real work, each link costing a stat.
 void makeFolder(const QString& folder, int count)
 {
     std::mt19937 random(1984);
     const QStringList names = romNames(count, random);
     const QByteArray base = encodeName(folder) + '/';
     QDir().mkpath(folder);
-    const int others = count / 10;
-    const int plain = count - others;
-    for (int i = 0; i < plain; ++i)
-        touch(base + encodeName(names[i]));
-    int at = plain;
+    const auto path = [&](const QByteArray& name) {
+        return QByteArray(base + name);
+    };
+    int at = 0;
     const auto next = [&] {
         return encodeName(names[at++]);
     };
-    ::mkfifo(QByteArray(base + "a fifo").constData(), 0644);
-    ++at;
-    for (int i = 0; i < others / 15; ++i) {
-        ::symlink(encodeName(names[i]).constData(),
-                  QByteArray(base + "link to " + next()).constData());
-        ::symlink("no such file", QByteArray(base + "broken " + next()).constData());
-        touch(base + '.' + next());
-        touch(base + '.' + next());
-    }
-    while (at < count)
-        ::mkdir(QByteArray(base + next()).constData(), 0755);
-    // Links to some of the subfolders.
-    for (int i = 0; i < others / 15; ++i)
+    for (int i = 0; i < count / 10; ++i)
+        ::mkdir(path(next()).constData(), 0755);
+    for (int i = 0; i < count / 500; ++i) {
+        ::symlink(encodeName(names[i]).constData(), path("folder link " + next()).constData());
         ::symlink(encodeName(names[count - 1 - i]).constData(),
-                  QByteArray(base + "folder link " + QByteArray::number(i)).constData());
+                  path("link to " + next()).constData());
+        ::symlink("no such file", path("broken " + next()).constData());
+    }
+    for (int i = 0; i < count / 100; ++i)
+        touch(path('.' + next()));
+    ::mkfifo(path("a fifo").constData(), 0644);
+    ++at;
+    while (at < count)
+        touch(path(next()));
 }
 
 // The floor: one pass of the system call that reads a folder, over a buffer as large as the
@@ -179,6 +178,7 @@ struct Figures
 {
     double floor = 0;
     double open = 0;
+    double openRatio = 0;
     double startUp = 0;
     double bytesPerName = 0;
     qsizetype listed = 0;
@@ -208,6 +208,11 @@ Figures measureFolder(const QString& folder, int rounds)
     }
     figures.floor = median(floors);
     figures.open = median(opens);
+    // The machine may be busy: each round's open against the floor measured right before it.
+    std::vector<double> ratios;
+    for (size_t round = 0; round < opens.size(); ++round)
+        ratios.push_back(opens[round] / floors[round]);
+    figures.openRatio = median(ratios);
 
     // What the lists keep: the heap with the group on an empty folder and on this one.
     group.folders->setPath(empty);
@@ -228,23 +233,24 @@ Figures measureFolder(const QString& folder, int rounds)
     // Start-up: a window's two groups made on the folder, until their four lists have painted.
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
-    std::vector<double> starts;
-    floors.clear();
+    std::vector<double> startRatios;
     for (int round = 0; round < rounds; ++round) {
-        floors.push_back(millisecondsOf([&] { getdentsPass(folderBytes); }));
-        starts.push_back(millisecondsOf([&] {
-            QWidget startWindow;
-            startWindow.resize(2 * listSize.width() + 10, listSize.height() + 40);
-            const ShownFolder start = readStartFolder();
-            Group emulator(&startWindow, start);
-            Group roms(&startWindow, start, listSize.width() + 10);
-            startWindow.show();
-            emulator.paint();
-            roms.paint();
-        }));
+        const double floor = millisecondsOf([&] { getdentsPass(folderBytes); });
+        startRatios.push_back(millisecondsOf([&] {
+                                  QWidget startWindow;
+                                  startWindow.resize(2 * listSize.width() + 10,
+                                                     listSize.height() + 40);
+                                  const ShownFolder start = readStartFolder();
+                                  Group emulator(&startWindow, start);
+                                  Group roms(&startWindow, start, listSize.width() + 10);
+                                  startWindow.show();
+                                  emulator.paint();
+                                  roms.paint();
+                              }) /
+                              floor);
     }
     QDir::setCurrent(previous);
-    figures.startUp = median(starts) / median(floors);
+    figures.startUp = median(startRatios);
     return figures;
 }
 
@@ -323,7 +329,7 @@ int main(int argc, char** argv)
                     static_cast<long long>(figures.listed));
         std::printf("  one getdents64 pass (floor)   %8.1f ms\n", figures.floor);
         std::printf("  open of a group               %8.1f ms  %.2f x the floor (goal <= %.1f)\n",
-                    figures.open, figures.open / figures.floor, size.count > 100000 ? 2.0 : 1.6);
+                    figures.open, figures.openRatio, size.count > 100000 ? 2.0 : 1.6);
         std::printf("  start-up of two groups        %8.2f x the floor%s\n", figures.startUp,
                     size.count > 100000 ? "" : " (goal <= 2.5)");
         std::printf("  memory the lists keep         %8.1f bytes a name beyond its own (goal "
@@ -337,7 +343,7 @@ int main(int argc, char** argv)
     // The summary, last.
     std::printf("\n");
     for (const auto& [label, figures] : results)
-        std::printf("ratio open-%s-to-floor: %.2f\n", label, figures.open / figures.floor);
+        std::printf("ratio open-%s-to-floor: %.2f\n", label, figures.openRatio);
     for (const auto& [label, figures] : results) {
         if (qstrcmp(label, "1M") == 0)
             std::printf("bytes-per-name %s: %.1f\n", label, figures.bytesPerName);

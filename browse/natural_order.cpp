@@ -23,15 +23,28 @@ constexpr unsigned char strayByteMark = 0xFE;
 // Between the natural key and the tie-break (the name's own bytes): below every character.
 constexpr unsigned char tieBreakMark = 0x00;
 
-bool isDigit(unsigned char c)
+constexpr bool isDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
 
-unsigned char lowerAscii(unsigned char c)
+constexpr unsigned char lowerAscii(unsigned char c)
 {
     return static_cast<unsigned char>(c + (unsigned(c - 'A') < 26 ? 'a' - 'A' : 0));
 }
+
+// What each byte of a name puts into its key on the common path: itself, letters in lower case;
+// 0 for a digit, which starts a number, and 1 for a byte beyond ASCII (or the rare byte 1), which
+// sends the name down the general path.
+constexpr std::array<unsigned char, 256> plainKeyBytes = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int c = 0; c < 256; ++c)
+        bytes[size_t(c)] = c >= 0x80 ? 1
+                           : isDigit(static_cast<unsigned char>(c))
+                               ? 0
+                               : lowerAscii(static_cast<unsigned char>(c));
+    return bytes;
+}();
 
 void appendUtf8(QByteArray& bytes, char32_t c)
 {
@@ -150,14 +163,14 @@ private:
         const auto* at = reinterpret_cast<const unsigned char*>(name.data());
         const auto* end = at + name.size();
         while (at < end) {
-            const unsigned char c = *at;
-            if (c >= 0x80)
-                return false;
-            if (!isDigit(c)) {
-                *out++ = lowerAscii(c);
+            const unsigned char plain = plainKeyBytes[*at];
+            if (plain > 1) {
+                *out++ = plain;
                 ++at;
                 continue;
             }
+            if (plain == 1)
+                return false;
             while (at < end && *at == '0')
                 ++at;
             const unsigned char* digits = at;
@@ -335,7 +348,7 @@ struct Record
 void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTable& keys,
                size_t depth, int byte)
 {
-    constexpr size_t fewEnoughToCompare = 48;
+    constexpr size_t fewEnoughToCompare = 64;
     if (records.size() <= fewEnoughToCompare) {
         std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
             if (a.chunk != b.chunk)
