@@ -35,7 +35,11 @@ using namespace zendrix;
 
 namespace {
 
-constexpr QSize listSize(300, 400);
+// The ROM group's lists as the window has them: dirbrowser 2055 x 3855 twips, filebrowser
+// 2175 x 4350, at 15 twips a pixel.
+constexpr QSize folderListSize(137, 257);
+constexpr QSize fileListSize(145, 290);
+constexpr QSize groupSize(folderListSize.width() + fileListSize.width() + 10, 330);
 
 // Bytes the program holds on the heap, from every malloc arena, mapped blocks included.
 double heapBytes()
@@ -155,10 +159,9 @@ struct Group
           files(new FileList(window)),
           group(new BrowserGroup(drives, folders, files, start, window))
     {
-        drives->setGeometry(left, 0, listSize.width(), 25);
-        folders->setGeometry(left, 30, listSize.width() / 2, listSize.height());
-        files->setGeometry(left + listSize.width() / 2, 30, listSize.width() / 2,
-                           listSize.height());
+        drives->setGeometry(left, 0, folderListSize.width(), 21);
+        folders->setGeometry(QRect(QPoint(left, 30), folderListSize));
+        files->setGeometry(QRect(QPoint(left + folderListSize.width() + 10, 30), fileListSize));
     }
 
     void paint()
@@ -192,7 +195,7 @@ Figures measureFolder(const QString& folder, int rounds)
     Figures figures;
 
     QWidget window;
-    window.resize(listSize.width(), listSize.height() + 40);
+    window.resize(groupSize);
     Group group(&window, readStartFolder());
     window.show();
     group.folders->setPath(folder);
@@ -238,11 +241,10 @@ Figures measureFolder(const QString& folder, int rounds)
         const double floor = millisecondsOf([&] { getdentsPass(folderBytes); });
         startRatios.push_back(millisecondsOf([&] {
                                   QWidget startWindow;
-                                  startWindow.resize(2 * listSize.width() + 10,
-                                                     listSize.height() + 40);
+                                  startWindow.resize(2 * groupSize.width(), groupSize.height());
                                   const ShownFolder start = readStartFolder();
                                   Group emulator(&startWindow, start);
-                                  Group roms(&startWindow, start, listSize.width() + 10);
+                                  Group roms(&startWindow, start, groupSize.width());
                                   startWindow.show();
                                   emulator.paint();
                                   roms.paint();
@@ -303,8 +305,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QTemporaryDir base;
     std::printf("File list benchmark: medians, warm cache, the floor and the open side by side "
-                "in each round, lists %dx%d.\n",
-                listSize.width(), listSize.height());
+                "in each round; folder list %dx%d, file list %dx%d as in the window.\n",
+                folderListSize.width(), folderListSize.height(), fileListSize.width(),
+                fileListSize.height());
 
     struct Size
     {
