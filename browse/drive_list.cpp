@@ -4,6 +4,9 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <utility>
+
 namespace zendrix {
 
 DriveList::DriveList(QWidget* parent) : DriveList(&machineVolumes, parent) {}

@@ -72,6 +72,7 @@ void FileListTest::listsEveryVisibleFile()
     QFETCH(Entry, entry);
     QFETCH(QString, name);
     QFETCH(bool, isFile);
+    QFETCH(bool, isFolder);
 
     const QString folder = m_temporary->filePath(QString::fromUtf8(QTest::currentDataTag()));
     makeFolder(folder);
@@ -89,6 +90,12 @@ void FileListTest::listsEveryVisibleFile()
     expected.sort();
     listed.sort();
     QCOMPARE(listed, expected);
+
+    // The one reading of the folder sorts each entry into the folders, the files or neither.
+    const FolderReading reading = readFolder(folder);
+    QVERIFY(reading.succeeded());
+    QCOMPARE(reading.contents->files.rowOf(encodeName(name)) >= 0, isFile);
+    QCOMPARE(reading.contents->folders.rowOf(encodeName(name)) >= 0, isFolder);
 }
 
 void FileListTest::sortsAsAPersonExpects()
