@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 
-zendrix_install_packages "${ZENDRIX_BUILD_PACKAGES[@]}" "${ZENDRIX_TEST_PACKAGES[@]}"
+zendrix_install_packages "${ZENDRIX_BUILD_PACKAGES[@]}" "${ZENDRIX_EMULATOR_PACKAGES[@]}" \
+    "${ZENDRIX_TEST_PACKAGES[@]}"
 
 echo "== Formatting"
 scripts/check-format.sh

@@ -1,10 +1,12 @@
 #include "adapter/adapter_main.h"
 
 #include "adapter/child_process.h"
+#include "adapter/emulator_command.h"
 #include "adapter/emulator_lookup.h"
-#include "adapter/switch_translation.h"
+#include "adapter/line_tail.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,12 +20,40 @@ namespace {
 constexpr std::string_view programName = "zendrix-mame";
 constexpr std::string_view printFlag = "--print";
 
+constexpr std::string_view usageText =
+    "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
+    "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
+    "       zendrix-mame --help | --version\n"
+    "\n"
+    "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
+    "Zendrix front-end gives, turned into their present-day equivalents, and waits for it.\n"
+    "When the game does not start, a window says why.\n"
+    "\n"
+    "  --print    print the emulator's path and its arguments, one a line, instead\n"
+    "  --help     print this text\n"
+    "  --version  print the version\n"
+    "\n"
+    "Environment:\n"
+    "  ZENDRIX_MAME        the emulator to start (else the first mame on PATH, then "
+    "/usr/games/mame)\n"
+    "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath\n"
+    "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
+    "\n"
+    "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
+    "started, 127 when it cannot be found. See zendrix-mame(6).\n";
+
 std::optional<std::string> environmentValue(const char* name)
 {
     const char* value = std::getenv(name);
     if (value == nullptr)
         return std::nullopt;
     return std::string(value);
+}
+
+bool hasDisplay()
+{
+    return !environmentValue("DISPLAY").value_or(std::string()).empty() ||
+           !environmentValue("WAYLAND_DISPLAY").value_or(std::string()).empty();
 }
 
 EmulatorSearch searchFromEnvironment(const AdapterSettings& settings)
@@ -39,38 +69,90 @@ EmulatorSearch searchFromEnvironment(const AdapterSettings& settings)
     return search;
 }
 
-OptionNames readKnownOptions(const std::string& emulator, const AdapterSettings& settings)
+RomPick romPickFromEnvironment()
 {
-    const std::vector<std::string> usageCommand{emulator, "-showusage"};
-    const std::optional<std::string> usage =
-        captureStandardOutput(emulator, usageCommand, settings.usageTimeLimit);
-    OptionNames known = usage ? parseUsageOptions(*usage) : OptionNames{};
-    if (known.empty())
-        std::cerr << programName << ": could not read the options of " << emulator
-                  << " from its -showusage; switches that need an option are left out\n";
-    return known;
+    RomPick pick;
+    pick.folder = environmentValue("ZENDRIX_ROM_FOLDER").value_or(std::string());
+    pick.fileName = environmentValue("ZENDRIX_ROM_FILE").value_or(std::string());
+    if (!pick.folder.empty() && !pick.fileName.empty()) {
+        std::error_code error;
+        pick.fileIsFolder = std::filesystem::is_directory(
+            std::filesystem::path(pick.folder) / pick.fileName, error);
+    }
+    return pick;
+}
+
+// One probe: the settings list the options the build knows and the configured rompath.
+std::optional<EmulatorConfig> readConfig(const std::string& emulator,
+                                         const AdapterSettings& settings)
+{
+    const std::vector<std::string> configCommand{emulator, "-showconfig"};
+    const std::optional<std::string> text =
+        captureStandardOutput(emulator, configCommand, settings.configTimeLimit);
+    std::optional<EmulatorConfig> config;
+    if (text)
+        config = parseShowConfig(*text);
+    if (config && !config->options.empty()) {
+        if (config->romPath)
+            config->romPath = expandSearchPath(*config->romPath, [](const std::string& name) {
+                return environmentValue(name.c_str());
+            });
+        return config;
+    }
+    std::cerr << programName << ": could not read the settings of " << emulator
+              << " from its -showconfig; switches that need an option are left out\n";
+    return std::nullopt;
+}
+
+void tell(const std::optional<FailureReport>& report, const ShowFailure& showWindow)
+{
+    if (!report)
+        return;
+    std::cerr << programName << ": " << reportText(*report);
+    std::cerr.flush();
+    if (hasDisplay())
+        showWindow(*report);
 }
 
 } // namespace
 
-int runAdapter(std::span<char*> arguments, const AdapterSettings& settings)
+int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
+               const ShowFailure& showWindow)
 {
     std::vector<std::string> legacyArguments(arguments.begin() + (arguments.empty() ? 0 : 1),
                                              arguments.end());
+    if (legacyArguments.size() == 1 &&
+        (legacyArguments.front() == "--help" || legacyArguments.front() == "--version")) {
+        if (legacyArguments.front() == "--help")
+            std::cout << usageText;
+        else
+            std::cout << programName << ' ' << settings.version << '\n';
+        std::cout.flush();
+        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     const bool printOnly = !legacyArguments.empty() && legacyArguments.front() == printFlag;
     if (printOnly)
         legacyArguments.erase(legacyArguments.begin());
 
     const EmulatorLookup lookup = findEmulator(searchFromEnvironment(settings));
     if (lookup.emulatorPath.empty()) {
-        std::cerr << programName << ": " << lookup.problem << '\n';
+        EmulatorOutcome notFound;
+        notFound.kind = EmulatorOutcome::Kind::NotFound;
+        notFound.problem = lookup.problem;
+        if (printOnly)
+            std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
+        else
+            tell(reportFailure(notFound, {}, {}), showWindow);
         return emulatorNotFoundStatus;
     }
 
+    const EmulatorCommand emulatorCommand = buildEmulatorCommand(
+        legacyArguments, readConfig(lookup.emulatorPath, settings), romPickFromEnvironment());
+    if (!emulatorCommand.notice.empty())
+        std::cerr << programName << ": " << emulatorCommand.notice << '\n';
     std::vector<std::string> command{lookup.emulatorPath};
-    std::vector<std::string> translated =
-        translateArguments(legacyArguments, readKnownOptions(lookup.emulatorPath, settings));
-    command.insert(command.end(), translated.begin(), translated.end());
+    command.insert(command.end(), emulatorCommand.arguments.begin(),
+                   emulatorCommand.arguments.end());
 
     if (printOnly) {
         for (const std::string& word : command)
@@ -79,9 +161,30 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings)
         return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
     }
 
-    const std::string reason = replaceProcess(lookup.emulatorPath, command);
-    std::cerr << programName << ": cannot start " << lookup.emulatorPath << ": " << reason << '\n';
-    return cannotStartStatus;
+    // Whatever went to standard error so far must come before what the emulator writes there.
+    std::cerr.flush();
+    LineTail errorTail;
+    const ChildEnd end = runChild(lookup.emulatorPath, command, errorTail);
+    EmulatorOutcome outcome;
+    if (!end.started) {
+        outcome.kind = EmulatorOutcome::Kind::CannotStart;
+        outcome.problem = end.problem;
+    } else if (end.exited) {
+        outcome.kind = EmulatorOutcome::Kind::Exited;
+        outcome.code = end.code;
+    } else {
+        outcome.kind = EmulatorOutcome::Kind::Killed;
+        outcome.code = end.code;
+        outcome.signalName = strsignal(end.code);
+    }
+    outcome.stopRequested = end.stopForwarded;
+    const std::vector<std::string> tail = errorTail.lines();
+    tell(reportFailure(outcome, tail,
+                       {lookup.emulatorPath, emulatorCommand.machine, emulatorCommand.romPath}),
+         showWindow);
+    if (!end.started)
+        return cannotStartStatus;
+    return end.exited ? end.code : killedStatusBase + end.code;
 }
 
 } // namespace zendrix::adapter

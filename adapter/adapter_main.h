@@ -1,8 +1,12 @@
 #pragma once
 
+#include "adapter/failure_report.h"
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <string>
 
 namespace zendrix::adapter {
 
@@ -10,18 +14,31 @@ struct AdapterSettings
 {
     // Where the emulator is looked for when no folder of PATH holds one.
     std::filesystem::path fallbackEmulator;
-    // How long the emulator may take to list its options.
-    std::chrono::milliseconds usageTimeLimit;
+    // How long the emulator may take to show its settings.
+    std::chrono::milliseconds configTimeLimit;
+    // What --version prints after the program's name.
+    std::string version;
 };
 
-// Exit statuses of the adapter itself; once the emulator runs, its status is the one seen.
+// Shows a failure in a window of its own and returns once the user has closed it. Called only
+// when there is a display; the report's text is on standard error by then.
+using ShowFailure = std::function<void(const FailureReport&)>;
+
+// Exit statuses of the adapter itself; once the emulator has run, its status is the one seen.
 inline constexpr int cannotStartStatus = 126;
 inline constexpr int emulatorNotFoundStatus = 127;
+// Added to the signal that killed the emulator, as the shell does.
+inline constexpr int killedStatusBase = 128;
 
-// The whole program: `arguments` is main()'s argv. Translates the legacy switches and replaces
-// this process with the emulator, or with "--print" as the first argument writes the emulator's
-// path and the translated arguments to standard output, one a line. Returns only when the
-// emulator is not started.
-int runAdapter(std::span<char*> arguments, const AdapterSettings& settings);
+// The whole program: `arguments` is main()'s argv.
+// - "--help" or "--version" as the only argument prints the usage or the version.
+// - "--print" as the first argument writes the emulator's path and the arguments it would get to
+//   standard output, one a line, instead of starting it.
+// - Otherwise it starts the emulator as its child with the legacy switches translated, waits
+//   for it and returns its exit status, or 128 + the signal that killed it. When the emulator
+//   cannot be found or started, or fails, it writes what went wrong on standard error and, when
+//   there is a display (DISPLAY or WAYLAND_DISPLAY), shows it through `showWindow` too.
+int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
+               const ShowFailure& showWindow);
 
 } // namespace zendrix::adapter

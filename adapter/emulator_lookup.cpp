@@ -69,9 +69,8 @@ EmulatorLookup findEmulator(const EmulatorSearch& search)
     if (isUsableEmulator(search.fallback, search.self))
         return {search.fallback.string(), {}};
     return {{},
-            "cannot find the emulator: no mame on PATH apart from this adapter, and no " +
-                search.fallback.string() +
-                "; install the mame package or set ZENDRIX_MAME to the emulator's path"};
+            "there is no mame on PATH apart from zendrix-mame itself, and no " +
+                search.fallback.string()};
 }
 
 } // namespace zendrix::adapter

@@ -23,7 +23,7 @@ struct EmulatorLookup
 {
     // Empty when no emulator was found.
     std::string emulatorPath;
-    // Why none was found, as one line for standard error.
+    // Why none was found, in words that can follow "The emulator cannot be found: ".
     std::string problem;
 };
 

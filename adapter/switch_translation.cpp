@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace zendrix::adapter {
@@ -155,52 +156,39 @@ void appendReplacement(const RuleMatch& match, std::vector<std::string>& transla
     }
 }
 
-bool isOptionNameCharacter(char character)
-{
-    return isDigit(character) || (character >= 'a' && character <= 'z') ||
-           (character >= 'A' && character <= 'Z') || character == '_';
-}
-
 } // namespace
 
-OptionNames parseUsageOptions(std::string_view usageText)
+LegacyCommand splitLegacyArguments(std::span<const std::string> legacyArguments)
 {
-    OptionNames names;
-    while (!usageText.empty()) {
-        const std::size_t lineEnd = std::min(usageText.find('\n'), usageText.size());
-        const std::string_view line = usageText.substr(0, lineEnd);
-        usageText.remove_prefix(std::min(lineEnd + 1, usageText.size()));
-
-        if (!line.starts_with('-'))
-            continue;
-        const std::string_view rest = line.substr(1);
-        const auto nameEnd = std::ranges::find_if_not(rest, isOptionNameCharacter);
-        const std::string_view name(rest.begin(), nameEnd);
-        // The name ends at the gap before its description, at a list of aliases or at the line's
-        // end, never inside a word such as "-foo-bar" or "-x=1".
-        const bool wellEnded = nameEnd == rest.end() ||
-                               std::string_view(" \t\r,;").find(*nameEnd) != std::string_view::npos;
-        if (!name.empty() && wellEnded)
-            names.emplace(name);
+    LegacyCommand command;
+    if (legacyArguments.empty())
+        return command;
+    const std::string& first = legacyArguments.front();
+    const bool noRomName =
+        equalIgnoringAsciiCase(first, "-tweak") || equalIgnoringAsciiCase(first, "-notweak");
+    if (!noRomName) {
+        command.romName = first;
+        legacyArguments = legacyArguments.subspan(1);
     }
-    return names;
+    command.switches.assign(legacyArguments.begin(), legacyArguments.end());
+    return command;
 }
 
-std::vector<std::string> translateArguments(std::span<const std::string> legacyArguments,
-                                            const OptionNames& knownOptions)
+std::vector<std::string> translateSwitches(std::span<const std::string> legacySwitches,
+                                           const OptionNames& knownOptions)
 {
     std::vector<std::string> translated;
-    while (!legacyArguments.empty()) {
-        const std::optional<RuleMatch> match = matchRule(legacyArguments);
+    while (!legacySwitches.empty()) {
+        const std::optional<RuleMatch> match = matchRule(legacySwitches);
         if (!match) {
-            translated.push_back(legacyArguments.front());
-            legacyArguments = legacyArguments.subspan(1);
+            translated.push_back(legacySwitches.front());
+            legacySwitches = legacySwitches.subspan(1);
             continue;
         }
         const std::string_view needed = match->rule->neededOption;
         if (match->complete && (needed.empty() || knownOptions.contains(needed)))
             appendReplacement(*match, translated);
-        legacyArguments = legacyArguments.subspan(match->argumentCount);
+        legacySwitches = legacySwitches.subspan(match->argumentCount);
     }
     return translated;
 }

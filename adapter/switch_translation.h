@@ -4,7 +4,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace zendrix::adapter {
@@ -13,15 +12,24 @@ namespace zendrix::adapter {
 // accepts the "no" form of a boolean option without listing it, so only the plain name is held.
 using OptionNames = std::set<std::string, std::less<>>;
 
-// The option names listed in the emulator's -showusage text: every line that starts with a dash
-// followed by a name. Section headings, blank lines and descriptions contribute nothing.
-OptionNames parseUsageOptions(std::string_view usageText);
+// The front-end's arguments: the ROM name first, then the switches.
+struct LegacyCommand
+{
+    // Empty when the front-end had none: a ROM file name of exactly four characters leaves an
+    // empty ROM name, which the split at spaces drops.
+    std::string romName;
+    std::vector<std::string> switches;
+};
 
-// Turns the front-end's legacy arguments (ROM name and switches) into the arguments of today's
-// emulator. A legacy switch whose replacement needs an option that `knownOptions` lacks is
-// dropped, together with its value; anything the translation table does not know, the ROM name
-// included, passes through unchanged and in place.
-std::vector<std::string> translateArguments(std::span<const std::string> legacyArguments,
-                                            const OptionNames& knownOptions);
+// The first argument is the ROM name whatever it looks like ("-640x480" or "-sr" included),
+// unless it is "-tweak" or "-notweak" in any letter case: the front-end's switches always begin
+// with one of them, so then there was no ROM name.
+LegacyCommand splitLegacyArguments(std::span<const std::string> legacyArguments);
+
+// Turns the front-end's legacy switches into switches of today's emulator. A legacy switch whose
+// replacement needs an option that `knownOptions` lacks is dropped, together with its value;
+// anything the translation table does not know passes through unchanged and in place.
+std::vector<std::string> translateSwitches(std::span<const std::string> legacySwitches,
+                                           const OptionNames& knownOptions);
 
 } // namespace zendrix::adapter

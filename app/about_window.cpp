@@ -1,7 +1,10 @@
 #include "app/about_window.h"
 
 #include "app/control_table.h"
+#include "app/window_placement.h"
+#include "packaging/version.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -17,7 +20,7 @@ using F = FontRole;
 constexpr ControlSpec aboutControls[] = {
 //   name           kind              container  caption                                   left  top   width height tab font
     {u"Frame1",     K::Frame,         {},        {},                                          0,    0, 3855, 1215, 0},
-    {u"Image1",     K::Image,         u"Frame1", {},                                        120,  170, 3615,  975, -1, F::Default, InitialState::Normal, {},
+    {u"Image1",     K::Image,         u"Frame1", {},                                        120,  170, 3615,  975, -1, F::Default, InitialState::Normal,
                                                                                               u":/pictures/banner.jpg", u"Zendrix banner"},
     {u"Label1_0",   K::Label,         {},        u"By the Zendrix developers, December 2026", 240, 1320, 3495,  255, 1, F::CreditLine},
     {u"Label1_1",   K::Label,         {},        u"Visit the Zendrix web site for news!",     360, 1560, 3255,  255, 2, F::CreditLine},
@@ -32,38 +35,42 @@ constexpr QRgb panelBackground = qRgb(192, 192, 192);
 constexpr int clientWidth = 3900, clientHeight = 2685;
 constexpr int clientLeft = 5520, clientTop = 4950;
 
-void setBackground(QWidget* widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 } // namespace
 
-AboutWindow::AboutWindow(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+AboutWindow::AboutWindow(QWidget* parent, QPoint mainWindowMoved)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(u"About"_s);
-    setWindowTitle(u"About Zendrix V0.001"_s);
+    setWindowTitle(u"About Zendrix V%1"_s.arg(QStringView(versionText)));
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setBackground(this, background);
+    setOpaqueBackground(this, QColor::fromRgb(background));
 
     const auto controls = buildControls(this, aboutControls);
     applyTabOrder(controls, aboutControls);
-    setBackground(controls.value(u"Frame1"_s), panelBackground);
+    setOpaqueBackground(requireControl<QWidget>(controls, u"Frame1"),
+                        QColor::fromRgb(panelBackground));
 
-    auto* close = qobject_cast<QPushButton*>(controls.value(u"Command1"_s));
-    close->setAutoDefault(true); // Enter presses it too, not only Space
+    auto* close = requireControl<QPushButton>(controls, u"Command1");
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     close->setFocus();
 
-    setGeometry(twipsToPixels(clientLeft), twipsToPixels(clientTop), twipsToPixels(clientWidth),
-                twipsToPixels(clientHeight));
+    // The main window's frame is the best guess for this window's, which is not drawn yet.
+    const QRect place = twipsToPixels(clientLeft, clientTop, clientWidth, clientHeight);
+    placeOnScreen(this, place.translated(mainWindowMoved),
+                  parent ? frameMargins(parent->window()) : QMargins());
     setFixedSize(size());
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog closes on Escape; this one has nothing to cancel.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace zendrix

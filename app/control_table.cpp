@@ -4,6 +4,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "launch/switch_tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,10 +26,9 @@ namespace {
 QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 {
     auto* box = new QComboBox(parent);
-    for (QStringView item : spec.items)
-        box->addItem(item.toString());
+    box->addItems(dropDownItems(spec.name));
     box->setCurrentIndex(-1);
-    box->setMaxVisibleItems(static_cast<int>(spec.items.size()));
+    box->setMaxVisibleItems(box->count());
     if (editable) {
         box->setEditable(true);
         // Typed text stays exactly as typed: no completion, and Enter adds no item.
@@ -55,14 +55,10 @@ QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
     return label;
 }
 
-// Frames and labels are opaque panels in the standard window colour, whatever colour the window
-// behind them has.
+// Frames and labels are opaque panels in the standard window colour.
 void useStandardBackground(QWidget* control)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
+    setOpaqueBackground(control, QGuiApplication::palette().color(QPalette::Window));
 }
 
 QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
@@ -99,8 +95,12 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
         useStandardBackground(label);
         return label;
     }
-    case ControlKind::CommandButton:
-        return new QPushButton(caption, parent);
+    case ControlKind::CommandButton: {
+        auto* button = new QPushButton(caption, parent);
+        // As a standard push button does: Enter and keypad Enter press it too, not only Space.
+        button->setAutoDefault(true);
+        return button;
+    }
     case ControlKind::PictureBox:
         return makePicture(parent, spec, false);
     case ControlKind::Image:
@@ -116,7 +116,21 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
     return nullptr;
 }
 
+// A drop-down's caption is its initial text, a value rather than a name.
+bool captionIsName(ControlKind kind)
+{
+    return kind != ControlKind::DropDownCombo && kind != ControlKind::DropDownList;
+}
+
 } // namespace
+
+void setOpaqueBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
 
 QString withoutMnemonic(QStringView caption)
 {
@@ -134,18 +148,30 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
 {
     QHash<QString, QWidget*> controls;
     for (const ControlSpec& spec : specs) {
+        // A container must come before its controls.
         QWidget* container =
-            spec.container.isEmpty() ? client : controls.value(spec.container.toString());
-        Q_ASSERT_X(container, "buildControls", "a container must come before its controls");
+            spec.container.isEmpty() ? client : requireControl<QWidget>(controls, spec.container);
 
         QWidget* control = makeControl(container, spec);
         control->setObjectName(spec.name.toString());
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         control->setFont(fontFor(spec.font));
         control->setEnabled(spec.state != InitialState::Disabled);
-        control->setAccessibleName(spec.accessibleName.isEmpty() ? withoutMnemonic(spec.caption)
-                                                                 : spec.accessibleName.toString());
+        if (!spec.accessibleName.isEmpty())
+            control->setAccessibleName(spec.accessibleName.toString());
+        else if (captionIsName(spec.kind))
+            control->setAccessibleName(withoutMnemonic(spec.caption));
         controls.insert(control->objectName(), control);
+    }
+    for (const ControlSpec& spec : specs) {
+        if (spec.labelled.isEmpty())
+            continue;
+        auto* label = qobject_cast<QLabel*>(controls.value(spec.name.toString()));
+        QWidget* named = controls.value(spec.labelled.toString());
+        Q_ASSERT_X(label && named, "buildControls", "a label names a control of the table");
+        // A caption without '&' gives the label no access key.
+        Q_ASSERT_X(!spec.caption.contains(u'&'), "buildControls", "a naming label has no '&'");
+        label->setBuddy(named);
     }
     return controls;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/fonts.h"
+
+#include <QColor>
 #include <QHash>
 #include <QRect>
+#include <QString>
 #include <QStringView>
+#include <QWidget>
 
 #include <span>
-
-class QWidget;
 
 namespace zendrix {
 
@@ -38,15 +41,6 @@ enum class ControlKind
     FileList,
 };
 
-enum class FontRole
-{
-    Default,      // the window's font
-    FrameCaption, // the window's font, bold and underlined
-    SmallCaption, // the inner frames' captions
-    LabelCaption, // the section labels: bold, underlined
-    CreditLine,   // the About window's credit lines: bold
-};
-
 enum class InitialState
 {
     Normal,
@@ -65,15 +59,56 @@ struct ControlSpec
     int tab;                      // position in the tab order; -1 for none
     FontRole font = FontRole::Default;
     InitialState state = InitialState::Normal;
-    std::span<const QStringView> items = {}; // a drop-down's fixed items, in order
     QStringView picture = {};        // resource path of the picture a picture box or image shows
     QStringView accessibleName = {}; // for controls whose caption does not say what they hold
     bool border = false;             // an image's single-line border
+    QStringView labelled = {};       // a label's: the control it names to screen readers
 };
 
 // Creates the controls of `specs` inside `client`, in table order (later rows are drawn above
-// earlier ones), and returns them by name. Containers must come before what they contain.
+// earlier ones), and returns them by name. Containers must come before what they contain. A
+// drop-down box lists the items of its switch table, found by its name.
+// A control's accessible name is its `accessibleName`, else its caption; a drop-down has none of
+// its own (screen readers announce it by its value), and a label that names a control becomes
+// that control's accessible label, without an access key.
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs);
+
+// A control looked up among those `buildControls` made; `problem` says why `control` is null.
+template <typename Control> struct FoundControl
+{
+    Control* control = nullptr;
+    QString problem;
+};
+
+// The control of that name, if it is of the kind `Control`.
+template <typename Control>
+FoundControl<Control> findControl(const QHash<QString, QWidget*>& controls, QStringView name)
+{
+    QWidget* widget = controls.value(name.toString());
+    if (!widget)
+        return {nullptr, QStringLiteral("no control is named %1").arg(name)};
+    auto* control = qobject_cast<Control*>(widget);
+    if (!control) {
+        return {nullptr, QStringLiteral("the control %1 is a %2, not a %3")
+                             .arg(name, QLatin1StringView(widget->metaObject()->className()),
+                                  QLatin1StringView(Control::staticMetaObject.className()))};
+    }
+    return {control, {}};
+}
+
+// The control of that name and kind. A window whose table lacks it cannot work, so the program
+// ends here, in every build, with the problem and the name on standard error.
+template <typename Control>
+Control* requireControl(const QHash<QString, QWidget*>& controls, QStringView name)
+{
+    const FoundControl<Control> found = findControl<Control>(controls, name);
+    if (!found.control)
+        qFatal("%s", qPrintable(found.problem));
+    return found.control;
+}
+
+// Fills `widget`'s background with `colour`, whatever colour the window behind it has.
+void setOpaqueBackground(QWidget* widget, const QColor& colour);
 
 // Orders the keyboard focus chain of `controls` by their tab positions in `specs`.
 void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs);

@@ -1,5 +1,7 @@
 #include "app/fonts.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace zendrix {

@@ -1,6 +1,7 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
+#include "packaging/version.h"
 
 #include <QApplication>
 
@@ -13,11 +14,11 @@ int main(int argc, char* argv[])
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(u"Zendrix"_s);
-    QApplication::setApplicationVersion(u"0.001"_s);
+    QApplication::setApplicationVersion(QStringView(zendrix::versionText).toString());
     QGuiApplication::setDesktopFileName(u"zendrix"_s);
     zendrix::installFontSubstitutions();
 
-    zendrix::ZendrixForm window(zendrix::systemServices());
+    zendrix::MainWindow window(zendrix::systemServices());
     window.show();
     return QApplication::exec();
 }

@@ -6,25 +6,39 @@
 //     -> readControls(): a plain ControlReadings snapshot, taken when a button is pressed
 //     -> launch/: the switch tables fill the switch slots, the slots join into the option
 //        string, and the command line is "executable ROM-name options"
-//     -> PlatformServices: startProcess runs it ("Start Game") or showMessage shows it
-//        ("Show Config")
+//     -> PlatformServices: startProcess runs it ("Start Game", from the emulator's folder,
+//        with the ROM folder and file in its environment) or showMessage shows it ("Show Config")
 //
 // The two browser groups keep their drive, folder and file lists in step on their own; the
-// window reads only the selected file names. Nothing is kept between button presses.
+// window reads the selected file names and the folders of the two file lists. Nothing is kept
+// between button presses.
 
 #include "launch/control_readings.h"
 #include "launch/platform_services.h"
 
 #include <QMainWindow>
 
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QPushButton;
+class QScrollBar;
+
 namespace zendrix {
 
-class ZendrixForm : public QMainWindow
+class DirectoryList;
+class DriveList;
+class FileList;
+struct OptionControl;
+
+// The window is named "ZendrixForm", as its controls are named, by its object name.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit ZendrixForm(PlatformServices services, QWidget* parent = nullptr);
+    explicit MainWindow(PlatformServices services, QWidget* parent = nullptr);
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;
@@ -38,10 +52,36 @@ private:
 
     void openAbout();
 
-    template <typename Control> Control* control(QStringView name) const;
+    // An option control of the switch tables and its widget: a drop-down box, or the check box
+    // or option button.
+    struct OptionWidget
+    {
+        const OptionControl* option;
+        QComboBox* dropDown = nullptr;
+        QAbstractButton* button = nullptr;
+    };
+
+    // The controls the window works with, resolved by name and kind once the control table has
+    // built them.
+    struct Controls
+    {
+        QPushButton* startGame;
+        QPushButton* showConfig;
+        QPushButton* about;
+        QPushButton* exit;
+        QScrollBar* volume;
+        DriveList* emulatorDrive;
+        DirectoryList* emulatorFolder;
+        FileList* emulatorFiles;
+        DriveList* romDrive;
+        DirectoryList* romFolder;
+        FileList* romFiles;
+        std::vector<OptionWidget> options;
+    };
+    static Controls resolveControls(const QHash<QString, QWidget*>& built);
 
     PlatformServices m_services;
-    QHash<QString, QWidget*> m_controls;
+    Controls m_controls;
 };
 
 } // namespace zendrix

@@ -66,6 +66,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QString program = u"/bin/true"_s;
+    // As a game start has them: the two variables set on top of the front-end's environment.
+    const zendrix::ProgramStart start{.commandText = program,
+                                      .environment = {{u"ZENDRIX_ROM_FOLDER"_s, u"/tmp"_s},
+                                                      {u"ZENDRIX_ROM_FILE"_s, u"pong.zip"_s}}};
     const std::size_t extraSizes[] = {0, 150 * megabyte, 500 * megabyte};
 
     std::printf("Blocking time of one start of %s, median of %d starts\n", qPrintable(program),
@@ -78,7 +82,7 @@ int main(int argc, char* argv[])
         held.push_back(touchedMemory(extra - heldBytes + 1));
         heldBytes = extra;
         const double ours =
-            medianMilliseconds([&] { return zendrix::startDetachedProgram(program); });
+            medianMilliseconds([&] { return zendrix::startDetachedProgram(start); });
         const double qt = medianMilliseconds([&] { return QProcess::startDetached(program, {}); });
         std::printf("%-22s %-24s %s\n", qPrintable(u"%1 MB"_s.arg(residentMegabytes())),
                     qPrintable(u"%1 ms"_s.arg(ours, 0, 'f', 3)),

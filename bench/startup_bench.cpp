@@ -65,7 +65,7 @@ int runChild(int argc, char* argv[], bool full)
     if (full) {
         QApplication::setApplicationName(u"Zendrix"_s);
         zendrix::installFontSubstitutions();
-        window = std::make_unique<zendrix::ZendrixForm>(zendrix::systemServices());
+        window = std::make_unique<zendrix::MainWindow>(zendrix::systemServices());
     } else {
         window = std::make_unique<QMainWindow>();
         window->menuBar()->addMenu(u"File Menu"_s)->addAction(u"Exit"_s);

@@ -2,12 +2,22 @@
 
 #include "launch/command_line.h"
 
+using namespace Qt::StringLiterals;
+
 namespace zendrix {
+
+ProgramStart gameStart(const ControlReadings& readings)
+{
+    return {startGameCommandLine(readings),
+            readings.emulatorFolder,
+            {{u"ZENDRIX_ROM_FOLDER"_s, readings.romFolder},
+             {u"ZENDRIX_ROM_FILE"_s, readings.romFileName}}};
+}
 
 void startGame(const ControlReadings& readings, const PlatformServices& services)
 {
     if (services.startProcess)
-        services.startProcess(startGameCommandLine(readings));
+        services.startProcess(gameStart(readings));
 }
 
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)
@@ -15,7 +25,7 @@ void showConfig(const ControlReadings& readings, const PlatformServices& service
     services.showMessage(parent, showConfigCommandLine(readings));
 }
 
-QString optionMessage(CheckBox box, int state)
+QString optionMessage(const CheckBoxSwitches& box, int state)
 {
     QString message = checkBoxSwitch(box, state);
     if (message.endsWith(u' '))
@@ -23,7 +33,7 @@ QString optionMessage(CheckBox box, int state)
     return message;
 }
 
-void announceOption(CheckBox box, const std::function<int()>& readState,
+void announceOption(const CheckBoxSwitches& box, const std::function<int()>& readState,
                     const PlatformServices& services, QWidget* parent)
 {
     if (readState() == 1)

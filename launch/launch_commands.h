@@ -6,34 +6,35 @@
 
 #include <QString>
 
-#include <array>
 #include <functional>
 
 class QWidget;
 
 namespace zendrix {
 
-// "Start Game": builds the command line from the readings and starts it. A start that fails
-// is skipped silently: nothing is shown and the window stays as it was.
+// What "Start Game" starts: the command line; the emulator folder, where the program it names is
+// looked for first; and, for the emulator to find the game by, the ROM folder in
+// ZENDRIX_ROM_FOLDER and the ROM file's own name in ZENDRIX_ROM_FILE (both set even when empty,
+// so that no value of the front-end's own environment passes for them).
+ProgramStart gameStart(const ControlReadings& readings);
+
+// "Start Game": starts gameStart(readings). A start that fails is skipped silently: nothing is
+// shown and the window stays as it was.
 void startGame(const ControlReadings& readings, const PlatformServices& services);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as
 // one space each, in a message box over `parent`; returns once it is dismissed.
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent);
 
-// The check boxes that announce the switch of their new state when toggled. "Stereo" and
-// "YM-3812" stay silent.
-inline constexpr std::array<CheckBox, 5> announcingCheckBoxes = {
-    CheckBox::Tweak, CheckBox::Stretch, CheckBox::Scanlines, CheckBox::Vsync, CheckBox::Tripple};
-
 // The message for a check box in a state: its switch without the trailing space; empty for a
 // state other than 0 or 1.
-QString optionMessage(CheckBox box, int state);
+QString optionMessage(const CheckBoxSwitches& box, int state);
 
-// The click handler of an announcing check box. `readState` reads the box (0 or 1) and is
-// called twice: a message for the checked state if the first reading is 1, then one for the
-// unchecked state if the second reading is 0. Each message waits until it is dismissed.
-void announceOption(CheckBox box, const std::function<int()>& readState,
+// The click handler of a check box that announces its switch (the switch tables say which).
+// `readState` reads the box (0 or 1) and is called twice: a message for the checked state if the
+// first reading is 1, then one for the unchecked state if the second reading is 0. Each message
+// waits until it is dismissed.
+void announceOption(const CheckBoxSwitches& box, const std::function<int()>& readState,
                     const PlatformServices& services, QWidget* parent);
 
 } // namespace zendrix

@@ -2,84 +2,270 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace zendrix {
 
 namespace {
 
-constexpr QChar zeroWidthSpace = QChar(0x200B);
+// The widest a message line grows before it wraps, as the platform's own message box has it.
+int widestLine(const QWidget* parent)
+{
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(500, screen->availableGeometry().width() / 2) : 500;
+}
 
-class LiteralMessageBox : public QMessageBox
+// The message as the box shows it: wrapped by wrapText at the label's width and drawn line by
+// line. It is a label to screen readers (a static text, named by the text itself) but lays out,
+// paints and selects the text on its own.
+class MessageText : public QLabel
+{
+public:
+    MessageText(const QString& text, int widest, QWidget* parent) : QLabel(parent), m_widest(widest)
+    {
+        setObjectName(u"message"_s);
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        // Exactly the text: a label's own accessible name would drop an ampersand.
+        setAccessibleName(text);
+        setCursor(Qt::IBeamCursor);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QString selectedText() const
+    {
+        const auto [from, to] = std::minmax(m_anchor, m_cursor);
+        return text().sliced(from, to - from);
+    }
+
+    void selectAll()
+    {
+        m_anchor = 0;
+        m_cursor = text().size();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        qreal natural = 0;
+        for (const TextLine& line : lines(qInf()))
+            natural = std::max(natural, advance(drawn(line)));
+        const int width = std::min(static_cast<int>(std::ceil(natural)), m_widest);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return static_cast<int>(lines(width).size()) * fontMetrics().lineSpacing();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const auto [from, to] = std::minmax(m_anchor, m_cursor);
+        const QList<TextLine> shown = lines(width());
+        for (qsizetype row = 0; row < shown.size(); ++row) {
+            const TextLine& line = shown[row];
+            QTextLayout layout(drawn(line), font());
+            layOut(layout);
+            QList<QTextLayout::FormatRange> selection;
+            const qsizetype start = std::max(from, line.start) - line.start;
+            const qsizetype end = std::min(to, line.start + line.length) - line.start;
+            if (start < end) {
+                QTextLayout::FormatRange range;
+                range.start = static_cast<int>(start);
+                range.length = static_cast<int>(end - start);
+                range.format.setBackground(palette().highlight());
+                range.format.setForeground(palette().highlightedText());
+                selection << range;
+            }
+            layout.draw(&painter, QPointF(0, row * fontMetrics().lineSpacing()), selection);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mousePressEvent(event);
+        m_anchor = m_cursor = positionAt(event->position().toPoint());
+        update();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return QLabel::mouseMoveEvent(event);
+        m_cursor = positionAt(event->position().toPoint());
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mouseReleaseEvent(event);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (m_anchor != m_cursor && clipboard->supportsSelection())
+            clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+
+private:
+    qreal advance(QStringView piece) const
+    {
+        return QFontMetricsF(font()).horizontalAdvance(piece.toString());
+    }
+
+    QList<TextLine> lines(qreal width) const
+    {
+        return wrapText(text(), width, [this](QStringView piece) { return advance(piece); });
+    }
+
+    // What a line draws: its characters but a line feed that ends it.
+    QString drawn(const TextLine& line) const
+    {
+        QString shown = text().sliced(line.start, line.length);
+        if (shown.endsWith(u'\n'))
+            shown.chop(1);
+        return shown;
+    }
+
+    static void layOut(QTextLayout& layout)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(0);
+        layout.endLayout();
+    }
+
+    // The position in the text under `point`: the start above the text, the end below it.
+    qsizetype positionAt(QPoint point) const
+    {
+        const QList<TextLine> shown = lines(width());
+        if (point.y() < 0)
+            return 0;
+        const qsizetype row = point.y() / fontMetrics().lineSpacing();
+        if (row >= shown.size())
+            return text().size();
+        QTextLayout layout(drawn(shown[row]), font());
+        layOut(layout);
+        return shown[row].start + layout.lineAt(0).xToCursor(point.x());
+    }
+
+    int m_widest;
+    qsizetype m_anchor = 0;
+    qsizetype m_cursor = 0;
+};
+
+class LiteralMessageBox : public QDialog
 {
 public:
     LiteralMessageBox(QWidget* parent, const QString& text)
-        : QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                      breakableDisplayText(text), QMessageBox::Ok, parent),
-          m_text(text)
+        : QDialog(parent), m_message(new MessageText(text, widestLine(parent), this))
     {
-        setTextFormat(Qt::PlainText);
+        setWindowTitle(QApplication::applicationDisplayName());
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_message);
+        layout->addWidget(buttons);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event == QKeySequence::Copy) {
-            QApplication::clipboard()->setText(m_text);
+            const QString selected = m_message->selectedText();
+            QApplication::clipboard()->setText(selected.isEmpty() ? m_message->text() : selected);
             return;
         }
-        QMessageBox::keyPressEvent(event);
+        if (event == QKeySequence::SelectAll) {
+            m_message->selectAll();
+            return;
+        }
+        QDialog::keyPressEvent(event);
     }
 
 private:
-    QString m_text;
+    MessageText* m_message;
 };
 
-// Character boundaries are grapheme boundaries, so that a base letter keeps its accents and a
-// surrogate pair stays whole.
-QList<qsizetype> characterEnds(QStringView run)
+// The ends of the characters of `text` from `from` to `to`, as positions in `text`.
+QList<qsizetype> characterEnds(QStringView text, qsizetype from, qsizetype to)
 {
     QList<qsizetype> ends;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, run);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(from, to - from));
     for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary())
-        ends.append(end);
+        ends.append(from + end);
     return ends;
-}
-
-void appendRun(QString& display, QStringView run)
-{
-    const QList<qsizetype> ends = characterEnds(run);
-    if (ends.size() <= longestUnbrokenRun) {
-        display += run;
-        return;
-    }
-    qsizetype start = 0;
-    for (const qsizetype end : ends) {
-        if (start > 0)
-            display += zeroWidthSpace;
-        display += run.sliced(start, end - start);
-        start = end;
-    }
 }
 
 } // namespace
 
-QString breakableDisplayText(const QString& text)
+QList<TextLine> wrapText(QStringView text, qreal width,
+                         const std::function<qreal(QStringView)>& advance)
 {
-    QString display;
-    display.reserve(text.size());
-    qsizetype runStart = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at < text.size() && !text.at(at).isSpace())
-            continue;
-        appendRun(display, QStringView(text).sliced(runStart, at - runStart));
-        if (at < text.size())
-            display += text.at(at);
-        runStart = at + 1;
+    QList<TextLine> lines;
+    qsizetype lineStart = 0;
+    const auto fits = [&](qsizetype end) {
+        return advance(text.sliced(lineStart, end - lineStart)) <= width;
+    };
+    const auto endLine = [&](qsizetype end) {
+        lines.append({lineStart, end - lineStart});
+        lineStart = end;
+    };
+
+    qsizetype at = 0; // the next word's start; the line so far holds everything before it
+    while (at < text.size()) {
+        qsizetype wordEnd = at;
+        while (wordEnd < text.size() && text[wordEnd] != u' ' && text[wordEnd] != u'\n')
+            ++wordEnd;
+        qsizetype next = wordEnd;
+        while (next < text.size() && text[next] == u' ')
+            ++next;
+
+        if (lineStart < at && !fits(wordEnd))
+            endLine(at); // the word starts the next line
+        if (!fits(wordEnd)) {
+            // Wider than a line on its own: as many characters a line as fit, at least one.
+            qsizetype fitting = lineStart;
+            const QList<qsizetype> ends = characterEnds(text, at, wordEnd);
+            for (qsizetype i = 0; i < ends.size();) {
+                if (fits(ends[i])) {
+                    fitting = ends[i++];
+                    continue;
+                }
+                if (fitting == lineStart)
+                    fitting = ends[i++];
+                endLine(fitting);
+            }
+        }
+        at = next;
+        if (at < text.size() && text[at] == u'\n')
+            endLine(++at);
     }
-    return display;
+    if (lineStart < text.size() || lines.isEmpty())
+        endLine(text.size());
+    return lines;
 }
 
 void showLiteralMessage(QWidget* parent, const QString& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/process_start.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,8 +17,9 @@ struct PlatformServices
     // Shows `text` in a modal message box with a single OK button, no icon and the application
     // title; returns when the user has dismissed it.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
-    // Starts a program from one command text, detached; false when nothing could be started.
-    std::function<bool(const QString& commandText)> startProcess;
+    // Starts the program that the start's command text names, detached; false when nothing
+    // could be started.
+    std::function<bool(const ProgramStart& start)> startProcess;
 };
 
 // The real message box and the real process start.

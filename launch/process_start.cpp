@@ -7,15 +7,16 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -34,9 +35,63 @@ void reportFailure(const QString& program, const QString& reason)
     qWarning().noquote().nospace() << "Cannot start \"" << program << "\": " << reason;
 }
 
-bool isExecutableFile(const QFileInfo& candidate)
+// The bytes the system knows a name by. Every path, argument and variable value that reaches the
+// system goes through here, so that a name reaches it as the file lists read it: byte for byte,
+// a stray byte of a name that is not valid UTF-8 included (names/name_codec.h).
+QByteArray systemBytes(const QString& name)
 {
-    return candidate.isFile() && candidate.isExecutable();
+    return encodeName(name);
+}
+
+enum class Candidate
+{
+    Missing,
+    NotExecutable,
+    Executable,
+};
+
+// Asked of the system by the name's bytes, which QFileInfo cannot be given.
+Candidate examine(const QString& path)
+{
+    const QByteArray bytes = systemBytes(path);
+    struct stat status = {};
+    if (::stat(bytes.constData(), &status) != 0)
+        return Candidate::Missing;
+    return S_ISREG(status.st_mode) && ::access(bytes.constData(), X_OK) == 0
+               ? Candidate::Executable
+               : Candidate::NotExecutable;
+}
+
+// The front-end's environment with `variables` set: an entry of the same name is left out.
+// Returns the entries to pass; `added` keeps the bytes of the new ones alive.
+std::vector<char*> environmentWith(const QList<std::pair<QString, QString>>& variables,
+                                   std::vector<QByteArray>& added)
+{
+    std::vector<QByteArray> prefixes;
+    for (const auto& [name, value] : variables) {
+        prefixes.push_back(systemBytes(name) + '=');
+        added.push_back(prefixes.back() + systemBytes(value));
+    }
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const QByteArrayView text(*entry);
+        const bool replaced =
+            std::any_of(prefixes.begin(), prefixes.end(),
+                        [text](const QByteArray& prefix) { return text.startsWith(prefix); });
+        if (!replaced)
+            entries.push_back(*entry);
+    }
+    for (QByteArray& entry : added)
+        entries.push_back(entry.data());
+    entries.push_back(nullptr);
+    return entries;
+}
+
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none (before
+// 5.3). Called directly: glibc's own wrapper is missing from some releases.
+int openProcessDescriptor(pid_t child)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
 }
 
 // Collects a child once it has ended, so that no zombie is left while the front-end runs. The
@@ -44,12 +99,6 @@ bool isExecutableFile(const QFileInfo& candidate)
 // user-interface thread collects the child then, as one more event: no thread, and the SIGCHLD
 // disposition stays as it is (QProcess keeps its own child handling). Where there is no process
 // descriptor (kernels before 5.3) or no event loop, a small detached thread waits instead.
-int openProcessDescriptor(pid_t child)
-{
-    // Called directly: glibc's own wrapper is missing from some releases.
-    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-}
-
 void reapWhenEnded(pid_t child)
 {
     QCoreApplication* application = QCoreApplication::instance();
@@ -77,15 +126,15 @@ void reapWhenEnded(pid_t child)
 // posix_spawn starts the child from a vfork-like clone, so the call blocks for about the same
 // short time however much memory the front-end holds; fork, as QProcess::startDetached uses it,
 // copies the page tables and grows slower with the front-end's size. Returns 0 or an errno value.
-int spawnDetached(const QString& filePath, const ProgramCall& call)
+int spawnDetached(const QString& filePath, const ProgramCall& call,
+                  const QList<std::pair<QString, QString>>& variables)
 {
-    // The exact bytes of each name: a stray byte of a file name reaches the program as itself.
-    const QByteArray path = encodeName(filePath);
+    const QByteArray path = systemBytes(filePath);
     std::vector<QByteArray> encodedArguments;
     encodedArguments.reserve(call.arguments.size() + 1);
-    encodedArguments.push_back(encodeName(call.program));
+    encodedArguments.push_back(systemBytes(call.program));
     for (const QString& argument : call.arguments)
-        encodedArguments.push_back(encodeName(argument));
+        encodedArguments.push_back(systemBytes(argument));
     std::vector<char*> argv;
     argv.reserve(encodedArguments.size() + 1);
     for (QByteArray& argument : encodedArguments)
@@ -116,9 +165,12 @@ int spawnDetached(const QString& filePath, const ProgramCall& call)
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    std::vector<QByteArray> addedVariables;
+    std::vector<char*> environment = environmentWith(variables, addedVariables);
+
     pid_t child = 0;
-    const int error =
-        posix_spawn(&child, path.constData(), &fileActions, &attributes, argv.data(), environ);
+    const int error = posix_spawn(&child, path.constData(), &fileActions, &attributes, argv.data(),
+                                  environment.data());
     if (error == 0)
         reapWhenEnded(child);
     return error;
@@ -135,13 +187,16 @@ ProgramCall splitCommandText(const QString& commandText)
             commandText.mid(firstSpace + 1).split(u' ', Qt::SkipEmptyParts)};
 }
 
-FoundProgram findProgram(const QString& program)
+FoundProgram findProgram(const QString& program, const QString& programFolder)
 {
     QStringList candidates;
     if (program.contains(u'/')) {
         candidates.append(program);
     } else {
-        candidates.append(QDir::current().filePath(program));
+        if (!programFolder.isEmpty())
+            candidates.append(QDir(programFolder).filePath(program));
+        // Relative, so that the current folder's own name need not be spelled out.
+        candidates.append(u"./"_s + program);
         const QStringList pathFolders = qEnvironmentVariable("PATH").split(u':');
         for (const QString& folder : pathFolders)
             candidates.append(QDir(folder.isEmpty() ? u"."_s : folder).filePath(program));
@@ -149,31 +204,33 @@ FoundProgram findProgram(const QString& program)
 
     bool foundButNotExecutable = false;
     for (const QString& candidate : std::as_const(candidates)) {
-        const QFileInfo info(candidate);
-        if (isExecutableFile(info))
+        const Candidate found = examine(candidate);
+        if (found == Candidate::Executable)
             return {candidate, {}};
-        foundButNotExecutable = foundButNotExecutable || info.exists();
+        foundButNotExecutable = foundButNotExecutable || found == Candidate::NotExecutable;
     }
     if (foundButNotExecutable)
         return {{}, u"not an executable file"_s};
-    return {{},
-            program.contains(u'/') ? u"no such file"_s
-                                   : u"not found in the current folder or on PATH"_s};
+    if (program.contains(u'/'))
+        return {{}, u"no such file"_s};
+    if (programFolder.isEmpty())
+        return {{}, u"not found in the current folder or on PATH"_s};
+    return {{}, u"not found in %1, the current folder or on PATH"_s.arg(programFolder)};
 }
 
-bool startDetachedProgram(const QString& commandText)
+bool startDetachedProgram(const ProgramStart& start)
 {
-    const ProgramCall call = splitCommandText(commandText);
+    const ProgramCall call = splitCommandText(start.commandText);
     if (call.program.isEmpty()) {
         reportFailure(call.program, u"the command line names no program"_s);
         return false;
     }
-    const FoundProgram found = findProgram(call.program);
+    const FoundProgram found = findProgram(call.program, start.programFolder);
     if (found.filePath.isEmpty()) {
         reportFailure(call.program, found.problem);
         return false;
     }
-    const int error = spawnDetached(found.filePath, call);
+    const int error = spawnDetached(found.filePath, call, start.environment);
     if (error != 0) {
         reportFailure(call.program, QString::fromLocal8Bit(std::strerror(error)));
         return false;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace zendrix {
 
@@ -16,21 +19,36 @@ struct ProgramCall
 
 ProgramCall splitCommandText(const QString& commandText);
 
+// What a start is asked to run: the command text, where the program it names was picked, and
+// what the program finds in its environment besides the front-end's own variables.
+struct ProgramStart
+{
+    QString commandText;
+    // The folder the program was picked in, looked in first for a bare program name; empty for
+    // none.
+    QString programFolder = {};
+    // Name and value of each variable set for the program, in place of the front-end's own of
+    // that name.
+    QList<std::pair<QString, QString>> environment = {};
+};
+
 // Where a program name leads. A name with a slash is a path as it stands; a bare name is looked
-// for in the current folder first, then in the folders of PATH. `filePath` is empty when no
-// executable file was found, and `problem` then says why.
+// for in `programFolder` first (when given), then in the current folder, then in the folders of
+// PATH. A file that is there but not an executable file is passed over. `filePath` is empty when
+// no executable file was found, and `problem` then says why.
 struct FoundProgram
 {
     QString filePath;
     QString problem;
 };
 
-FoundProgram findProgram(const QString& program);
+FoundProgram findProgram(const QString& program, const QString& programFolder = {});
 
 // Starts the program that the command text names, with its arguments, detached: no shell, the
-// front-end's current folder and environment, standard input from the null device, a session of
-// its own. Returns once the program runs, without waiting for it; false when nothing was started,
-// after one line on standard error that names the program and the reason.
-bool startDetachedProgram(const QString& commandText);
+// front-end's current folder, its environment with the start's variables set, standard input
+// from the null device, a session of its own. The program's first argument is its name as the
+// command text gives it. Returns once the program runs, without waiting for it; false when
+// nothing was started, after one line on standard error that names the program and the reason.
+bool startDetachedProgram(const ProgramStart& start);
 
 } // namespace zendrix

@@ -1,16 +1,8 @@
 #include "launch/switch_tables.h"
 
-#include <span>
-
 namespace zendrix {
 
 namespace {
-
-struct DropDownRow
-{
-    QStringView itemText;
-    QStringView switchText;
-};
 
 constexpr DropDownRow soundCardRows[] = {
     {u"0 Silence", u"-soundcard 0 "},
@@ -42,106 +34,95 @@ constexpr DropDownRow sampleRateRows[] = {
     {u"44100", u"-sr 44100 "},
 };
 
-struct DropDownTable
-{
-    QString ControlReadings::*text;
-    SwitchSlot slot;
-    std::span<const DropDownRow> rows;
-};
-
-constexpr DropDownTable dropDownTables[] = {
-    {&ControlReadings::soundcard, SwitchSlot::SoundCard, soundCardRows},
-    {&ControlReadings::screenmode, SwitchSlot::ScreenMode, screenModeRows},
-    {&ControlReadings::monitor, SwitchSlot::Monitor, monitorRows},
-    {&ControlReadings::samplerate, SwitchSlot::SampleRate, sampleRateRows},
-};
-
-struct CheckBoxRow
-{
-    CheckBox box;
-    int ControlReadings::*state;
-    SwitchSlot slot;
-    QStringView checkedSwitch;
-    QStringView uncheckedSwitch;
-};
-
-// The stereo switch of the checked state is spelt with a capital S, as the emulator expects it.
-constexpr CheckBoxRow checkBoxRows[] = {
-    {CheckBox::Tweak, &ControlReadings::tweak, SwitchSlot::Tweak, u"-tweak ", u"-notweak "},
-    {CheckBox::Stretch, &ControlReadings::stretch, SwitchSlot::Stretch, u"-stretch ",
-     u"-nostretch "},
-    {CheckBox::Scanlines, &ControlReadings::scanlines, SwitchSlot::Scanlines, u"-scanlines ",
-     u"-noscanlines "},
-    {CheckBox::Vsync, &ControlReadings::vsync, SwitchSlot::Vsync, u"-vsync ", u"-novsync "},
-    {CheckBox::Tripple, &ControlReadings::tripple, SwitchSlot::TripleBuffer, u"-triplebuffer ",
-     u"-notriplebuffer "},
-    {CheckBox::Audiotype, &ControlReadings::audiotype, SwitchSlot::Stereo, u"-Stereo ",
-     u"-nostereo "},
-    {CheckBox::Fmsound, &ControlReadings::fmsound, SwitchSlot::Ym3812, u"-ym3812opl ",
-     u"-noym3812opl "},
-};
-
-struct OptionButtonRow
-{
-    bool ControlReadings::*button;
-    SwitchSlot slot;
-    QStringView switchText;
-    bool putsNoneText = false; // "None" and "Auto" buttons: the caller's none text
-};
+using R = ControlReadings;
+using S = SwitchSlot;
+constexpr bool announces = true;
+constexpr bool putsNoneText = true;
 
 // Tried top to bottom, a later match replacing an earlier one in the same slot, so the "None"
-// and "Auto" rows come last.
-constexpr OptionButtonRow optionButtonRows[] = {
-    {&ControlReadings::clockwise, SwitchSlot::Orientation, u"-ror "},
-    {&ControlReadings::anticlock, SwitchSlot::Orientation, u"-rol "},
-    {&ControlReadings::flipx, SwitchSlot::Flip, u"-flipx "},
-    {&ControlReadings::flipy, SwitchSlot::Flip, u"-flipy "},
-    {&ControlReadings::depth, SwitchSlot::Depth, u"-depth 8 "},
-    {&ControlReadings::depthb, SwitchSlot::Depth, u"-depth 16 "},
-    {&ControlReadings::norot, SwitchSlot::Orientation, {}, true},
-    {&ControlReadings::autodep, SwitchSlot::Depth, {}, true},
-    {&ControlReadings::noflip, SwitchSlot::Flip, {}, true},
+// and "Auto" buttons come last. The stereo switch of the checked state is spelt with a capital
+// S, as the emulator expects it.
+// clang-format off
+constexpr OptionControl optionControlTable[] = {
+    {u"Soundcard",  S::SoundCard,    DropDownSwitches{&R::soundcard, soundCardRows}},
+    {u"screenmode", S::ScreenMode,   DropDownSwitches{&R::screenmode, screenModeRows}},
+    {u"Monitor",    S::Monitor,      DropDownSwitches{&R::monitor, monitorRows}},
+    {u"Tweak",      S::Tweak,        CheckBoxSwitches{&R::tweak, u"-tweak ", u"-notweak ", announces}},
+    {u"stretch",    S::Stretch,      CheckBoxSwitches{&R::stretch, u"-stretch ", u"-nostretch ", announces}},
+    {u"scanlines",  S::Scanlines,    CheckBoxSwitches{&R::scanlines, u"-scanlines ", u"-noscanlines ", announces}},
+    {u"vsync",      S::Vsync,        CheckBoxSwitches{&R::vsync, u"-vsync ", u"-novsync ", announces}},
+    {u"tripple",    S::TripleBuffer, CheckBoxSwitches{&R::tripple, u"-triplebuffer ", u"-notriplebuffer ", announces}},
+    {u"audiotype",  S::Stereo,       CheckBoxSwitches{&R::audiotype, u"-Stereo ", u"-nostereo "}},
+    {u"fmsound",    S::Ym3812,       CheckBoxSwitches{&R::fmsound, u"-ym3812opl ", u"-noym3812opl "}},
+    {u"samplerate", S::SampleRate,   DropDownSwitches{&R::samplerate, sampleRateRows}},
+    {u"clockwise",  S::Orientation,  OptionButtonSwitch{&R::clockwise, u"-ror "}},
+    {u"anticlock",  S::Orientation,  OptionButtonSwitch{&R::anticlock, u"-rol "}},
+    {u"flipx",      S::Flip,         OptionButtonSwitch{&R::flipx, u"-flipx "}},
+    {u"flipy",      S::Flip,         OptionButtonSwitch{&R::flipy, u"-flipy "}},
+    {u"depth",      S::Depth,        OptionButtonSwitch{&R::depth, u"-depth 8 "}},
+    {u"depthb",     S::Depth,        OptionButtonSwitch{&R::depthb, u"-depth 16 "}},
+    {u"norot",      S::Orientation,  OptionButtonSwitch{&R::norot, {}, putsNoneText}},
+    {u"autodep",    S::Depth,        OptionButtonSwitch{&R::autodep, {}, putsNoneText}},
+    {u"noflip",     S::Flip,         OptionButtonSwitch{&R::noflip, {}, putsNoneText}},
 };
-
-QStringView switchForState(const CheckBoxRow& row, int state)
-{
-    if (state == 1)
-        return row.checkedSwitch;
-    if (state == 0)
-        return row.uncheckedSwitch;
-    return {};
-}
+// clang-format on
 
 } // namespace
+
+std::span<const OptionControl> optionControls()
+{
+    return optionControlTable;
+}
+
+const OptionControl* findOptionControl(QStringView name)
+{
+    for (const OptionControl& option : optionControlTable) {
+        if (option.name == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+QStringList dropDownItems(QStringView name)
+{
+    QStringList items;
+    const OptionControl* option = findOptionControl(name);
+    if (const auto* dropDown =
+            option ? std::get_if<DropDownSwitches>(&option->switches) : nullptr) {
+        for (const DropDownRow& row : dropDown->rows)
+            items << row.itemText.toString();
+    }
+    return items;
+}
 
 SwitchSlots fillSwitchSlots(const ControlReadings& readings, QStringView noneText)
 {
     SwitchSlots filled;
-    for (const DropDownTable& table : dropDownTables) {
-        const QString& text = readings.*table.text;
-        for (const DropDownRow& row : table.rows) {
-            if (text == row.itemText)
-                filled[table.slot] = row.switchText.toString();
+    for (const OptionControl& option : optionControlTable) {
+        QString& slot = filled[option.slot];
+        if (const auto* dropDown = std::get_if<DropDownSwitches>(&option.switches)) {
+            for (const DropDownRow& row : dropDown->rows) {
+                if (readings.*dropDown->text == row.itemText)
+                    slot = row.switchText.toString();
+            }
+        } else if (const auto* box = std::get_if<CheckBoxSwitches>(&option.switches)) {
+            const QString switchText = checkBoxSwitch(*box, readings.*box->state);
+            if (!switchText.isEmpty())
+                slot = switchText;
+        } else if (const auto* button = std::get_if<OptionButtonSwitch>(&option.switches)) {
+            if (readings.*button->selected)
+                slot = (button->putsNoneText ? noneText : button->switchText).toString();
         }
-    }
-    for (const CheckBoxRow& row : checkBoxRows) {
-        const QStringView switchText = switchForState(row, readings.*row.state);
-        if (!switchText.isEmpty())
-            filled[row.slot] = switchText.toString();
-    }
-    for (const OptionButtonRow& row : optionButtonRows) {
-        if (readings.*row.button)
-            filled[row.slot] = (row.putsNoneText ? noneText : row.switchText).toString();
     }
     return filled;
 }
 
-QString checkBoxSwitch(CheckBox box, int state)
+QString checkBoxSwitch(const CheckBoxSwitches& box, int state)
 {
-    for (const CheckBoxRow& row : checkBoxRows) {
-        if (row.box == box)
-            return switchForState(row, state).toString();
-    }
+    if (state == 1)
+        return box.checkedSwitch.toString();
+    if (state == 0)
+        return box.uncheckedSwitch.toString();
     return {};
 }
 

@@ -3,10 +3,13 @@
 #include "launch/control_readings.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
 #include <cstddef>
+#include <span>
+#include <variant>
 
 namespace zendrix {
 
@@ -31,6 +34,8 @@ enum class SwitchSlot
 };
 
 inline constexpr std::size_t switchSlotCount = 14;
+static_assert(static_cast<std::size_t>(SwitchSlot::Depth) + 1 == switchSlotCount,
+              "switchSlotCount must count every SwitchSlot, and Depth must stay the last");
 
 // The fourteen slots of one button press; they live only while that press is handled.
 class SwitchSlots
@@ -46,17 +51,54 @@ private:
     std::array<QString, switchSlotCount> m_texts;
 };
 
-// The seven option check boxes, named after their controls.
-enum class CheckBox
+// One item of a drop-down box and the switch it selects.
+struct DropDownRow
 {
-    Tweak,
-    Stretch,
-    Scanlines,
-    Vsync,
-    Tripple,
-    Audiotype,
-    Fmsound,
+    QStringView itemText;
+    QStringView switchText;
 };
+
+// A drop-down box: its items, in the order it lists them, each with its switch.
+struct DropDownSwitches
+{
+    QString ControlReadings::*text;
+    std::span<const DropDownRow> rows;
+};
+
+// A check box: one switch for each state.
+struct CheckBoxSwitches
+{
+    int ControlReadings::*state;
+    QStringView checkedSwitch;
+    QStringView uncheckedSwitch;
+    bool announces = false; // a toggle shows the switch of the new state
+};
+
+// An option button: its switch when it is the selected one of its group.
+struct OptionButtonSwitch
+{
+    bool ControlReadings::*selected;
+    QStringView switchText;
+    bool putsNoneText = false; // "None" and "Auto" buttons: the caller's none text instead
+};
+
+// One option control of the window: its name there, the slot it fills, and by its kind the
+// field of the readings it gives and the switches that reading selects.
+struct OptionControl
+{
+    QStringView name;
+    SwitchSlot slot;
+    std::variant<DropDownSwitches, CheckBoxSwitches, OptionButtonSwitch> switches;
+};
+
+// Every option control, in the order the switch tables are tried.
+std::span<const OptionControl> optionControls();
+
+// The option control of that name; nullptr when there is none.
+const OptionControl* findOptionControl(QStringView name);
+
+// The items of the drop-down box of that name, in order; empty when it has no switch table.
+QStringList dropDownItems(QStringView name);
 
 // What a selected "None" or "Auto" button puts into its slot: nothing when a game is started,
 // a single space when the configuration is shown.
@@ -67,8 +109,8 @@ inline constexpr QStringView showConfigNoneText = u" ";
 // exactly, letter case included; anything else leaves its slot empty.
 SwitchSlots fillSwitchSlots(const ControlReadings& readings, QStringView noneText);
 
-// The switch of one check box in one state (0 or 1), trailing space included; empty for any
+// The switch of a check box in one state (0 or 1), trailing space included; empty for any
 // other state.
-QString checkBoxSwitch(CheckBox box, int state);
+QString checkBoxSwitch(const CheckBoxSwitches& box, int state);
 
 } // namespace zendrix

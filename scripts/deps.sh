@@ -4,10 +4,15 @@
 # sudo. Elsewhere nothing is installed: the scripts stop and list what to install.
 
 # Packages the program needs to build and run.
-ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
+# (qt6-svg-dev: the artwork generator draws the scalable icon with it.)
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
+# The emulator that zendrix-mame starts: run.sh installs it so that the first game can start,
+# and the tests run it.
+ZENDRIX_EMULATOR_PACKAGES=(mame)
 # Packages the tests need on top: a virtual X server and tools to drive it, the desktop-file and
-# AppStream validators, and clang-format for the formatting check.
-ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils desktop-file-utils appstream clang-format mame) # mame: for the adapter's test against the real emulator
+# AppStream validators, clang-format for the formatting check, dpkg-dev (dpkg-shlibdeps) and
+# lintian to build and check the Debian package.
+ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils desktop-file-utils appstream clang-format dpkg-dev lintian)
 
 zendrix_missing_packages() {
     local package missing=()

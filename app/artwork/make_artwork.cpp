@@ -1,12 +1,19 @@
-// Draws the program's pictures: the banner, the author's picture and the window icon.
+// Draws the program's pictures: the banner, the author's picture and the icons.
 // Run at build time: make_artwork OUTPUT_FOLDER
 //
-//   banner.jpg       500 x 120, "ZENDRIX V0.001" in metallic letters over dark purple with
-//                    glowing light streaks
+//   banner.jpg       500 x 120, "ZENDRIX V" and the version in metallic letters over dark purple
+//                    with glowing light streaks
 //   author.jpg       320 x 240, the authors' handle in the same letters over black with streaks
 //   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
 //   zendrix-16.png   and a black game pad below them
+//   zendrix-48.png,  the same icon in full colour for the desktop's icon theme: a rounded, shaded
+//   zendrix-64.png,  red tile on a transparent ground, with the letters and the game pad
+//   zendrix-128.png,
+//   zendrix-256.png
+//   zendrix.svg      that full-colour icon as a scalable picture, from the same drawing
 //   folder-*.png     the directory lists' closed and open folders, at 16 and 32 pixels
+
+#include "packaging/version.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -16,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 
 #include <cstdio>
 
@@ -89,7 +97,8 @@ QImage banner()
     purple.setColorAt(1.0, QColor(3, 0, 67));
     painter.fillRect(image.rect(), purple);
     drawLightStreaks(painter, image.size(), QColor(190, 120, 255));
-    drawMetallicText(painter, image.rect(), u"ZENDRIX V0.001"_s, 52);
+    drawMetallicText(painter, image.rect(), u"ZENDRIX V%1"_s.arg(QStringView(zendrix::versionText)),
+                     52);
     return image;
 }
 
@@ -113,22 +122,28 @@ QList<QRgb> sixteenColours()
             qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 }
 
-// Drawn on a 32 x 32 grid and scaled down for the small icon.
-QImage icon(int size)
+// "ZDX" in 3 x 5 block letters, two units a block, on the icon's 32 x 32 grid.
+void drawLetters(QPainter& painter, QPointF offset, const QColor& colour)
 {
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(QColor(255, 0, 0));
-    QPainter painter(&image);
-
-    // "ZDX" in 3 x 5 block letters, two pixels a block.
     const char* letters[5] = {"111 110 101", "001 101 101", "010 101 010", "100 101 101",
                               "111 110 101"};
     for (int row = 0; row < 5; ++row) {
         for (int column = 0; letters[row][column] != '\0'; ++column) {
             if (letters[row][column] == '1')
-                painter.fillRect(5 + column * 2, 3 + row * 2, 2, 2, Qt::white);
+                painter.fillRect(
+                    QRectF(QPointF(5 + column * 2, 3 + row * 2) + offset, QSizeF(2, 2)), colour);
         }
     }
+}
+
+// The window icon in 16 colours, as the design has it: drawn on a 32 x 32 grid and scaled down
+// for the small icon.
+QImage icon(int size)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    QPainter painter(&image);
+    drawLetters(painter, {0, 0}, Qt::white);
 
     // The game pad: a rounded body, a cross on the left, two buttons on the right.
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -144,6 +159,65 @@ QImage icon(int size)
     if (size != 32)
         image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return image.convertToFormat(QImage::Format_Indexed8, sixteenColours(), Qt::ThresholdDither);
+}
+
+// The same icon in full colour on the 32 x 32 grid, for any painter and size: a rounded red tile
+// lit from above, the letters with a soft shadow, a shaded game pad with round buttons.
+void drawFullColourIcon(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient red(0, 1.5, 0, 30.5);
+    red.setColorAt(0, QColor(255, 90, 70));
+    red.setColorAt(1, QColor(185, 0, 0));
+    painter.setPen(QPen(QColor(110, 0, 0), 0.75));
+    painter.setBrush(red);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 4.5, 4.5);
+
+    drawLetters(painter, {0.5, 0.5}, QColor(90, 0, 0, 140));
+    drawLetters(painter, {0, 0}, Qt::white);
+
+    QLinearGradient pad(0, 17, 0, 28);
+    pad.setColorAt(0, QColor(75, 75, 80));
+    pad.setColorAt(1, QColor(5, 5, 10));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pad);
+    painter.drawRoundedRect(QRectF(3, 17, 26, 11), 4, 4);
+
+    painter.setBrush(QColor(175, 175, 180));
+    painter.drawRoundedRect(QRectF(7, 21, 7, 3), 0.6, 0.6);
+    painter.drawRoundedRect(QRectF(9, 19, 3, 7), 0.6, 0.6);
+    painter.setBrush(QColor(255, 40, 30));
+    painter.drawEllipse(QPointF(21.5, 21.5), 1.7, 1.7);
+    painter.setBrush(QColor(255, 215, 0));
+    painter.drawEllipse(QPointF(25.5, 24.5), 1.7, 1.7);
+}
+
+QImage fullColourIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(size / 32.0, size / 32.0);
+    drawFullColourIcon(painter);
+    return image;
+}
+
+bool saveScalableIcon(const QDir& folder, const QString& name)
+{
+    QSvgGenerator svg;
+    svg.setFileName(folder.filePath(name));
+    svg.setTitle(u"Zendrix"_s);
+    svg.setSize(QSize(256, 256));
+    svg.setResolution(96);
+    svg.setViewBox(QRectF(0, 0, 32, 32));
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        std::fprintf(stderr, "make_artwork: cannot write %s\n", qPrintable(svg.fileName()));
+        return false;
+    }
+    drawFullColourIcon(painter);
+    return painter.end();
 }
 
 // A classic manila folder on a 16-unit grid: a tab on the back, and for the open folder the front
@@ -198,6 +272,11 @@ int main(int argc, char* argv[])
                     save(authorPicture(), folder, u"author.jpg"_s) &&
                     save(icon(32), folder, u"zendrix-32.png"_s) &&
                     save(icon(16), folder, u"zendrix-16.png"_s) &&
+                    save(fullColourIcon(48), folder, u"zendrix-48.png"_s) &&
+                    save(fullColourIcon(64), folder, u"zendrix-64.png"_s) &&
+                    save(fullColourIcon(128), folder, u"zendrix-128.png"_s) &&
+                    save(fullColourIcon(256), folder, u"zendrix-256.png"_s) &&
+                    saveScalableIcon(folder, u"zendrix.svg"_s) &&
                     save(folderPicture(16, false), folder, u"folder-closed-16.png"_s) &&
                     save(folderPicture(32, false), folder, u"folder-closed-32.png"_s) &&
                     save(folderPicture(16, true), folder, u"folder-open-16.png"_s) &&

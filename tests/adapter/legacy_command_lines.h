@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace zendrix::adapter::testing {
+namespace zendrix::testing {
 
 // The option strings the front-end builds for its two worked examples: every control as the
 // window opens, and every option group chosen.
@@ -32,4 +32,4 @@ inline QStringList words(const QString& text)
     return text.split(u' ', Qt::SkipEmptyParts);
 }
 
-} // namespace zendrix::adapter::testing
+} // namespace zendrix::testing

@@ -1,4 +1,5 @@
 #include "legacy_command_lines.h"
+#include "tests/support/deadline.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,19 +10,23 @@
 
 #include <optional>
 
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
-using namespace zendrix::adapter::testing;
+using namespace zendrix::testing;
 
 namespace {
 
-// The adapter as installed, and a build of it whose fallback is a path these tests control and
-// that waits only briefly for an emulator's option list.
+// The adapter as installed, and a build of it whose fallback is a path these tests control,
+// that waits only briefly for an emulator's settings and whose window, once shown, writes what
+// it says through the accessibility interface to the file named by
+// ZENDRIX_MAME_TEST_WINDOW_TEXT and closes.
 QString installedAdapter()
 {
     return QString::fromUtf8(ZENDRIX_MAME_ADAPTER);
 }
 
-QString adapterWithTestFallback()
+QString adapterWithTestHooks()
 {
     return QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT);
 }
@@ -31,68 +36,77 @@ QString testFallbackFolder()
     return QFileInfo(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT_FALLBACK)).path();
 }
 
-QString debianUsageFixture()
+QString fixture(const QString& name)
 {
-    return QString::fromUtf8(ZENDRIX_ADAPTER_FIXTURES) + u"/showusage-0.251-sdl.txt"_s;
+    return QString::fromUtf8(ZENDRIX_ADAPTER_FIXTURES) + u'/' + name;
 }
 
-QString tripleBufferUsageFixture()
+QString debianConfigFixture()
 {
-    return QString::fromUtf8(ZENDRIX_ADAPTER_FIXTURES) + u"/showusage-with-triplebuffer.txt"_s;
+    return fixture(u"showconfig-0.251-sdl.txt"_s);
+}
+
+QString tripleBufferConfigFixture()
+{
+    return fixture(u"showconfig-with-triplebuffer.txt"_s);
 }
 
 const QString realEmulator = u"/usr/games/mame"_s;
 
 } // namespace
 
-// What a stand-in emulator does when asked for -showusage.
-enum class UsageAnswer
+// What a stand-in emulator does when asked for -showconfig.
+enum class ConfigAnswer
 {
     Lists,
     NeverEnds,
     Fails,
     ListsNothing,
 };
-Q_DECLARE_METATYPE(UsageAnswer)
+Q_DECLARE_METATYPE(ConfigAnswer)
 
 namespace {
 
-// Writes an executable stand-in emulator `folder`/mame. Asked for -showusage it answers as told
-// (listing `usageFixture`); started otherwise it records its process id and its arguments, one
-// a line, in `folder`/arguments.txt and exits with status 7. Only absolute commands: PATH holds
-// whatever the test sets.
-QString writeStandIn(const QString& folder, UsageAnswer answer = UsageAnswer::Lists,
-                     const QString& usageFixture = debianUsageFixture())
+// Writes an executable stand-in emulator `folder`/mame. Asked for -showconfig it answers as told
+// (listing `configFixture`). Started otherwise it writes its process id, its parent's and its
+// arguments, one a line, to `folder`/arguments.txt, then runs `then` (shell commands), then
+// exits with status 0. Only absolute commands: PATH holds whatever the test sets.
+QString writeStandIn(const QString& folder, const QString& then = {},
+                     ConfigAnswer answer = ConfigAnswer::Lists,
+                     const QString& configFixture = debianConfigFixture())
 {
     QDir().mkpath(folder);
-    QString usage;
+    QString config;
     switch (answer) {
-    case UsageAnswer::Lists:
-        usage = u"exec /bin/cat '"_s + usageFixture + u'\'';
+    case ConfigAnswer::Lists:
+        config = u"exec /bin/cat '"_s + configFixture + u'\'';
         break;
-    case UsageAnswer::NeverEnds:
-        usage = u"exec /bin/sleep 600"_s;
+    case ConfigAnswer::NeverEnds:
+        config = u"exec /bin/sleep 600"_s;
         break;
-    case UsageAnswer::Fails:
-        usage = u"exit 3"_s;
+    case ConfigAnswer::Fails:
+        config = u"exit 3"_s;
         break;
-    case UsageAnswer::ListsNothing:
-        usage = u"echo 'Usage:  mame [machine] [media] [software] [options]'; exit 0"_s;
+    case ConfigAnswer::ListsNothing:
+        config = u"echo '#'; echo '# CORE OPTIONS'; exit 0"_s;
         break;
     }
     const QString path = folder + u"/mame"_s;
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
+    // The recording is written whole under another name and then renamed, so that a test that
+    // waits for it never reads half of it.
     script.write((u"#!/bin/sh\n"
-                  "if [ \"$1\" = -showusage ]; then\n"
+                  "if [ \"$1\" = -showconfig ]; then\n"
                   "    "_s +
-                  usage +
+                  config +
                   u"\n"
                   "fi\n"
-                  "{ echo \"$$\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } "
-                  "> '"_s +
-                  folder + u"/arguments.txt'\nexit 7\n"_s)
+                  "{ echo \"$$\"; echo \"$PPID\"; for argument in \"$@\"; do printf '%s\\n' "
+                  "\"$argument\"; done; } > '"_s +
+                  folder + u"/arguments.part'\n/bin/mv '"_s + folder + u"/arguments.part' '"_s +
+                  folder + u"/arguments.txt'\n"_s + then + u"\nexit 0\n"_s)
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -103,6 +117,7 @@ QString writeStandIn(const QString& folder, UsageAnswer answer = UsageAnswer::Li
 struct Recording
 {
     qint64 processId;
+    qint64 parentId;
     QStringList arguments;
 };
 
@@ -113,10 +128,11 @@ std::optional<Recording> recordingIn(const QString& folder)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (lines.isEmpty() || lines.takeLast() != QString())
-        qFatal("unterminated recording in %s", qPrintable(folder));
-    Recording recording{lines.takeFirst().toLongLong(), lines};
-    return recording;
+    if (lines.size() < 3 || lines.takeLast() != QString())
+        qFatal("incomplete recording in %s", qPrintable(folder));
+    const qint64 processId = lines.takeFirst().toLongLong();
+    const qint64 parentId = lines.takeFirst().toLongLong();
+    return Recording{processId, parentId, lines};
 }
 
 struct Run
@@ -128,8 +144,19 @@ struct Run
     QByteArray standardError;
 };
 
+Run finish(QProcess& process, Run run = {})
+{
+    run.finished = process.waitForFinished(zendrix::testing::deadlineMs) &&
+                   process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.standardOutput = process.readAllStandardOutput();
+    run.standardError = process.readAllStandardError();
+    return run;
+}
+
 Run runProgram(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& environment, const QString& workingFolder = {})
+               const QProcessEnvironment& environment, const QString& workingFolder = {},
+               const QByteArray& input = {})
 {
     QProcess process;
     process.setProgram(program);
@@ -142,19 +169,42 @@ Run runProgram(const QString& program, const QStringList& arguments,
     if (!process.waitForStarted())
         return run;
     run.processId = process.processId();
-    run.finished = process.waitForFinished(120'000) && process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.standardOutput = process.readAllStandardOutput();
-    run.standardError = process.readAllStandardError();
-    return run;
+    process.write(input);
+    process.closeWriteChannel();
+    return finish(process, run);
 }
 
+// The environment of a run without a display, unless a test gives one, and without anything
+// that a start from the front-end would hand over.
 QProcessEnvironment environmentWithPath(const QString& searchPath)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(u"ZENDRIX_MAME"_s);
+    for (const QString& name :
+         {u"ZENDRIX_MAME"_s, u"ZENDRIX_ROM_FOLDER"_s, u"ZENDRIX_ROM_FILE"_s, u"DISPLAY"_s,
+          u"WAYLAND_DISPLAY"_s, u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s})
+        environment.remove(name);
     environment.insert(u"PATH"_s, searchPath);
     return environment;
+}
+
+// A display as far as the adapter can tell, and Qt's offscreen platform, so that the window
+// opens without a display server; its text goes to `windowText`. The display names no server
+// that could exist: the real emulator connects to one it finds, even without video.
+void addDisplay(QProcessEnvironment& environment, const QString& windowText,
+                const QString& variable = u"DISPLAY"_s)
+{
+    environment.insert(variable, variable == u"DISPLAY"_s ? u":none"_s : u"no-such-compositor"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
+}
+
+// What the window said; nothing when no window was shown.
+std::optional<QString> windowTextIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
 }
 
 QByteArray linesOf(const QStringList& lines)
@@ -172,23 +222,46 @@ class AdapterProcessTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
-    void startsTheEmulatorInItsPlace_data();
-    void startsTheEmulatorInItsPlace();
+    void startsTheEmulatorAsItsChild_data();
+    void startsTheEmulatorAsItsChild();
+    void passesItsStreamsThrough();
     void picksTheEmulator_data();
     void picksTheEmulator();
     void printsTheCommandInsteadOfStartingIt_data();
     void printsTheCommandInsteadOfStartingIt();
-    void startsTheEmulatorWhenItsOptionsCannotBeRead_data();
-    void startsTheEmulatorWhenItsOptionsCannotBeRead();
+    void startsTheEmulatorWhenItsSettingsCannotBeRead_data();
+    void startsTheEmulatorWhenItsSettingsCannotBeRead();
+    void endsWithTheEmulatorsStatus_data();
+    void endsWithTheEmulatorsStatus();
+    void passesSignalsOn_data();
+    void passesSignalsOn();
+    void keepsTheLastLinesOfStandardError();
+    void endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn();
+    void showsTheWindowOnlyWithADisplay_data();
+    void showsTheWindowOnlyWithADisplay();
+    void tellsWhenTheEmulatorCannotStart();
+    void printsUsageAndVersion_data();
+    void printsUsageAndVersion();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
+    void tellsWhyTheRealEmulatorFailed_data();
+    void tellsWhyTheRealEmulatorFailed();
 
 private:
     void removeTestFallback() { QDir(testFallbackFolder()).removeRecursively(); }
 };
+
+// A run started in the background of a shell, or under nohup, inherits interrupts or hang-ups
+// ignored, and so would every stand-in: they must meet each signal's default action.
+void AdapterProcessTest::initTestCase()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(signal, SIG_DFL);
+}
 
 void AdapterProcessTest::init()
 {
@@ -200,7 +273,7 @@ void AdapterProcessTest::cleanup()
     removeTestFallback();
 }
 
-void AdapterProcessTest::startsTheEmulatorInItsPlace_data()
+void AdapterProcessTest::startsTheEmulatorAsItsChild_data()
 {
     QTest::addColumn<QStringList>("legacy");
     QTest::addColumn<QStringList>("expected");
@@ -212,13 +285,17 @@ void AdapterProcessTest::startsTheEmulatorInItsPlace_data()
                  "640x480 -ror -flipx"_s);
     QTest::newRow("no ROM name") << words(initialStateSwitches())
                                  << words(u"-effect none -keepaspect -nowaitvsync"_s);
+    QTest::newRow("a ROM name that reads like a switch")
+        << words(u"-sr "_s + initialStateSwitches())
+        << words(u"-sr -effect none -keepaspect -nowaitvsync"_s);
     QTest::newRow("no arguments") << QStringList{} << QStringList{};
     QTest::newRow("unknown arguments") << words(u"pacman -cheat -rompath /roms -nostereo"_s)
                                        << words(u"pacman -cheat -rompath /roms"_s);
 }
 
-// The process the front-end starts becomes the emulator: same process, same exit status.
-void AdapterProcessTest::startsTheEmulatorInItsPlace()
+// The emulator runs as the adapter's child, on the translated arguments; a game that ends well
+// leaves nothing on standard error.
+void AdapterProcessTest::startsTheEmulatorAsItsChild()
 {
     QFETCH(QStringList, legacy);
     QFETCH(QStringList, expected);
@@ -229,12 +306,36 @@ void AdapterProcessTest::startsTheEmulatorInItsPlace()
 
     const Run run = runProgram(installedAdapter(), legacy, environmentWithPath(emulatorFolder));
     QVERIFY2(run.finished, run.standardError.constData());
-    QCOMPARE(run.exitCode, 7);
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.standardError, QByteArray());
     const std::optional<Recording> recording = recordingIn(emulatorFolder);
     QVERIFY(recording);
     QCOMPARE(recording->arguments, expected);
-    QCOMPARE(recording->processId, run.processId);
+    QCOMPARE(recording->parentId, run.processId);
+}
+
+// Standard input and output are the adapter's own, standard error reaches it unchanged, and
+// the emulator starts in the adapter's current folder with its environment.
+void AdapterProcessTest::passesItsStreamsThrough()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(
+        emulatorFolder,
+        u"IFS= read -r line; printf 'out:%s\\n' \"$line\"; printf 'err:%s\\r\\n\\n' "
+        "\"$line\" >&2; /bin/pwd; printf '%s\\n' \"$PASSED_ON\"; printf 'no newline' >&2"_s);
+    const QString workingFolder = temporary.filePath(u"current"_s);
+    QVERIFY(QDir().mkpath(workingFolder));
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"PASSED_ON"_s, u"a b\tc"_s);
+
+    const Run run =
+        runProgram(installedAdapter(), {u"pong"_s}, environment, workingFolder, "hello there\n");
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardOutput, "out:hello there\n" + workingFolder.toUtf8() + "\na b\tc\n");
+    QCOMPARE(run.standardError, QByteArray("err:hello there\r\n\nno newline"));
 }
 
 void AdapterProcessTest::picksTheEmulator_data()
@@ -287,7 +388,7 @@ void AdapterProcessTest::picksTheEmulator()
     QFETCH(QString, expected);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
-    const QString adapter = adapterWithTestFallback();
+    const QString adapter = adapterWithTestHooks();
 
     // Every stand-in by the name `expected` uses for it.
     QMap<QString, QString> standIns;
@@ -346,48 +447,83 @@ void AdapterProcessTest::picksTheEmulator()
     if (expected == u"none"_s) {
         QCOMPARE(run.exitCode, 127);
         QCOMPARE(run.standardOutput, QByteArray());
-        QVERIFY2(run.standardError.startsWith("zendrix-mame: ") &&
-                     run.standardError.count('\n') == 1 && run.standardError.endsWith('\n'),
+        QVERIFY2(run.standardError.startsWith("zendrix-mame: The emulator cannot be found: ") &&
+                     run.standardError.contains("What to do: Install it"),
                  run.standardError.constData());
     } else {
         QVERIFY(standIns.contains(expected));
-        QCOMPARE(run.exitCode, 7);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardError, QByteArray());
     }
 }
 
 void AdapterProcessTest::printsTheCommandInsteadOfStartingIt_data()
 {
-    QTest::addColumn<QString>("usageFixture");
+    QTest::addColumn<QString>("configFixture");
     QTest::addColumn<QStringList>("legacy");
+    // ZENDRIX_ROM_FOLDER and ZENDRIX_ROM_FILE; a folder "(temporary)/NAME" is made in the test.
+    QTest::addColumn<QString>("romFolder");
+    QTest::addColumn<QString>("romFile");
     QTest::addColumn<QStringList>("expected");
+    const QString none;
     QTest::newRow("initial state, Debian")
-        << debianUsageFixture() << words(u"pacman "_s + initialStateSwitches())
+        << debianConfigFixture() << words(u"pacman "_s + initialStateSwitches()) << none << none
         << words(u"pacman -effect none -keepaspect -nowaitvsync"_s);
     QTest::newRow("initial state, with triple buffering")
-        << tripleBufferUsageFixture() << words(u"pacman "_s + initialStateSwitches())
-        << words(u"pacman -effect none -keepaspect -nowaitvsync -triplebuffer"_s);
+        << tripleBufferConfigFixture() << words(u"pacman "_s + initialStateSwitches()) << none
+        << none << words(u"pacman -effect none -keepaspect -nowaitvsync -triplebuffer"_s);
     QTest::newRow("other states")
-        << debianUsageFixture() << words(u"galaga "_s + otherStatesSwitches())
+        << debianConfigFixture() << words(u"galaga "_s + otherStatesSwitches()) << none << none
         << words(u"galaga -effect scanlines -nokeepaspect -waitvsync -sound none -samplerate "
                  "44100 -resolution 1024x768 -rol -flipy"_s);
-    QTest::newRow("no ROM name") << debianUsageFixture() << words(u"-sr 8000 -depth 8"_s)
-                                 << words(u"-samplerate 8000"_s);
-    QTest::newRow("nothing to translate") << debianUsageFixture() << QStringList{} << QStringList{};
+    QTest::newRow("no ROM name") << debianConfigFixture() << words(u"-notweak -sr 8000 -depth 8"_s)
+                                 << none << none << words(u"-samplerate 8000"_s);
+    QTest::newRow("nothing to translate")
+        << debianConfigFixture() << QStringList{} << none << none << QStringList{};
+    // $HOME is /home/pat for these rows.
+    QTest::newRow("a ROM folder, before the configured ones")
+        << debianConfigFixture() << words(u"pacman -notweak -ror"_s) << u"/media/stick/arcade"_s
+        << u"pacman.zip"_s
+        << QStringList{u"pacman"_s, u"-rompath"_s,
+                       u"/media/stick/arcade;/home/pat/mame/roms;/usr/local/share/games/mame/"
+                       "roms;/usr/share/games/mame/roms"_s,
+                       u"-ror"_s};
+    QTest::newRow(".7z keeps its letter, configured folders with spaces")
+        << tripleBufferConfigFixture() << words(u"galag -notweak"_s) << u"/roms"_s << u"galaga.7z"_s
+        << QStringList{u"galaga"_s, u"-rompath"_s, u"/roms;/srv/arcade roms;/home/pat/mame/roms"_s};
+    QTest::newRow("a folder set")
+        << debianConfigFixture() << words(u"ga -notweak"_s) << u"(temporary)/galaga"_s
+        << u"galaga"_s
+        << QStringList{u"galaga"_s, u"-rompath"_s,
+                       u"(temporary);/home/pat/mame/roms;/usr/local/share/games/mame/roms;/usr/"
+                       "share/games/mame/roms"_s};
 }
 
 // The first line is the emulator's path, then one argument a line, nothing else.
 void AdapterProcessTest::printsTheCommandInsteadOfStartingIt()
 {
-    QFETCH(QString, usageFixture);
+    QFETCH(QString, configFixture);
     QFETCH(QStringList, legacy);
+    QFETCH(QString, romFolder);
+    QFETCH(QString, romFile);
     QFETCH(QStringList, expected);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const QString emulatorFolder = temporary.filePath(u"games"_s);
-    const QString emulator = writeStandIn(emulatorFolder, UsageAnswer::Lists, usageFixture);
+    const QString emulator = writeStandIn(emulatorFolder, {}, ConfigAnswer::Lists, configFixture);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"HOME"_s, u"/home/pat"_s);
+    if (romFolder.startsWith(u"(temporary)/"_s)) {
+        QVERIFY(QDir(temporary.path()).mkpath(romFolder.mid(12)));
+        romFolder = temporary.path();
+        expected.replaceInStrings(u"(temporary)"_s, temporary.path());
+    }
+    if (!romFolder.isEmpty())
+        environment.insert(u"ZENDRIX_ROM_FOLDER"_s, romFolder);
+    if (!romFile.isEmpty())
+        environment.insert(u"ZENDRIX_ROM_FILE"_s, romFile);
 
-    const Run run = runProgram(installedAdapter(), QStringList{u"--print"_s} + legacy,
-                               environmentWithPath(emulatorFolder));
+    const Run run = runProgram(installedAdapter(), QStringList{u"--print"_s} + legacy, environment);
     QVERIFY2(run.finished, run.standardError.constData());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.standardOutput, linesOf(QStringList{emulator} + expected));
@@ -395,35 +531,316 @@ void AdapterProcessTest::printsTheCommandInsteadOfStartingIt()
     QVERIFY(!recordingIn(emulatorFolder));
 }
 
-void AdapterProcessTest::startsTheEmulatorWhenItsOptionsCannotBeRead_data()
+void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead_data()
 {
-    QTest::addColumn<UsageAnswer>("answer");
-    QTest::newRow("never ends") << UsageAnswer::NeverEnds;
-    QTest::newRow("fails") << UsageAnswer::Fails;
-    QTest::newRow("lists nothing") << UsageAnswer::ListsNothing;
+    QTest::addColumn<ConfigAnswer>("answer");
+    QTest::newRow("never ends") << ConfigAnswer::NeverEnds;
+    QTest::newRow("fails") << ConfigAnswer::Fails;
+    QTest::newRow("lists nothing") << ConfigAnswer::ListsNothing;
 }
 
-// The game still starts, with one warning and nothing the emulator could refuse.
-void AdapterProcessTest::startsTheEmulatorWhenItsOptionsCannotBeRead()
+// The game still starts, with one warning and nothing the emulator could refuse; a picked
+// folder is then the whole search path.
+void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead()
 {
-    QFETCH(UsageAnswer, answer);
+    QFETCH(ConfigAnswer, answer);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const QString emulatorFolder = temporary.filePath(u"games"_s);
-    writeStandIn(emulatorFolder, answer);
+    writeStandIn(emulatorFolder, {}, answer);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"ZENDRIX_ROM_FOLDER"_s, u"/roms"_s);
 
-    const Run run =
-        runProgram(adapterWithTestFallback(), words(u"pacman "_s + everyGroupChosenSwitches()),
-                   environmentWithPath(emulatorFolder));
+    const Run run = runProgram(adapterWithTestHooks(),
+                               words(u"pacman "_s + everyGroupChosenSwitches()), environment);
     QVERIFY2(run.finished, run.standardError.constData());
-    QCOMPARE(run.exitCode, 7);
+    QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.standardError.startsWith("zendrix-mame: ") &&
-                 run.standardError.contains("-showusage") && run.standardError.count('\n') == 1,
+                 run.standardError.contains("-showconfig") && run.standardError.count('\n') == 1,
              run.standardError.constData());
     const std::optional<Recording> recording = recordingIn(emulatorFolder);
     QVERIFY(recording);
-    QCOMPARE(recording->arguments, words(u"pacman -ror -flipx"_s));
+    QCOMPARE(recording->arguments, words(u"pacman -rompath /roms -ror -flipx"_s));
 }
+
+void AdapterProcessTest::endsWithTheEmulatorsStatus_data()
+{
+    // What the stand-in does after recording its arguments.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("status");
+    // The start of the report on standard error; empty for none.
+    QTest::addColumn<QByteArray>("report");
+    QTest::newRow("status 0") << QString() << 0 << QByteArray();
+    QTest::newRow("status 1") << u"exit 1"_s << 1
+                              << QByteArray("zendrix-mame: The emulator stopped with status 1 "
+                                            "(its own checks of the game failed).\n");
+    QTest::newRow("status 255") << u"exit 255"_s << 255
+                                << QByteArray("zendrix-mame: The emulator stopped with status "
+                                              "255.\n");
+    QTest::newRow("a crash") << u"kill -SEGV $$"_s << 128 + SIGSEGV
+                             << QByteArray("zendrix-mame: The emulator stopped unexpectedly: it "
+                                           "was killed by signal 11 (Segmentation fault).\n");
+    QTest::newRow("killed outright") << u"kill -KILL $$"_s << 128 + SIGKILL
+                                     << QByteArray("zendrix-mame: The emulator stopped "
+                                                   "unexpectedly: it was killed by signal 9");
+    // Only the user or the end of the session sends these.
+    QTest::newRow("an interrupt") << u"kill -INT $$"_s << 128 + SIGINT << QByteArray();
+    QTest::newRow("a termination") << u"kill -TERM $$"_s << 128 + SIGTERM << QByteArray();
+    QTest::newRow("a hang-up") << u"kill -HUP $$"_s << 128 + SIGHUP << QByteArray();
+}
+
+void AdapterProcessTest::endsWithTheEmulatorsStatus()
+{
+    QFETCH(QString, then);
+    QFETCH(int, status);
+    QFETCH(QByteArray, report);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, then);
+
+    const Run run =
+        runProgram(installedAdapter(), {u"pong"_s}, environmentWithPath(emulatorFolder));
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, status);
+    if (report.isEmpty())
+        QCOMPARE(run.standardError, QByteArray());
+    else
+        QVERIFY2(run.standardError.startsWith(report), run.standardError.constData());
+}
+
+void AdapterProcessTest::passesSignalsOn_data()
+{
+    QTest::addColumn<int>("signal");
+    // Whether the stand-in catches the signal and then exits with status 3.
+    QTest::addColumn<bool>("caught");
+    QTest::addColumn<int>("status");
+    for (const auto& [name, number] :
+         {std::pair{"interrupt", SIGINT}, {"termination", SIGTERM}, {"hang-up", SIGHUP}}) {
+        QTest::addRow("%s, not caught", name) << number << false << 128 + number;
+        QTest::addRow("%s, caught", name) << number << true << 3;
+    }
+}
+
+// A signal to the adapter reaches the emulator, and however the emulator then ends is no
+// failure to report.
+void AdapterProcessTest::passesSignalsOn()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, caught);
+    QFETCH(int, status);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    const QString caughtFile = temporary.filePath(u"caught.txt"_s);
+    // The recording is written after the trap is set, so a signal sent once it exists is caught.
+    const QString trap =
+        caught
+            ? u"trap 'echo caught > \"%1\"; kill $sleeper; exit 3' INT TERM HUP\n"_s.arg(caughtFile)
+            : QString();
+    QFile::remove(emulatorFolder + u"/mame"_s);
+    QDir().mkpath(emulatorFolder);
+    const QString path = emulatorFolder + u"/mame"_s;
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write((u"#!/bin/sh\n"
+                  "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
+                  debianConfigFixture() + u"'\n"_s + trap +
+                  (caught ? u"/bin/sleep 600 & sleeper=$!\n"_s : QString()) + u"echo $$ > '"_s +
+                  emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder + u"/pid.part' '"_s +
+                  emulatorFolder + u"/pid.txt'\n"_s +
+                  (caught ? u"wait $sleeper\n"_s : u"exec /bin/sleep 600\n"_s))
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess adapter;
+    adapter.setProgram(installedAdapter());
+    adapter.setArguments({u"pong"_s});
+    adapter.setProcessEnvironment(environmentWithPath(emulatorFolder));
+    adapter.start();
+    QVERIFY(adapter.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(emulatorFolder + u"/pid.txt"_s),
+                             zendrix::testing::deadlineMs);
+    QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+
+    const Run run = finish(adapter);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.standardError, QByteArray());
+    QCOMPARE(QFileInfo::exists(caughtFile), caught);
+}
+
+// Standard error passes through whole; the report keeps only its last 200 lines.
+void AdapterProcessTest::keepsTheLastLinesOfStandardError()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder,
+                 u"i=1; while [ $i -le 250 ]; do echo \"line $i\" >&2; i=$((i+1)); done; exit 3"_s);
+
+    const Run run =
+        runProgram(installedAdapter(), {u"pong"_s}, environmentWithPath(emulatorFolder));
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 3);
+    QByteArray passedThrough;
+    for (int line = 1; line <= 250; ++line)
+        passedThrough += "line " + QByteArray::number(line) + '\n';
+    QVERIFY(run.standardError.startsWith(passedThrough));
+    const QByteArray report = run.standardError.mid(passedThrough.size());
+    QVERIFY2(report.startsWith("zendrix-mame: The emulator stopped with status 3 (a fatal "
+                               "error).\n\nThe emulator said:\n    line 51\n    line 52\n"),
+             report.constData());
+    QVERIFY(report.contains("    line 250\n\nWhat to do: "));
+    QCOMPARE(report.count("    line "), 200);
+}
+
+// A process the emulator leaves behind, writing on to the standard error it shares, keeps the
+// stream open for ever: the adapter ends with the emulator all the same. The writer ends once
+// nobody reads.
+void AdapterProcessTest::endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, u"(while :; do echo left behind; done) >&2 & exit 9"_s);
+
+    const Run run =
+        runProgram(installedAdapter(), {u"pong"_s}, environmentWithPath(emulatorFolder));
+    QVERIFY2(run.finished, run.standardError.right(2000).constData());
+    QCOMPARE(run.exitCode, 9);
+    QVERIFY(run.standardError.contains("zendrix-mame: The emulator stopped with status 9.\n"));
+}
+
+void AdapterProcessTest::showsTheWindowOnlyWithADisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("X11") << u"DISPLAY"_s;
+    QTest::newRow("Wayland") << u"WAYLAND_DISPLAY"_s;
+    QTest::newRow("no display") << QString();
+}
+
+// The report is on standard error in any case, and in a window when there is a display.
+void AdapterProcessTest::showsTheWindowOnlyWithADisplay()
+{
+    QFETCH(QString, display);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder,
+                 u"/bin/cat '"_s + fixture(u"stderr-unknown-system.txt"_s) + u"' >&2; exit 5"_s);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    if (display.isEmpty()) {
+        environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    } else {
+        addDisplay(environment, windowText, display);
+    }
+
+    const Run run = runProgram(adapterWithTestHooks(), words(u"galagx "_s + initialStateSwitches()),
+                               environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.standardError.contains("zendrix-mame: The emulator knows no game called galagx."),
+             run.standardError.constData());
+    const std::optional<QString> shown = windowTextIn(windowText);
+    QCOMPARE(bool(shown), !display.isEmpty());
+    if (shown) {
+        QVERIFY2(shown->startsWith(u"zendrix-mame\nThe emulator knows no game called galagx.\n"_s),
+                 qPrintable(*shown));
+        QVERIFY2(shown->contains(u"galaga            Galaga (Namco rev. B)"_s), qPrintable(*shown));
+    }
+}
+
+// A file that is there and may run but is no program this system can start.
+void AdapterProcessTest::tellsWhenTheEmulatorCannotStart()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulator = temporary.filePath(u"mame"_s);
+    QFile script(emulator);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/nonexistent/interpreter\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = environmentWithPath(temporary.path());
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+
+    const Run run = runProgram(adapterWithTestHooks(), {u"pong"_s}, environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 126);
+    const QByteArray summary =
+        "The emulator " + emulator.toUtf8() + " cannot be started: No such file or directory.";
+    QVERIFY2(run.standardError.contains("zendrix-mame: " + summary), run.standardError.constData());
+    const std::optional<QString> shown = windowTextIn(windowText);
+    QVERIFY(shown);
+    QVERIFY2(shown->contains(QString::fromUtf8(summary)), qPrintable(*shown));
+}
+
+void AdapterProcessTest::printsUsageAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("--help") << QStringList{u"--help"_s}
+                            << QByteArray("Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n");
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray("zendrix-mame 0.001\n");
+    // With more arguments it is a ROM name like any other.
+    QTest::newRow("--help and more") << QStringList{u"--help"_s, u"-notweak"_s} << QByteArray();
+}
+
+void AdapterProcessTest::printsUsageAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder);
+
+    const Run run = runProgram(installedAdapter(), arguments, environmentWithPath(emulatorFolder));
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardError, QByteArray());
+    const std::optional<Recording> recording = recordingIn(emulatorFolder);
+    if (output.isEmpty()) {
+        QVERIFY(recording);
+        QCOMPARE(recording->arguments, QStringList{u"--help"_s});
+    } else {
+        QVERIFY(!recording);
+        QVERIFY2(run.standardOutput.startsWith(output), run.standardOutput.constData());
+    }
+}
+
+namespace {
+
+// A home whose mame.ini has the emulator run without video and sound and end after two
+// emulated seconds; the working folder of the runs.
+std::optional<QProcessEnvironment> realEmulatorEnvironment(const QTemporaryDir& home)
+{
+    if (!QDir(home.path()).mkpath(u".mame"_s))
+        return std::nullopt;
+    QFile settings(home.filePath(u".mame/mame.ini"_s));
+    if (!settings.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    settings.write("video none\nsound none\nseconds_to_run 2\n");
+    settings.close();
+    QProcessEnvironment environment =
+        environmentWithPath(u"/usr/local/bin:/usr/bin:/bin:/usr/games"_s);
+    environment.insert(u"HOME"_s, home.path());
+    return environment;
+}
+
+// An archive that is none: to the emulator a ROM set it finds but cannot read.
+bool writeBrokenSet(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("not an archive\n") > 0;
+}
+
+} // namespace
 
 void AdapterProcessTest::startsTheRealEmulator_data()
 {
@@ -434,7 +851,8 @@ void AdapterProcessTest::startsTheRealEmulator_data()
 }
 
 // Debian's emulator runs the pong driver, which needs no ROM files, for two emulated seconds
-// without video or sound and exits with status 0; given the legacy switches itself, it refuses.
+// without video or sound and exits with status 0, and no window opens; given the legacy
+// switches itself, it refuses them.
 void AdapterProcessTest::startsTheRealEmulator()
 {
     if (!QFileInfo(realEmulator).isExecutable())
@@ -442,23 +860,98 @@ void AdapterProcessTest::startsTheRealEmulator()
     QFETCH(QString, switches);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QVERIFY(QDir(home.path()).mkpath(u".mame"_s));
-    QFile settings(home.filePath(u".mame/mame.ini"_s));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("video none\nsound none\nseconds_to_run 2\n");
-    settings.close();
-
-    QProcessEnvironment environment =
-        environmentWithPath(u"/usr/local/bin:/usr/bin:/bin:/usr/games"_s);
-    environment.insert(u"HOME"_s, home.path());
+    std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
+    QVERIFY(environment);
     const QStringList arguments = QStringList{u"pong"_s} + words(switches);
 
-    const Run refused = runProgram(realEmulator, arguments, environment, home.path());
+    const Run refused = runProgram(realEmulator, arguments, *environment, home.path());
     QVERIFY2(refused.finished && refused.exitCode != 0, refused.standardError.constData());
 
-    const Run run = runProgram(installedAdapter(), arguments, environment, home.path());
+    const QString windowText = home.filePath(u"window.txt"_s);
+    addDisplay(*environment, windowText);
+    environment->insert(u"ZENDRIX_ROM_FOLDER"_s, home.path());
+    environment->insert(u"ZENDRIX_ROM_FILE"_s, u"pong.zip"_s);
+    const Run run = runProgram(adapterWithTestHooks(), arguments, *environment, home.path());
     QVERIFY2(run.finished, run.standardError.constData());
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QVERIFY2(!run.standardError.contains("zendrix-mame"), run.standardError.constData());
+    QVERIFY(!windowTextIn(windowText));
+}
+
+void AdapterProcessTest::tellsWhyTheRealEmulatorFailed_data()
+{
+    // The ROM name, and the ROM file picked in the front-end (empty for none).
+    QTest::addColumn<QString>("romName");
+    QTest::addColumn<QString>("romFile");
+    // Where a broken set is put: "picked", the picked folder, or "home", ~/mame/roms, where
+    // Debian's emulator looks.
+    QTest::addColumn<QString>("setIn");
+    QTest::addColumn<int>("status");
+    // What the window must say, "(picked)" and "(home)" standing for those folders.
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("an unknown name")
+        << u"galagx"_s << QString() << QString() << 5
+        << QStringList{u"The emulator knows no game called galagx."_s, u"Unknown system 'galagx'"_s,
+                       u"galaga            Galaga (Namco rev. B)"_s};
+    QTest::newRow("missing files in the picked folder")
+        << u"pacman"_s << u"pacman.zip"_s << u"picked"_s << 2
+        << QStringList{u"The emulator could not start pacman: files the game needs are missing "
+                       "or wrong."_s,
+                       u"unzip: (picked)/pacman.zip couldn't find ECD"_s,
+                       u"pacman.6e NOT FOUND (tried in pacman puckman)"_s,
+                       u"Fatal error: Required files are missing, the machine cannot be run."_s,
+                       u"It looked for the game's files in:\n(picked)\n(home)/mame/roms\n"_s,
+                       u"pacman.zip"_s};
+    QTest::newRow("the configured folders are still searched")
+        << u"pacman"_s << u"pacman.zip"_s << u"home"_s << 2
+        << QStringList{u"unzip: (home)/mame/roms/pacman.zip couldn't find ECD"_s,
+                       u"(picked)\n(home)/mame/roms\n"_s};
+    QTest::newRow(".7z: the machine keeps its last letter")
+        << u"galag"_s << u"galaga.7z"_s << u"picked"_s << 2
+        << QStringList{u"The emulator could not start galaga: files the game needs are missing "
+                       "or wrong."_s,
+                       u"un7z: error opening (picked)/galaga.7z as 7z archive"_s};
+}
+
+// Debian's emulator fails, and the adapter's window says why in the emulator's own words.
+void AdapterProcessTest::tellsWhyTheRealEmulatorFailed()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(QString, romName);
+    QFETCH(QString, romFile);
+    QFETCH(QString, setIn);
+    QFETCH(int, status);
+    QFETCH(QStringList, shown);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
+    QVERIFY(environment);
+    const QString picked = home.filePath(u"picked roms"_s);
+    QVERIFY(QDir().mkpath(picked));
+    QVERIFY(QDir().mkpath(home.filePath(u"mame/roms"_s)));
+    if (!setIn.isEmpty()) {
+        const QString folder = setIn == u"picked"_s ? picked : home.filePath(u"mame/roms"_s);
+        QVERIFY(writeBrokenSet(folder + u'/' + romFile));
+    }
+    if (!romFile.isEmpty()) {
+        environment->insert(u"ZENDRIX_ROM_FOLDER"_s, picked);
+        environment->insert(u"ZENDRIX_ROM_FILE"_s, romFile);
+    }
+    const QString windowText = home.filePath(u"window.txt"_s);
+    addDisplay(*environment, windowText);
+
+    const Run run =
+        runProgram(adapterWithTestHooks(), words(romName + u' ' + initialStateSwitches()),
+                   *environment, home.path());
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, status);
+    const std::optional<QString> text = windowTextIn(windowText);
+    QVERIFY2(text, run.standardError.constData());
+    for (QString part : shown) {
+        part.replace(u"(picked)"_s, picked).replace(u"(home)"_s, home.path());
+        QVERIFY2(text->contains(part), qPrintable(part + u"\n--- not in ---\n"_s + *text));
+    }
 }
 
 QTEST_GUILESS_MAIN(AdapterProcessTest)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks that the program, its desktop entry, its
-# icons and its AppStream metainfo land where the freedesktop conventions look for them; validates
-# the entry and the metainfo where the validators are installed.
+# Installs the build into a temporary prefix and checks that the programs, the man page, the
+# desktop entry, the icons, the AppStream metainfo and the documentation land where the
+# freedesktop and Debian conventions look for them; checks the man page, the entry and the
+# metainfo where their tools are installed.
 # usage: install_test.sh BUILD_FOLDER
 set -euo pipefail
 build=$1
@@ -9,25 +10,60 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Every install() of the project is in the one default component; naming it makes the install
+# write install_manifest_Unspecified.txt and leave install_manifest.txt, the list of a real
+# install, alone.
+cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
 
 for file in bin/zendrix bin/zendrix-mame \
     share/applications/zendrix.desktop \
-    share/icons/hicolor/32x32/apps/zendrix.png \
     share/icons/hicolor/16x16/apps/zendrix.png \
-    share/metainfo/org.zendrix.Zendrix.metainfo.xml; do
+    share/icons/hicolor/32x32/apps/zendrix.png \
+    share/icons/hicolor/48x48/apps/zendrix.png \
+    share/icons/hicolor/64x64/apps/zendrix.png \
+    share/icons/hicolor/128x128/apps/zendrix.png \
+    share/icons/hicolor/256x256/apps/zendrix.png \
+    share/icons/hicolor/scalable/apps/zendrix.svg \
+    share/metainfo/org.zendrix.Zendrix.metainfo.xml \
+    share/man/man6/zendrix.6.gz \
+    share/man/man6/zendrix-mame.6.gz \
+    share/doc/zendrix/copyright \
+    share/doc/zendrix/changelog.gz; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$prefix/bin/zendrix" ] || fail "bin/zendrix is not executable"
+for program in zendrix zendrix-mame; do
+    if readelf -d "$prefix/bin/$program" | grep -E 'RUNPATH|RPATH'; then
+        fail "bin/$program has a run path"
+    fi
+done
 
+metainfo="$prefix/share/metainfo/org.zendrix.Zendrix.metainfo.xml"
+grep -q '<release version="0.001" date="2026-12-20">' "$metainfo" || fail "metainfo: no release 0.001"
+gzip -dc "$prefix/share/doc/zendrix/changelog.gz" | head -n 1 |
+    grep -qx 'zendrix (0.001) unstable; urgency=medium' || fail "changelog: not version 0.001"
+
+for name in zendrix zendrix-mame; do
+    page=$(gzip -dc "$prefix/share/man/man6/$name.6.gz")
+    ! grep -qE '@[A-Z_]+@' <<<"$page" || fail "man page $name(6): a placeholder is not filled in"
+    if command -v groff >/dev/null; then
+        warnings=$(groff -man -ww -z <<<"$page" 2>&1)
+        [ -z "$warnings" ] || fail "man page $name(6): $warnings"
+    else
+        echo "groff not installed: man page $name(6) not checked"
+    fi
+done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/zendrix.desktop" || fail "desktop entry"
 else
     echo "desktop-file-validate not installed: desktop entry not validated"
 fi
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$prefix/share/metainfo/org.zendrix.Zendrix.metainfo.xml" ||
-        fail "metainfo"
+    # Pedantic, with no issue but the one the README keeps: the id's capital letter.
+    report=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo") ||
+        fail "metainfo: $report"
+    issues=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v ' cid-contains-uppercase-letter ' || true)
+    [ -z "$issues" ] || fail "metainfo: $issues"
 else
     echo "appstreamcli not installed: metainfo not validated"
 fi

@@ -2,11 +2,14 @@
 # for; sourced. Every wait polls its condition until a deadline: a busy machine only makes it
 # take longer, never fail.
 
-# zendrix_start_xvfb: sets DISPLAY and stops the server when the calling script exits.
+# zendrix_start_xvfb [SCREEN]: sets DISPLAY and stops the server when the calling script exits.
+# SCREEN is WIDTHxHEIGHTxDEPTH, 1280x1024x24 unless given. The server keeps what a check sets on
+# its root window (-noreset) when the check's own clients disconnect.
 zendrix_start_xvfb() {
     local fd_file
     fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset 3>"$fd_file" \
+        >/dev/null 2>&1 &
     ZENDRIX_XVFB_PID=$!
     trap 'kill "$ZENDRIX_XVFB_PID" 2>/dev/null' EXIT
     # -displayfd writes the display number once the server accepts connections.

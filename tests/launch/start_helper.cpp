@@ -9,5 +9,5 @@ int main(int argc, char* argv[])
 {
     if (argc != 2)
         return 2;
-    return zendrix::startDetachedProgram(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return zendrix::startDetachedProgram({.commandText = QString::fromLocal8Bit(argv[1])}) ? 0 : 1;
 }

@@ -1,22 +1,22 @@
 #include "launch/command_line.h"
 #include "launch/control_readings.h"
 #include "names/name_codec.h"
+#include "tests/support/opening_state.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using zendrix::ControlReadings;
+using zendrix::testing::initialOptions;
+using zendrix::testing::openingReadings;
 
 Q_DECLARE_METATYPE(zendrix::ControlReadings)
 
 namespace {
 
-const QString initialOptions =
-    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
-
 ControlReadings withFiles(const QString& executableName, const QString& romFileName)
 {
-    ControlReadings readings;
+    ControlReadings readings = openingReadings();
     readings.executableName = executableName;
     readings.romFileName = romFileName;
     return readings;
@@ -105,23 +105,23 @@ void CommandLineTest::noneAndAutoChoices_data()
     QTest::addColumn<QString>("startGameOptions");
     QTest::addColumn<QString>("showConfigOptions");
 
-    ControlReadings noRotation;
+    ControlReadings noRotation = openingReadings();
     noRotation.norot = true;
     QTest::addRow("orientation None") << noRotation << initialOptions << initialOptions + u" "_s;
 
-    ControlReadings allNone;
+    ControlReadings allNone = openingReadings();
     allNone.norot = true;
     allNone.noflip = true;
     allNone.autodep = true;
     QTest::addRow("None, None and Auto") << allNone << initialOptions << initialOptions + u"   "_s;
 
-    ControlReadings noFlipDeep;
+    ControlReadings noFlipDeep = openingReadings();
     noFlipDeep.noflip = true;
     noFlipDeep.depthb = true;
     QTest::addRow("flip None before a depth")
         << noFlipDeep << initialOptions + u"-depth 16 "_s << initialOptions + u" -depth 16 "_s;
 
-    ControlReadings autoAfterRotation;
+    ControlReadings autoAfterRotation = openingReadings();
     autoAfterRotation.anticlock = true;
     autoAfterRotation.autodep = true;
     QTest::addRow("rotation then Auto")

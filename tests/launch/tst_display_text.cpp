@@ -6,19 +6,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QChar zeroWidthSpace = QChar(0x200B);
-
-QString withoutBreaks(QString text)
-{
-    return text.remove(zeroWidthSpace);
-}
-
 QString repeated(const QString& piece, int times)
 {
     QString text;
     for (int i = 0; i < times; ++i)
         text += piece;
     return text;
+}
+
+// Every UTF-16 unit one unit wide, so that the widths below can be counted by eye.
+qreal units(QStringView piece)
+{
+    return static_cast<qreal>(piece.size());
 }
 
 } // namespace
@@ -28,49 +27,71 @@ class DisplayTextTest : public QObject
     Q_OBJECT
 
 private slots:
-    void breakableDisplayText_data();
-    void breakableDisplayText();
+    void wrapText_data();
+    void wrapText();
 };
 
-void DisplayTextTest::breakableDisplayText_data()
+void DisplayTextTest::wrapText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("breaks");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<QStringList>("lines");
 
-    const int limit = zendrix::longestUnbrokenRun;
-    QTest::addRow("command line of short words")
-        << u"mame pacman -notweak -noscanlines -triplebuffer "_s << 0;
-    QTest::addRow("run at the limit") << u"mame "_s + QString(limit, u'a') << 0;
-    QTest::addRow("run one over the limit") << u"mame "_s + QString(limit + 1, u'a') << limit;
-    QTest::addRow("two long runs") << QString(30, u'a') + u' ' + QString(40, u'b') << 29 + 39;
-    QTest::addRow("long run between short words")
-        << u"mame "_s + QString(100, u'x') + u" -notweak "_s << 99;
-    QTest::addRow("emoji stay whole") << repeated(u"\U0001F3AE"_s, 30) << 29;
-    QTest::addRow("accents stay on their letters") << repeated(u"e\u0301"_s, 30) << 29;
+    QTest::addRow("fits") << u"mame pacman -notweak"_s << 20.0
+                          << QStringList{u"mame pacman -notweak"_s};
+    QTest::addRow("breaks at a space")
+        << u"mame pacman -notweak"_s << 12.0 << QStringList{u"mame pacman "_s, u"-notweak"_s};
+    QTest::addRow("a switch stays whole after its hyphen")
+        << u"ab -noym3812opl -nostereo"_s << 13.0
+        << QStringList{u"ab "_s, u"-noym3812opl "_s, u"-nostereo"_s};
+    QTest::addRow("nor breaks after a slash or a hyphen inside a word")
+        << u"The folder /srv/roms-old cannot"_s << 15.0
+        << QStringList{u"The folder "_s, u"/srv/roms-old "_s, u"cannot"_s};
+    QTest::addRow("a word wider than the line breaks between characters")
+        << u"mame "_s + QString(30, u'x') << 12.0
+        << QStringList{u"mame "_s, QString(12, u'x'), QString(12, u'x'), QString(6, u'x')};
+    QTest::addRow("the rest of a broken word goes on with its line")
+        << QString(15, u'x') + u" ab cd efg"_s << 12.0
+        << QStringList{QString(12, u'x'), u"xxx ab cd "_s, u"efg"_s};
+    QTest::addRow("the spaces at a break take no room")
+        << u"aaaa   bbbbbbbbbb"_s << 10.0 << QStringList{u"aaaa   "_s, u"bbbbbbbbbb"_s};
+    QTest::addRow("an empty ROM name's two spaces")
+        << u"mame  -notweak "_s << 20.0 << QStringList{u"mame  -notweak "_s};
+    QTest::addRow("no executable: a leading space")
+        << u" pacman -notweak"_s << 10.0 << QStringList{u" pacman "_s, u"-notweak"_s};
+    QTest::addRow("a line feed ends its line")
+        << u"ab\ncd ef\n\ngh"_s << 20.0 << QStringList{u"ab\n"_s, u"cd ef\n"_s, u"\n"_s, u"gh"_s};
+    QTest::addRow("emoji stay whole")
+        << repeated(u"\U0001F3AE"_s, 7) << 5.0
+        << QStringList{repeated(u"\U0001F3AE"_s, 2), repeated(u"\U0001F3AE"_s, 2),
+                       repeated(u"\U0001F3AE"_s, 2), u"\U0001F3AE"_s};
+    QTest::addRow("accents stay on their letters")
+        << repeated(u"e\u0301"_s, 5) << 5.0
+        << QStringList{repeated(u"e\u0301"_s, 2), repeated(u"e\u0301"_s, 2), u"e\u0301"_s};
+    QTest::addRow("a character wider than the line takes a line")
+        << u"abc"_s << 0.5 << QStringList{u"a"_s, u"b"_s, u"c"_s};
     QTest::addRow("markup and ampersands are characters like any")
-        << repeated(u"<b>&amp;"_s, 4) << 31;
-    QTest::addRow("empty") << QString() << 0;
-    QTest::addRow("only spaces") << u"   "_s << 0;
+        << u"<b>&amp; a&b"_s << 8.0 << QStringList{u"<b>&amp; "_s, u"a&b"_s};
+    QTest::addRow("empty") << QString() << 10.0 << QStringList{QString()};
+    QTest::addRow("only spaces") << u"   "_s << 1.0 << QStringList{u"   "_s};
 }
 
-// The display keeps every character in order and only adds break chances: none in short runs,
-// none inside a character.
-void DisplayTextTest::breakableDisplayText()
+// The lines hold every character of the text, in order, and no other.
+void DisplayTextTest::wrapText()
 {
     QFETCH(QString, text);
-    QFETCH(int, breaks);
+    QFETCH(qreal, width);
+    QFETCH(QStringList, lines);
 
-    const QString display = zendrix::breakableDisplayText(text);
-    QCOMPARE(withoutBreaks(display), text);
-    QCOMPARE(display.count(zeroWidthSpace), breaks);
-    for (qsizetype at = display.indexOf(zeroWidthSpace); at >= 0;
-         at = display.indexOf(zeroWidthSpace, at + 1)) {
-        QVERIFY(at > 0 && at + 1 < display.size());
-        QVERIFY(!display.at(at - 1).isHighSurrogate());
-        QVERIFY(!display.at(at - 1).isSpace());
-        QVERIFY(!display.at(at + 1).isSpace());
-        QCOMPARE(display.at(at + 1).category() == QChar::Mark_NonSpacing, false);
+    QStringList wrapped;
+    qsizetype next = 0;
+    for (const zendrix::TextLine& line : zendrix::wrapText(text, width, units)) {
+        QCOMPARE(line.start, next);
+        next = line.start + line.length;
+        wrapped << text.sliced(line.start, line.length);
     }
+    QCOMPARE(wrapped, lines);
+    QCOMPARE(wrapped.join(QString()), text);
 }
 
 QTEST_GUILESS_MAIN(DisplayTextTest)

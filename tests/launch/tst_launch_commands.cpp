@@ -1,23 +1,24 @@
 #include "launch/command_line.h"
 #include "launch/launch_commands.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QTest>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
-using zendrix::CheckBox;
+using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
-
-Q_DECLARE_METATYPE(zendrix::CheckBox)
 
 namespace {
 
 zendrix::ControlReadings pacmanReadings()
 {
-    zendrix::ControlReadings readings;
+    zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = u"mame"_s;
     readings.romFileName = u"pacman.zip"_s;
+    readings.emulatorFolder = u"/opt/mame 0.37"_s;
+    readings.romFolder = u"/srv/roms"_s;
     readings.norot = true;
     return readings;
 }
@@ -50,9 +51,13 @@ void LaunchCommandsTest::startGameStartsTheCommandLine()
     RecordingServices recorder;
     recorder.startSucceeds = startSucceeds;
     zendrix::startGame(pacmanReadings(), recorder.services());
-    QCOMPARE(recorder.startedCommands,
-             QStringList{u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer "
-                         u"-nostereo -noym3812opl "_s});
+    QCOMPARE(recorder.starts.size(), 1);
+    const zendrix::ProgramStart& start = recorder.starts[0];
+    QCOMPARE(start.commandText, u"mame pacman "_s + initialOptions);
+    QCOMPARE(start.programFolder, u"/opt/mame 0.37"_s);
+    const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/roms"_s},
+                                                         {u"ZENDRIX_ROM_FILE"_s, u"pacman.zip"_s}};
+    QCOMPARE(start.environment, environment);
     QCOMPARE(recorder.messages.size(), 0);
 }
 
@@ -70,49 +75,44 @@ void LaunchCommandsTest::showConfigShowsTheCommandLine()
     RecordingServices recorder;
     QWidget window;
     zendrix::showConfig(pacmanReadings(), recorder.services(), &window);
-    QCOMPARE(recorder.startedCommands, QStringList());
+    QCOMPARE(recorder.startedCommands(), QStringList());
     QCOMPARE(recorder.messages.size(), 1);
     QCOMPARE(recorder.messageParents[0], &window);
     // The "None" of the orientation group shows as one more space at the end.
-    QCOMPARE(recorder.messages[0],
-             u"mame pacman -notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo "
-             u"-noym3812opl  "_s);
+    QCOMPARE(recorder.messages[0], u"mame pacman "_s + initialOptions + u" "_s);
 }
 
 // `readings` are what the box yields at the handler's first and second reading.
 void LaunchCommandsTest::announceOption_data()
 {
-    QTest::addColumn<CheckBox>("box");
+    QTest::addColumn<QString>("box");
     QTest::addColumn<QList<int>>("readings");
     QTest::addColumn<QStringList>("messages");
 
-    const std::pair<CheckBox, const char*> boxes[] = {{CheckBox::Tweak, "Tweak"},
-                                                      {CheckBox::Stretch, "stretch"},
-                                                      {CheckBox::Scanlines, "scanlines"},
-                                                      {CheckBox::Vsync, "vsync"},
-                                                      {CheckBox::Tripple, "tripple"}};
-    for (const auto& [box, name] : boxes) {
-        QTest::addRow("%s now checked", name)
-            << box << QList<int>{1, 1} << QStringList{zendrix::optionMessage(box, 1)};
-        QTest::addRow("%s now unchecked", name)
-            << box << QList<int>{0, 0} << QStringList{zendrix::optionMessage(box, 0)};
-    }
+    QTest::addRow("Tweak now checked")
+        << u"Tweak"_s << QList<int>{1, 1} << QStringList{u"-tweak"_s};
+    QTest::addRow("stretch now unchecked")
+        << u"stretch"_s << QList<int>{0, 0} << QStringList{u"-nostretch"_s};
+    QTest::addRow("scanlines now checked")
+        << u"scanlines"_s << QList<int>{1, 1} << QStringList{u"-scanlines"_s};
     QTest::addRow("first toggle of tripple")
-        << CheckBox::Tripple << QList<int>{0, 0} << QStringList{u"-notriplebuffer"_s};
-    QTest::addRow("first toggle of Tweak")
-        << CheckBox::Tweak << QList<int>{1, 1} << QStringList{u"-tweak"_s};
+        << u"tripple"_s << QList<int>{0, 0} << QStringList{u"-notriplebuffer"_s};
     // The two readings are independent: a box that changed in between gets both messages.
     QTest::addRow("changed between the readings")
-        << CheckBox::Vsync << QList<int>{1, 0} << QStringList{u"-vsync"_s, u"-novsync"_s};
-    QTest::addRow("neither reading 0 nor 1")
-        << CheckBox::Vsync << QList<int>{2, 2} << QStringList();
+        << u"vsync"_s << QList<int>{1, 0} << QStringList{u"-vsync"_s, u"-novsync"_s};
+    QTest::addRow("neither reading 0 nor 1") << u"vsync"_s << QList<int>{2, 2} << QStringList();
 }
 
 void LaunchCommandsTest::announceOption()
 {
-    QFETCH(CheckBox, box);
+    QFETCH(QString, box);
     QFETCH(QList<int>, readings);
     QFETCH(QStringList, messages);
+
+    const zendrix::OptionControl* option = zendrix::findOptionControl(box);
+    const auto* switches =
+        option ? std::get_if<zendrix::CheckBoxSwitches>(&option->switches) : nullptr;
+    QVERIFY2(switches, qPrintable(box));
 
     RecordingServices recorder;
     QWidget window;
@@ -120,13 +120,13 @@ void LaunchCommandsTest::announceOption()
     const auto readState = [&] {
         return readings.value(readingsTaken++, -1);
     };
-    zendrix::announceOption(box, readState, recorder.services(), &window);
+    zendrix::announceOption(*switches, readState, recorder.services(), &window);
 
     QCOMPARE(readingsTaken, 2);
     QCOMPARE(recorder.messages, messages);
     for (QWidget* parent : std::as_const(recorder.messageParents))
         QCOMPARE(parent, &window);
-    QCOMPARE(recorder.startedCommands, QStringList());
+    QCOMPARE(recorder.startedCommands(), QStringList());
 }
 
 // A full application, since the commands hand a parent window to the message box.

@@ -1,10 +1,13 @@
 #include "launch/command_line.h"
 #include "launch/platform_services.h"
+#include "tests/support/opening_state.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -16,31 +19,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QChar zeroWidthSpace = QChar(0x200B);
+const QString& options = zendrix::testing::initialOptions;
 
-// The label that shows the box's message.
-QLabel* messageLabel(QMessageBox* box)
+// The text the box shows.
+QLabel* messageText(QDialog* box)
 {
-    const QList<QLabel*> labels = box->findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (label->isVisible() && label->text() == box->text())
-            return label;
-    }
-    return nullptr;
+    return box->findChild<QLabel*>(u"message"_s);
 }
 
 // Shows `text` through the real message box; `inspect` runs once the box is open, then OK is
 // clicked.
-void showAndInspect(const QString& text, const std::function<void(QMessageBox*)>& inspect)
+void showAndInspect(const QString& text, const std::function<void(QDialog*)>& inspect)
 {
     bool inspected = false;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!box)
             return;
         inspect(box);
         inspected = true;
-        box->button(QMessageBox::Ok)->click();
+        box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     // Closes the box even if the check above could not find it, so that the test never hangs.
     QTimer::singleShot(5000, [] {
@@ -51,6 +49,16 @@ void showAndInspect(const QString& text, const std::function<void(QMessageBox*)>
     QVERIFY2(inspected, "the message box was not inspected to the end");
 }
 
+// Every text the box gives a screen reader, its own and its children's.
+QStringList accessibleTexts(QAccessibleInterface* accessible)
+{
+    QStringList texts{accessible->text(QAccessible::Name), accessible->text(QAccessible::Value),
+                      accessible->text(QAccessible::Description)};
+    for (int i = 0; i < accessible->childCount(); ++i)
+        texts += accessibleTexts(accessible->child(i));
+    return texts;
+}
+
 } // namespace
 
 class MessageBoxTest : public QObject
@@ -59,8 +67,12 @@ class MessageBoxTest : public QObject
 
 private slots:
     void initTestCase();
-    void showsEveryCharacterLiterally_data();
+    void messages_data();
+    void showsEveryCharacterLiterally_data() { messages_data(); }
     void showsEveryCharacterLiterally();
+    void selectionCopiesTheText_data() { messages_data(); }
+    void selectionCopiesTheText();
+    void selectionAcrossALineBreak();
     void copiesTheTextAsGiven();
 };
 
@@ -69,12 +81,10 @@ void MessageBoxTest::initTestCase()
     QApplication::setApplicationDisplayName(u"Zendrix under test"_s);
 }
 
-void MessageBoxTest::showsEveryCharacterLiterally_data()
+void MessageBoxTest::messages_data()
 {
     QTest::addColumn<QString>("text");
 
-    const QString options = u"-notweak -noscanlines -nostretch -novsync -triplebuffer "
-                            u"-nostereo -noym3812opl "_s;
     QTest::addRow("markup in a file name")
         << zendrix::assembleCommandLine(u"mame"_s, u"<b>bold"_s, options);
     QTest::addRow("ampersand in a file name")
@@ -82,53 +92,105 @@ void MessageBoxTest::showsEveryCharacterLiterally_data()
     QTest::addRow("option message") << u"-notriplebuffer"_s;
     QTest::addRow("long line of words") << zendrix::assembleCommandLine(
         u"mame"_s, u"pacman"_s, options + options + options + options + options);
-    QTest::addRow("long unbroken name")
-        << zendrix::assembleCommandLine(u"mame"_s, QString(300, u'x') + u"END"_s, options);
+    QTest::addRow("ROM name of 244 characters")
+        << zendrix::assembleCommandLine(u"mame"_s, QString(244, u'r'), options);
     QTest::addRow("long unbroken non-ASCII name")
         << zendrix::assembleCommandLine(u"emulator-with-a-rather-long-name"_s,
                                         QString(120, QChar(0x00C6)) + u"\U0001F3AE"_s, options);
     QTest::addRow("no executable, empty ROM name")
         << zendrix::assembleCommandLine(QString(), QString(), options + u"   "_s);
+    QTest::addRow("folder message") << u"The folder /srv/roms/"_s + QString(300, u'd') +
+                                           u" cannot be opened: Permission denied."_s;
 }
 
 void MessageBoxTest::showsEveryCharacterLiterally()
 {
     QFETCH(QString, text);
 
-    showAndInspect(text, [&](QMessageBox* box) {
+    showAndInspect(text, [&](QDialog* box) {
         QCOMPARE(box->windowTitle(), u"Zendrix under test"_s);
-        QCOMPARE(box->icon(), QMessageBox::NoIcon);
-        QCOMPARE(box->buttons().size(), 1);
-        QVERIFY(box->button(QMessageBox::Ok));
         QVERIFY(box->isModal());
-        QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(QString(box->text()).remove(zeroWidthSpace), text);
+        const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.front()->text().remove(u'&'), u"OK"_s);
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            QVERIFY2(label->pixmap().isNull(), "the box shows an icon");
 
-        QLabel* label = messageLabel(box);
+        QLabel* label = messageText(box);
         QVERIFY(label);
+        QCOMPARE(label->text(), text);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QVERIFY(!label->buddy()); // an ampersand marks no access key
-        // Every character is inside the label and the label inside the box, which fits on
-        // the screen: no line runs past an edge and no line is cut off below.
-        QVERIFY2(label->minimumSizeHint().width() <= label->contentsRect().width(),
-                 qPrintable(
-                     u"a line of %1 pixels in a label of %2"_s.arg(label->minimumSizeHint().width())
-                         .arg(label->contentsRect().width())));
-        if (label->wordWrap())
-            QVERIFY(label->heightForWidth(label->width()) <= label->height());
-        else
-            QVERIFY(label->sizeHint().height() <= label->height());
+
+        // A screen reader reads the text itself, and nothing else the box would have added.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(accessible->role(), QAccessible::StaticText);
+        QCOMPARE(accessible->text(QAccessible::Name), text);
+        for (const QString& read : accessibleTexts(QAccessible::queryAccessibleInterface(box)))
+            QVERIFY2(read.isEmpty() || read == text || read == u"Zendrix under test"_s ||
+                         QString(read).remove(u'&') == u"OK"_s,
+                     qPrintable(read));
+
+        // Every line is inside the text's rectangle and that inside the box, which fits on the
+        // screen: no line runs past an edge and no line is cut off below.
+        QVERIFY2(label->sizeHint().width() <= label->width(),
+                 qPrintable(u"lines of %1 pixels in a box of %2"_s.arg(label->sizeHint().width())
+                                .arg(label->width())));
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
         QVERIFY(box->rect().contains(label->geometry()));
+        QVERIFY(label->width() <= 500);
         QVERIFY(box->width() <= box->screen()->availableGeometry().width());
     });
 }
 
+void MessageBoxTest::selectionCopiesTheText()
+{
+    QFETCH(QString, text);
+    QApplication::clipboard()->clear();
+
+    showAndInspect(text, [&](QDialog* box) {
+        // From the first character to below the last line: the whole text.
+        QLabel* label = messageText(box);
+        const QPoint below(label->width() - 1, label->height() + 10);
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, 1));
+        QTest::mouseMove(label, below);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, below);
+        if (QApplication::clipboard()->supportsSelection())
+            QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), text);
+        QTest::keySequence(box, QKeySequence::Copy);
+    });
+    QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+void MessageBoxTest::selectionAcrossALineBreak()
+{
+    // The 244 characters of the ROM name do not fit one line: they start the second.
+    const QString text = zendrix::assembleCommandLine(u"mame"_s, QString(244, u'r'), options);
+    QString copied;
+    showAndInspect(text, [&](QDialog* box) {
+        QLabel* label = messageText(box);
+        const QPoint secondLine(label->width() / 2, label->fontMetrics().lineSpacing() * 3 / 2);
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, 1));
+        QTest::mouseMove(label, secondLine);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, secondLine);
+        QTest::keySequence(box, QKeySequence::Copy);
+        copied = QApplication::clipboard()->text();
+        // Ctrl+A selects the whole message again.
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keySequence(box, QKeySequence::Copy);
+    });
+    QVERIFY2(copied.startsWith(u"mame rr"_s), qPrintable(copied));
+    QVERIFY2(text.startsWith(copied) && copied.size() < text.size(), qPrintable(copied));
+    QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
 void MessageBoxTest::copiesTheTextAsGiven()
 {
+    // With nothing selected, Ctrl+C copies the whole message.
     const QString text =
         zendrix::assembleCommandLine(u"mame"_s, QString(100, u'x'), u"-notweak "_s);
     QApplication::clipboard()->clear();
-    showAndInspect(text, [](QMessageBox* box) { QTest::keySequence(box, QKeySequence::Copy); });
+    showAndInspect(text, [](QDialog* box) { QTest::keySequence(box, QKeySequence::Copy); });
     QCOMPARE(QApplication::clipboard()->text(), text);
 }
 

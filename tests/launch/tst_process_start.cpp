@@ -3,10 +3,12 @@
 #include "launch/process_start.h"
 #include "names/name_codec.h"
 #include "tests/support/deadline.h"
+#include "tests/support/opening_state.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +36,23 @@ record="$ZENDRIX_STANDIN_RECORDS/$$"
 } > "$record.part"
 mv "$record.part" "$record.args"
 )script"_s.replace(u"$ZENDRIX_TAG"_s, tag);
+}
+
+// A stand-in that records the two variables a game start sets, each as its value's bytes in hex
+// and how many entries of that name its environment holds.
+QString environmentScript()
+{
+    return uR"script(#!/bin/sh
+record="$ZENDRIX_STANDIN_RECORDS/$$"
+{
+    echo environment
+    for name in ZENDRIX_ROM_FOLDER ZENDRIX_ROM_FILE; do
+        eval "value=\${$name-unset}"
+        echo "$name=$(printf '%s' "$value" | od -An -tx1 | tr -d ' \n') $(env | grep -c "^$name=")"
+    done
+} > "$record.part"
+mv "$record.part" "$record.args"
+)script"_s;
 }
 
 // A stand-in that records how it was started: standard input, session, folder, and whether the
@@ -110,13 +129,14 @@ QStringList childProcesses()
     return children;
 }
 
-// What the current folder holds under the program's name.
+// What a folder holds under the program's name.
 enum class CurrentFolderCopy
 {
     None,
     Executable,
     NotExecutable,
 };
+using FolderCopy = CurrentFolderCopy;
 
 } // namespace
 
@@ -137,6 +157,9 @@ private slots:
     void everyStartStartsOneMoreProcess();
     void looksInTheCurrentFolderBeforePath_data();
     void looksInTheCurrentFolderBeforePath();
+    void looksInTheProgramFolderFirst_data();
+    void looksInTheProgramFolderFirst();
+    void setsTheStartsVariables();
     void failedStartRunsNothing_data();
     void failedStartRunsNothing();
     void childIsDetached();
@@ -145,6 +168,7 @@ private slots:
 private:
     QString currentFolder() const { return m_root->filePath(u"current"_s); }
     QString pathFolder() const { return m_root->filePath(u"onpath"_s); }
+    QString programFolder() const { return m_root->filePath(u"picked here"_s); }
     QString recordsFolder() const { return m_root->filePath(u"records"_s); }
     // Every run recorded so far, in no particular order: the tag, then the arguments.
     QList<QStringList> recordedRuns() const;
@@ -158,7 +182,7 @@ void ProcessStartTest::init()
 {
     m_root.emplace();
     QVERIFY(m_root->isValid());
-    for (const QString& folder : {currentFolder(), pathFolder(), recordsFolder()})
+    for (const QString& folder : {currentFolder(), pathFolder(), programFolder(), recordsFolder()})
         QVERIFY(QDir().mkpath(folder));
     m_savedFolder = QDir::currentPath();
     m_savedPath = qgetenv("PATH");
@@ -256,15 +280,13 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
     QFETCH(QStringList, romArguments);
 
     writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
-    zendrix::ControlReadings readings;
+    zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = u"emu"_s;
     readings.romFileName = romFileName;
     zendrix::startGame(readings, zendrix::systemServices());
 
-    const QStringList expected =
-        QStringList{u"emu"_s} + romArguments +
-        QStringList{u"-notweak"_s,      u"-noscanlines"_s, u"-nostretch"_s,  u"-novsync"_s,
-                    u"-triplebuffer"_s, u"-nostereo"_s,    u"-noym3812opl"_s};
+    const QStringList expected = QStringList{u"emu"_s} + romArguments +
+                                 zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), expected);
     // No shell ran, so nothing that the name spells was carried out.
@@ -275,8 +297,8 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
 void ProcessStartTest::everyStartStartsOneMoreProcess()
 {
     writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
-    QVERIFY(zendrix::startDetachedProgram(u"emu pacman "_s));
-    QVERIFY(zendrix::startDetachedProgram(u"emu pacman "_s));
+    QVERIFY(zendrix::startDetachedProgram({.commandText = u"emu pacman "_s}));
+    QVERIFY(zendrix::startDetachedProgram({.commandText = u"emu pacman "_s}));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 2, zendrix::testing::deadlineMs);
     for (const QStringList& run : recordedRuns())
         QCOMPARE(run, (QStringList{u"emu"_s, u"pacman"_s}));
@@ -312,9 +334,95 @@ void ProcessStartTest::looksInTheCurrentFolderBeforePath()
     if (pathCopy)
         writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
 
-    QVERIFY(zendrix::startDetachedProgram(u"emu rom"_s));
+    QVERIFY(zendrix::startDetachedProgram({.commandText = u"emu rom"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), (QStringList{startedCopy, u"rom"_s}));
+}
+
+// The folder the program was picked in comes first; the current folder and PATH only when it
+// holds no executable file of that name.
+void ProcessStartTest::looksInTheProgramFolderFirst_data()
+{
+    QTest::addColumn<FolderCopy>("programFolderCopy");
+    QTest::addColumn<FolderCopy>("currentFolderCopy");
+    QTest::addColumn<bool>("pathCopy");
+    QTest::addColumn<QString>("startedCopy"); // empty: nothing starts
+    QTest::addColumn<QString>("warning");
+
+    using Copy = FolderCopy;
+    QTest::addRow("in all three: the picked one")
+        << Copy::Executable << Copy::Executable << true << u"picked"_s << QString();
+    QTest::addRow("only in the picked folder")
+        << Copy::Executable << Copy::None << false << u"picked"_s << QString();
+    QTest::addRow("picked one gone: the current folder's")
+        << Copy::None << Copy::Executable << true << u"current folder"_s << QString();
+    QTest::addRow("picked one gone: PATH's")
+        << Copy::None << Copy::None << true << u"PATH"_s << QString();
+    QTest::addRow("picked one not executable: PATH's")
+        << Copy::NotExecutable << Copy::None << true << u"PATH"_s << QString();
+    QTest::addRow("picked one gone, no other")
+        << Copy::None << Copy::None << false << QString()
+        << u"Cannot start \"emu\": not found in %1, the current folder or on PATH"_s;
+    QTest::addRow("picked one not executable, no other")
+        << Copy::NotExecutable << Copy::None << false << QString()
+        << u"Cannot start \"emu\": not an executable file"_s;
+}
+
+void ProcessStartTest::looksInTheProgramFolderFirst()
+{
+    QFETCH(FolderCopy, programFolderCopy);
+    QFETCH(FolderCopy, currentFolderCopy);
+    QFETCH(bool, pathCopy);
+    QFETCH(QString, startedCopy);
+    QFETCH(QString, warning);
+
+    const std::pair<QString, FolderCopy> copies[] = {{programFolder(), programFolderCopy},
+                                                     {currentFolder(), currentFolderCopy}};
+    const QString tags[] = {u"picked"_s, u"current folder"_s};
+    for (int i = 0; i < 2; ++i) {
+        if (copies[i].second != FolderCopy::None)
+            writeFile(QDir(copies[i].first).filePath(u"emu"_s), recordingScript(tags[i]),
+                      copies[i].second == FolderCopy::Executable ? executable : notExecutable);
+    }
+    if (pathCopy)
+        writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
+
+    const zendrix::ProgramStart start{.commandText = u"emu rom"_s,
+                                      .programFolder = programFolder()};
+    if (startedCopy.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.replace(u"%1"_s, programFolder())));
+        QVERIFY(!zendrix::startDetachedProgram(start));
+        writeFile(QDir(currentFolder()).filePath(u"after"_s), recordingScript(u"after"_s),
+                  executable);
+        QVERIFY(zendrix::startDetachedProgram({.commandText = u"after"_s}));
+        startedCopy = u"after"_s;
+    } else {
+        QVERIFY(zendrix::startDetachedProgram(start));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    // The program's first argument is its bare name, wherever it was found.
+    QCOMPARE(recordedRuns().constFirst().constFirst(), startedCopy);
+}
+
+// The start's variables reach the program as the bytes of their values, each once, in place of
+// the front-end's own of the same name; the rest of the environment is the front-end's (the
+// stand-in finds its records folder by it).
+void ProcessStartTest::setsTheStartsVariables()
+{
+    writeFile(QDir(currentFolder()).filePath(u"env"_s), environmentScript(), executable);
+    qputenv("ZENDRIX_ROM_FOLDER", "/the/front-end's/own");
+    const auto restore = qScopeGuard([] { qunsetenv("ZENDRIX_ROM_FOLDER"); });
+    const zendrix::ProgramStart start{.commandText = u"env"_s,
+                                      .environment = {{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/Ærø roms"_s},
+                                                      {u"ZENDRIX_ROM_FILE"_s, QString()}}};
+    QVERIFY(zendrix::startDetachedProgram(start));
+
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    // "/srv/Ærø roms" in UTF-8, and the empty value, set all the same.
+    QCOMPARE(
+        recordedRuns().constFirst(),
+        (QStringList{u"environment"_s, u"ZENDRIX_ROM_FOLDER=2f7372762fc38672c3b820726f6d73 1"_s,
+                     u"ZENDRIX_ROM_FILE= 1"_s}));
 }
 
 // A start that fails returns false, names the program and the reason in one line on standard
@@ -358,10 +466,10 @@ void ProcessStartTest::failedStartRunsNothing()
     writeFile(current.filePath(u"after"_s), recordingScript(u"after"_s), executable);
 
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-    QVERIFY(!zendrix::startDetachedProgram(commandText));
+    QVERIFY(!zendrix::startDetachedProgram({.commandText = commandText}));
     // A process started by the failed call would be running already; the one started after it
     // must be the only one that records anything.
-    QVERIFY(zendrix::startDetachedProgram(u"after"_s));
+    QVERIFY(zendrix::startDetachedProgram({.commandText = u"after"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), QStringList{u"after"_s});
 }
@@ -376,7 +484,7 @@ void ProcessStartTest::childIsDetached()
     const int savedInput = ::dup(STDIN_FILENO);
     ::dup2(pipeEnds[0], STDIN_FILENO);
     qputenv(probedDescriptorVariable, QByteArray::number(pipeEnds[1]));
-    const bool started = zendrix::startDetachedProgram(u"probe"_s);
+    const bool started = zendrix::startDetachedProgram({.commandText = u"probe"_s});
     ::dup2(savedInput, STDIN_FILENO);
     for (const int descriptor : {savedInput, pipeEnds[0], pipeEnds[1]})
         ::close(descriptor);

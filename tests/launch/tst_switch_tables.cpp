@@ -2,20 +2,28 @@
 #include "launch/control_readings.h"
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
+#include "tests/support/opening_state.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using zendrix::CheckBox;
 using zendrix::ControlReadings;
 using zendrix::SwitchSlot;
 using zendrix::SwitchSlots;
+using zendrix::testing::initialOptions;
+using zendrix::testing::openingReadings;
 
 Q_DECLARE_METATYPE(zendrix::ControlReadings)
 Q_DECLARE_METATYPE(zendrix::SwitchSlot)
-Q_DECLARE_METATYPE(zendrix::CheckBox)
 
 namespace {
+
+// The switches of the check box of that name; nullptr when there is none.
+const zendrix::CheckBoxSwitches* checkBox(const QString& name)
+{
+    const zendrix::OptionControl* option = zendrix::findOptionControl(name);
+    return option ? std::get_if<zendrix::CheckBoxSwitches>(&option->switches) : nullptr;
+}
 
 // The slots of the window as it opens: the seven check boxes only.
 SwitchSlots initialSlots()
@@ -34,7 +42,7 @@ SwitchSlots initialSlots()
 template <typename Field, typename Value>
 ControlReadings readingsWith(Field ControlReadings::*field, Value value)
 {
-    ControlReadings readings;
+    ControlReadings readings = openingReadings();
     readings.*field = value;
     return readings;
 }
@@ -63,7 +71,6 @@ private slots:
     void checkBoxSwitch();
     void optionMessage_data();
     void optionMessage();
-    void announcingCheckBoxesAreTheFiveWithMessages();
     void joinsSlotsInLaunchOrder();
     void workedExamples_data();
     void workedExamples();
@@ -188,7 +195,7 @@ void SwitchTablesTest::fillsOneSlotFromOneControl_data()
     }
     // Buttons that add nothing to the command line: the "Controls" group has no table.
     QTest::addRow("Orientation with no button selected")
-        << ControlReadings() << SwitchSlot::Orientation << QString() << QString();
+        << openingReadings() << SwitchSlot::Orientation << QString() << QString();
 }
 
 void SwitchTablesTest::fillsOneSlotFromOneControl()
@@ -215,14 +222,14 @@ void SwitchTablesTest::initialStateGivesTheCheckBoxSwitchesOnly_data()
 void SwitchTablesTest::initialStateGivesTheCheckBoxSwitchesOnly()
 {
     QFETCH(QString, noneText);
-    compareAllSlots(zendrix::fillSwitchSlots(ControlReadings(), noneText), initialSlots());
+    compareAllSlots(zendrix::fillSwitchSlots(openingReadings(), noneText), initialSlots());
 }
 
 // The window never selects two buttons of a group; if the readings did, the rows are tried in
 // their fixed order and the "None" and "Auto" rows come last.
 void SwitchTablesTest::laterButtonOfAGroupWins()
 {
-    ControlReadings readings;
+    ControlReadings readings = openingReadings();
     readings.clockwise = true;
     readings.norot = true;
     readings.flipx = true;
@@ -234,60 +241,56 @@ void SwitchTablesTest::laterButtonOfAGroupWins()
 
 void SwitchTablesTest::checkBoxSwitch_data()
 {
-    QTest::addColumn<CheckBox>("box");
+    QTest::addColumn<QString>("box");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("switchText");
 
-    QTest::addRow("Tweak 1") << CheckBox::Tweak << 1 << u"-tweak "_s;
-    QTest::addRow("Tweak 0") << CheckBox::Tweak << 0 << u"-notweak "_s;
-    QTest::addRow("audiotype 1") << CheckBox::Audiotype << 1 << u"-Stereo "_s;
-    QTest::addRow("fmsound 0") << CheckBox::Fmsound << 0 << u"-noym3812opl "_s;
+    QTest::addRow("Tweak 1") << u"Tweak"_s << 1 << u"-tweak "_s;
+    QTest::addRow("Tweak 0") << u"Tweak"_s << 0 << u"-notweak "_s;
+    QTest::addRow("audiotype 1") << u"audiotype"_s << 1 << u"-Stereo "_s;
+    QTest::addRow("fmsound 0") << u"fmsound"_s << 0 << u"-noym3812opl "_s;
     // Qt::Checked is 2: a reading that was not turned into 0 or 1 matches no row.
-    QTest::addRow("Tweak 2") << CheckBox::Tweak << 2 << QString();
-    QTest::addRow("tripple -1") << CheckBox::Tripple << -1 << QString();
+    QTest::addRow("Tweak 2") << u"Tweak"_s << 2 << QString();
+    QTest::addRow("tripple -1") << u"tripple"_s << -1 << QString();
 }
 
 void SwitchTablesTest::checkBoxSwitch()
 {
-    QFETCH(CheckBox, box);
+    QFETCH(QString, box);
     QFETCH(int, state);
     QFETCH(QString, switchText);
-    QCOMPARE(zendrix::checkBoxSwitch(box, state), switchText);
+    const zendrix::CheckBoxSwitches* switches = checkBox(box);
+    QVERIFY2(switches, qPrintable(box));
+    QCOMPARE(zendrix::checkBoxSwitch(*switches, state), switchText);
 }
 
 void SwitchTablesTest::optionMessage_data()
 {
-    QTest::addColumn<CheckBox>("box");
+    QTest::addColumn<QString>("box");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("message");
 
-    QTest::addRow("Tweak checked") << CheckBox::Tweak << 1 << u"-tweak"_s;
-    QTest::addRow("Tweak unchecked") << CheckBox::Tweak << 0 << u"-notweak"_s;
-    QTest::addRow("stretch checked") << CheckBox::Stretch << 1 << u"-stretch"_s;
-    QTest::addRow("stretch unchecked") << CheckBox::Stretch << 0 << u"-nostretch"_s;
-    QTest::addRow("scanlines checked") << CheckBox::Scanlines << 1 << u"-scanlines"_s;
-    QTest::addRow("scanlines unchecked") << CheckBox::Scanlines << 0 << u"-noscanlines"_s;
-    QTest::addRow("vsync checked") << CheckBox::Vsync << 1 << u"-vsync"_s;
-    QTest::addRow("vsync unchecked") << CheckBox::Vsync << 0 << u"-novsync"_s;
-    QTest::addRow("tripple checked") << CheckBox::Tripple << 1 << u"-triplebuffer"_s;
-    QTest::addRow("tripple unchecked") << CheckBox::Tripple << 0 << u"-notriplebuffer"_s;
-    QTest::addRow("state 2") << CheckBox::Vsync << 2 << QString();
+    QTest::addRow("Tweak checked") << u"Tweak"_s << 1 << u"-tweak"_s;
+    QTest::addRow("Tweak unchecked") << u"Tweak"_s << 0 << u"-notweak"_s;
+    QTest::addRow("stretch checked") << u"stretch"_s << 1 << u"-stretch"_s;
+    QTest::addRow("stretch unchecked") << u"stretch"_s << 0 << u"-nostretch"_s;
+    QTest::addRow("scanlines checked") << u"scanlines"_s << 1 << u"-scanlines"_s;
+    QTest::addRow("scanlines unchecked") << u"scanlines"_s << 0 << u"-noscanlines"_s;
+    QTest::addRow("vsync checked") << u"vsync"_s << 1 << u"-vsync"_s;
+    QTest::addRow("vsync unchecked") << u"vsync"_s << 0 << u"-novsync"_s;
+    QTest::addRow("tripple checked") << u"tripple"_s << 1 << u"-triplebuffer"_s;
+    QTest::addRow("tripple unchecked") << u"tripple"_s << 0 << u"-notriplebuffer"_s;
+    QTest::addRow("state 2") << u"vsync"_s << 2 << QString();
 }
 
 void SwitchTablesTest::optionMessage()
 {
-    QFETCH(CheckBox, box);
+    QFETCH(QString, box);
     QFETCH(int, state);
     QFETCH(QString, message);
-    QCOMPARE(zendrix::optionMessage(box, state), message);
-}
-
-void SwitchTablesTest::announcingCheckBoxesAreTheFiveWithMessages()
-{
-    const std::array<CheckBox, 5> expected = {CheckBox::Tweak, CheckBox::Stretch,
-                                              CheckBox::Scanlines, CheckBox::Vsync,
-                                              CheckBox::Tripple};
-    QVERIFY(zendrix::announcingCheckBoxes == expected);
+    const zendrix::CheckBoxSwitches* switches = checkBox(box);
+    QVERIFY2(switches, qPrintable(box));
+    QCOMPARE(zendrix::optionMessage(*switches, state), message);
 }
 
 void SwitchTablesTest::joinsSlotsInLaunchOrder()
@@ -324,11 +327,9 @@ void SwitchTablesTest::workedExamples_data()
     QTest::addColumn<ControlReadings>("readings");
     QTest::addColumn<QString>("optionString");
 
-    QTest::addRow("as the window opens")
-        << ControlReadings()
-        << u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
+    QTest::addRow("as the window opens") << openingReadings() << initialOptions;
 
-    ControlReadings chosen;
+    ControlReadings chosen = openingReadings();
     chosen.tweak = 1;
     chosen.tripple = 1;
     chosen.soundcard = u"1 SoundBlaster"_s;

@@ -12,8 +12,17 @@ struct RecordingServices
 {
     QStringList messages;
     QList<QWidget*> messageParents; // the window each message was shown over
-    QStringList startedCommands;
+    QList<ProgramStart> starts;
     bool startSucceeds = true;
+
+    // The command text of each start.
+    QStringList startedCommands() const
+    {
+        QStringList commands;
+        for (const ProgramStart& start : starts)
+            commands << start.commandText;
+        return commands;
+    }
 
     PlatformServices services()
     {
@@ -22,8 +31,8 @@ struct RecordingServices
             messages << text;
             messageParents << parent;
         };
-        services.startProcess = [this](const QString& commandText) {
-            startedCommands << commandText;
+        services.startProcess = [this](const ProgramStart& start) {
+            starts << start;
             return startSucceeds;
         };
         return services;

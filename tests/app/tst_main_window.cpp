@@ -1,19 +1,24 @@
 // The main window as it opens: its controls, menus, tab order, shortcuts, the About window and
 // the ways to close it.
 
+#include "app/control_table.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -23,13 +28,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
 using zendrix::testing::RecordingServices;
 
 namespace {
@@ -88,13 +94,19 @@ private slots:
     void dropDownItems_data();
     void dropDownItems();
     void initialState();
+    void readingAFreshWindowGivesTheOpeningReadings();
     void typedTextStaysAsTyped();
     void volumeBarStopsAtItsEnds();
     void tabOrder();
     void fonts();
     void pictures();
     void everyControlHasAnAccessibleName();
+    void labelsNameTheirControls_data();
+    void labelsNameTheirControls();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void controlsFrameIsAboveGameConfiguration();
+    void controlLookupNamesWhatIsMissing();
 
     void menus();
     void menuItemsWithoutCommandDoNothing_data();
@@ -105,21 +117,25 @@ private slots:
     void aboutWindow_data();
     void aboutWindow();
     void aboutOpensAfreshAndIgnoresEscape();
+    void aboutFollowsTheMovedMainWindow_data();
+    void aboutFollowsTheMovedMainWindow();
 
     void closing_data();
     void closing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        if (!widget)
-            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
+    }
+    template <typename T = QWidget> T* findIn(const QWidget* window, const QString& name)
+    {
+        return zendrix::testing::namedChild<T>(window, name, m_standIns);
     }
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowTest::initTestCase()
@@ -131,7 +147,7 @@ void MainWindowTest::initTestCase()
 void MainWindowTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -302,7 +318,17 @@ void MainWindowTest::initialState()
     QCOMPARE(m_window->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(px(3165), px(1740)));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->centralWidget()->palette().color(QPalette::Window), QColor(3, 0, 67));
-    QVERIFY(!m_window->windowTitle().isEmpty());
+    QCOMPARE(m_window->windowTitle(),
+             u"Zendrix V0.001 \u2014 \u00a9 2026 the Zendrix developers"_s);
+}
+
+void MainWindowTest::readingAFreshWindowGivesTheOpeningReadings()
+{
+    // Both file lists show the folder the test runs in, with no file selected.
+    zendrix::ControlReadings expected = zendrix::testing::openingReadings();
+    expected.emulatorFolder = QDir::currentPath();
+    expected.romFolder = QDir::currentPath();
+    QCOMPARE(m_window->readControls(), expected);
 }
 
 void MainWindowTest::typedTextStaysAsTyped()
@@ -426,14 +452,115 @@ void MainWindowTest::pictures()
     }
 }
 
+// The labels that name a control to a screen reader.
+QList<QWidget*> namingLabels(QWidget* control)
+{
+    QList<QWidget*> labels;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+        if (auto* label = qobject_cast<QLabel*>(other->object()))
+            labels << label;
+    }
+    return labels;
+}
+
 void MainWindowTest::everyControlHasAnAccessibleName()
 {
+    // Named by its own accessible name, or by a label a screen reader reads with it.
     for (QWidget* control : m_window->centralWidget()->findChildren<QWidget*>()) {
         if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_"))
             continue; // the inner parts of Qt's own widgets
-        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
-        QVERIFY2(!control->accessibleName().contains(u'&'), qPrintable(control->objectName()));
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() || !namingLabels(control).isEmpty(),
+                 qPrintable(control->objectName()));
+        QVERIFY2(!name.contains(u'&') || control->objectName() == u"Frame3",
+                 qPrintable(control->objectName()));
     }
+}
+
+void MainWindowTest::labelsNameTheirControls_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name"); // the control's own name: no other than Qt gives it
+    QTest::addColumn<QString>("value");
+
+    // A drop-down is called by its value, or by its label while it has none.
+    QTest::newRow("screenmode") << u"Label1_0"_s << u"screenmode"_s << u"[Please select one]"_s
+                                << u"[Please select one]"_s;
+    QTest::newRow("Monitor") << u"Label3"_s << u"Monitor"_s << u"Select Type"_s << u"Select Type"_s;
+    QTest::newRow("Soundcard") << u"Label2_1"_s << u"Soundcard"_s << u"Soundcard Type"_s
+                               << QString();
+    QTest::newRow("samplerate") << u"Label2_0"_s << u"samplerate"_s << u"[Select]"_s
+                                << u"[Select]"_s;
+    QTest::newRow("volumescroll") << u"meter"_s << u"volumescroll"_s
+                                  << u"0  .  .  .         Volume Control         .  .  .  .  12"_s
+                                  << u"0"_s;
+}
+
+void MainWindowTest::labelsNameTheirControls()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QWidget* labelWidget = find(label);
+    QWidget* controlWidget = find(control);
+    QAccessibleInterface* labelled = QAccessible::queryAccessibleInterface(controlWidget);
+    QAccessibleInterface* naming = QAccessible::queryAccessibleInterface(labelWidget);
+
+    // The label is the control's label, and the group its group; nothing else names it.
+    QStringList labels;
+    for (const auto& [other, relation] : labelled->relations(QAccessible::Label))
+        labels << other->object()->objectName();
+    QCOMPARE(labels, (QStringList{label, u"Frame1"_s}));
+    QList<QObject*> named;
+    for (const auto& [other, relation] : naming->relations(QAccessible::Labelled))
+        named << other->object();
+    QCOMPARE(named, QList<QObject*>{controlWidget});
+    QCOMPARE(labelled->text(QAccessible::Name), name);
+    QCOMPARE(labelled->text(QAccessible::Value), value);
+
+    // No access key: Alt and the label's first letter leave the focus where it was.
+    QVERIFY(!labelled->text(QAccessible::Accelerator).contains(u"Alt"_s));
+    const QString caption = qobject_cast<QLabel*>(labelWidget)->text();
+    QVERIFY(QKeySequence::mnemonic(caption).isEmpty());
+    QWidget* start = find(u"Startgame"_s);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, caption.at(0).toLatin1(), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), start);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* button : {"Startgame", "Showconfig", "AboutButton", "Command1"}) {
+        QTest::addRow("%s, Enter", button)
+            << QString::fromLatin1(button) << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s, keypad Enter", button)
+            << QString::fromLatin1(button) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void MainWindowTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    // "Start Game" holds the focus from the start; the others get it by Tab.
+    if (button != u"Startgame")
+        find(button)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), find(button));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(m_recorded.starts.size(), button == u"Startgame" ? 1 : 0);
+    QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
+    QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
+    QCOMPARE(m_window->isVisible(), button != u"Command1");
 }
 
 void MainWindowTest::controlsFrameIsAboveGameConfiguration()
@@ -444,6 +571,30 @@ void MainWindowTest::controlsFrameIsAboveGameConfiguration()
     QCOMPARE(m_window->centralWidget()->childAt(centre), joystick);
     QTest::mouseClick(joystick, Qt::LeftButton);
     QVERIFY(joystick->isChecked());
+}
+
+// The window resolves its controls by name and kind as it is built; a table that lacks one
+// stops the program with this problem.
+void MainWindowTest::controlLookupNamesWhatIsMissing()
+{
+    QWidget client;
+    constexpr zendrix::ControlSpec specs[] = {
+        {u"Startgame", zendrix::ControlKind::CommandButton, {}, u"Start Game", 0, 0, 1455, 375, 0},
+    };
+    const QHash<QString, QWidget*> built = zendrix::buildControls(&client, specs);
+
+    const auto button = zendrix::findControl<QPushButton>(built, u"Startgame");
+    QVERIFY(button.control);
+    QCOMPARE(button.control->text(), u"Start Game"_s);
+    QCOMPARE(button.problem, QString());
+
+    const auto missing = zendrix::findControl<QPushButton>(built, u"Showconfig");
+    QCOMPARE(missing.control, nullptr);
+    QCOMPARE(missing.problem, u"no control is named Showconfig"_s);
+
+    const auto wrongKind = zendrix::findControl<QCheckBox>(built, u"Startgame");
+    QCOMPARE(wrongKind.control, nullptr);
+    QCOMPARE(wrongKind.problem, u"the control Startgame is a QPushButton, not a QCheckBox"_s);
 }
 
 void MainWindowTest::menus()
@@ -488,7 +639,7 @@ void MainWindowTest::menuItemsWithoutCommandDoNothing()
     const QStringList before = controlStates(m_window.get());
     const int windowsBefore = QApplication::topLevelWidgets().size();
 
-    m_window->findChild<QAction*>(item)->trigger();
+    find<QAction>(item)->trigger();
     if (item == u"LoadConfig")
         QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
     if (item == u"Saveconfig")
@@ -498,7 +649,7 @@ void MainWindowTest::menuItemsWithoutCommandDoNothing()
     QCOMPARE(controlStates(m_window.get()), before);
     QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
     QCOMPARE(m_recorded.messages, QStringList());
-    QCOMPARE(m_recorded.startedCommands, QStringList());
+    QCOMPARE(m_recorded.startedCommands(), QStringList());
 }
 
 void MainWindowTest::shortcutsWorkFromEveryControl_data()
@@ -541,7 +692,7 @@ void MainWindowTest::aboutWindow()
     if (auto* button = m_window->findChild<QPushButton*>(opener))
         QTest::mouseClick(button, Qt::LeftButton);
     else
-        m_window->findChild<QAction*>(opener)->trigger();
+        find<QAction>(opener)->trigger();
 
     QWidget* about = visibleAboutWindow();
     QVERIFY(about);
@@ -551,15 +702,17 @@ void MainWindowTest::aboutWindow()
     QCOMPARE(about->mapToGlobal(QPoint(0, 0)), QPoint(px(5520), px(4950)));
     QCOMPARE(about->palette().color(QPalette::Window), QColor(1, 0, 66));
     QCOMPARE(QApplication::activeModalWidget(), about);
+    QCOMPARE(QAccessible::queryAccessibleInterface(about)->role(), QAccessible::Dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name),
+             u"About Zendrix V0.001"_s);
 
-    auto* close = about->findChild<QPushButton*>(u"Command1"_s);
+    auto* close = findIn<QPushButton>(about, u"Command1"_s);
     QCOMPARE(close->text(), u"Whooo. Yeh!"_s);
     QCOMPARE(QApplication::focusWidget(), close);
-    QCOMPARE(about->findChild<QLabel*>(u"Image1"_s)->pixmap().size(), QSize(500, 120));
-    QCOMPARE(about->findChild<QWidget*>(u"Frame1"_s)->palette().color(QPalette::Window),
-             QColor(192, 192, 192));
+    QCOMPARE(findIn<QLabel>(about, u"Image1"_s)->pixmap().size(), QSize(500, 120));
+    QCOMPARE(findIn(about, u"Frame1"_s)->palette().color(QPalette::Window), QColor(192, 192, 192));
     for (const char* label : {"Label1_0", "Label1_1", "Label2"})
-        QVERIFY(!about->findChild<QLabel*>(QString::fromLatin1(label))->text().isEmpty());
+        QVERIFY(!findIn<QLabel>(about, QString::fromLatin1(label))->text().isEmpty());
 
     QTest::keyClick(close, Qt::Key_Return);
     QVERIFY(!visibleAboutWindow());
@@ -586,6 +739,35 @@ void MainWindowTest::aboutOpensAfreshAndIgnoresEscape()
     second->close();
 }
 
+void MainWindowTest::aboutFollowsTheMovedMainWindow_data()
+{
+    // Where the main window's client area is moved to (from 211, 116), and where the About
+    // window's client area then opens (from 368, 330): over the middle of the main window, and
+    // on the screen of 800 x 800 pixels.
+    QTest::addColumn<QPoint>("mainWindow");
+    QTest::addColumn<QPoint>("about");
+    QTest::newRow("left and down") << QPoint(61, 206) << QPoint(218, 420);
+    QTest::newRow("to the top-left corner") << QPoint(2, 30) << QPoint(159, 244);
+    QTest::newRow("right, About kept on the screen") << QPoint(411, 116) << QPoint(538, 330);
+    QTest::newRow("down, About kept on the screen") << QPoint(211, 516) << QPoint(368, 619);
+}
+
+void MainWindowTest::aboutFollowsTheMovedMainWindow()
+{
+    QFETCH(QPoint, mainWindow);
+    QFETCH(QPoint, about);
+    QWidget* client = m_window->centralWidget();
+    m_window->move(m_window->pos() + mainWindow - client->mapToGlobal(QPoint(0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(client->mapToGlobal(QPoint(0, 0)), mainWindow,
+                              zendrix::testing::deadlineMs);
+
+    QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
+    QWidget* window = visibleAboutWindow();
+    QVERIFY(window);
+    QCOMPARE(window->mapToGlobal(QPoint(0, 0)), about);
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+}
+
 void MainWindowTest::closing_data()
 {
     QTest::addColumn<QString>("how");
@@ -600,7 +782,7 @@ void MainWindowTest::closing()
     if (how == u"Command1")
         QTest::mouseClick(find<QPushButton>(how), Qt::LeftButton);
     else if (how == u"Exit")
-        m_window->findChild<QAction*>(how)->trigger();
+        find<QAction>(how)->trigger();
     else
         QVERIFY(m_window->close());
 
@@ -613,4 +795,4 @@ void MainWindowTest::closing()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "main_window_test.moc"
+#include "tst_main_window.moc"

@@ -2,8 +2,11 @@
 // "Start Game" starts, and what the option boxes announce.
 
 #include "app/main_window.h"
+#include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/named_child.h"
+#include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
 
 #include <QApplication>
@@ -20,15 +23,33 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using zendrix::ZendrixForm;
+using zendrix::MainWindow;
+using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
 
 namespace {
 
-const QString initialOptions =
-    u"-notweak -noscanlines -nostretch -novsync -triplebuffer -nostereo -noym3812opl "_s;
+// A stand-in emulator that writes its arguments, one a line, next to itself.
+void writeStandIn(const QString& path)
+{
+    QFile emulator(path);
+    QVERIFY(emulator.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+    emulator.close();
+    QVERIFY(emulator.setPermissions(emulator.permissions() | QFile::ExeOwner));
+}
+
+// What happens to the picked emulator between its pick and the press of "Start Game".
+enum class BeforeThePress
+{
+    Nothing,
+    Removed,
+    RunBitCleared,
+};
 
 } // namespace
+
+Q_DECLARE_METATYPE(BeforeThePress)
 
 class LaunchHandlersTest : public QObject
 {
@@ -42,25 +63,28 @@ private slots:
     void commandLine_data();
     void commandLine();
     void startGameRunsTheEmulator();
+    void startGameHandsOverTheFolders();
+    void startGameRunsThePickedEmulator_data();
+    void startGameRunsThePickedEmulator();
     void optionMessages_data();
     void optionMessages();
     void otherControlsAnnounceNothing();
 
 private:
-    template <typename T = QWidget> T* find(const QString& name) const
+    template <typename T = QWidget> T* find(const QString& name)
     {
-        auto* widget = m_window->findChild<T*>(name);
-        Q_ASSERT(widget);
-        return widget;
+        return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
     void selectFile(const QString& list, const QString& name);
+    void openFolder(const QString& list, const QString& folder);
 
+    QWidget m_standIns; // what find() hands back for a control that is missing
     QTemporaryDir m_folder;
     QString m_previousFolder;
     RecordingServices m_recorded;
-    std::unique_ptr<ZendrixForm> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void LaunchHandlersTest::initTestCase()
@@ -72,11 +96,10 @@ void LaunchHandlersTest::initTestCase()
         QFile file(m_folder.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QFile emulator(m_folder.filePath(u"zmame"_s));
-    QVERIFY(emulator.open(QIODevice::WriteOnly));
-    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-    emulator.close();
-    emulator.setPermissions(emulator.permissions() | QFile::ExeOwner);
+    writeStandIn(m_folder.filePath(u"zmame"_s));
+    // Another folder, for the emulator and the ROMs picked elsewhere than the current folder.
+    QVERIFY(QDir(m_folder.path()).mkpath(u"elsewhere"_s));
+    QFile(m_folder.filePath(u"elsewhere/galaga.7z"_s)).open(QIODevice::WriteOnly);
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder.path()));
 }
@@ -84,7 +107,7 @@ void LaunchHandlersTest::initTestCase()
 void LaunchHandlersTest::init()
 {
     m_recorded = {};
-    m_window = std::make_unique<ZendrixForm>(m_recorded.services());
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -106,12 +129,20 @@ void LaunchHandlersTest::selectFile(const QString& list, const QString& name)
     QCOMPARE(files->selectedFileName(), name);
 }
 
+// Opens `folder` in a directory list as a double-click on its row would.
+void LaunchHandlersTest::openFolder(const QString& list, const QString& folder)
+{
+    auto* folders = find<zendrix::DirectoryList>(list);
+    QVERIFY(folders->setPath(folder));
+    QCOMPARE(folders->path(), folder);
+}
+
 void LaunchHandlersTest::perform(const QString& step)
 {
     const QStringList parts = step.split(u':');
     const QString& action = parts[0];
     if (action == u"click") {
-        auto* button = find<QAbstractButton>(parts[1]);
+        QWidget* button = find(parts[1]);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     } else if (action == u"select") {
         selectFile(parts[1], parts[2]);
@@ -189,22 +220,22 @@ void LaunchHandlersTest::commandLine()
 
     QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
     QCOMPARE(m_recorded.messages, QStringList{shown});
-    QCOMPARE(m_recorded.startedCommands, QStringList());
+    QCOMPARE(m_recorded.startedCommands(), QStringList());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
-    QCOMPARE(m_recorded.startedCommands, QStringList{started});
+    QCOMPARE(m_recorded.startedCommands(), QStringList{started});
     QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
 
     // Pressing again builds everything afresh, to the same result.
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
-    QCOMPARE(m_recorded.startedCommands, (QStringList{started, started}));
+    QCOMPARE(m_recorded.startedCommands(), (QStringList{started, started}));
 }
 
 void LaunchHandlersTest::startGameRunsTheEmulator()
 {
     // The real process start: the stand-in emulator in the current folder records its
     // arguments next to itself.
-    m_window = std::make_unique<ZendrixForm>(zendrix::systemServices());
+    m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QString recorded = m_folder.filePath(u"zmame.args"_s);
@@ -220,10 +251,86 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
                    ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
                    : QStringList();
     };
-    const QStringList expected{u"pac"_s,           u"man"_s,        u"-notweak"_s,
-                               u"-noscanlines"_s,  u"-nostretch"_s, u"-novsync"_s,
-                               u"-triplebuffer"_s, u"-nostereo"_s,  u"-noym3812opl"_s};
+    const QStringList expected =
+        QStringList{u"pac"_s, u"man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
+}
+
+// The start gets the folders the two file lists show; the command line stays bare.
+void LaunchHandlersTest::startGameHandsOverTheFolders()
+{
+    const QString elsewhere = m_folder.filePath(u"elsewhere"_s);
+    selectFile(u"mameexec"_s, u"zmame"_s);
+    openFolder(u"dirbrowser"_s, elsewhere);
+    selectFile(u"filebrowser"_s, u"galaga.7z"_s);
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+
+    QCOMPARE(m_recorded.starts.size(), 1);
+    const zendrix::ProgramStart& start = m_recorded.starts[0];
+    QCOMPARE(start.commandText, u"zmame galag "_s + initialOptions);
+    QCOMPARE(start.programFolder, m_folder.path());
+    const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, elsewhere},
+                                                         {u"ZENDRIX_ROM_FILE"_s, u"galaga.7z"_s}};
+    QCOMPARE(start.environment, environment);
+
+    // Nothing picked in the ROM list of another folder: the variables are set, the file empty.
+    openFolder(u"dirbrowser"_s, m_folder.path());
+    openFolder(u"mamedir"_s, elsewhere);
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QCOMPARE(m_recorded.starts.size(), 2);
+    QCOMPARE(m_recorded.starts[1].commandText, u"  "_s + initialOptions);
+    QCOMPARE(m_recorded.starts[1].programFolder, elsewhere);
+    const QList<std::pair<QString, QString>> nothingPicked{
+        {u"ZENDRIX_ROM_FOLDER"_s, m_folder.path()}, {u"ZENDRIX_ROM_FILE"_s, QString()}};
+    QCOMPARE(m_recorded.starts[1].environment, nothingPicked);
+}
+
+// The real process start: the emulator picked in another folder runs, not its namesake in the
+// current folder, unless it is gone or no longer executable when "Start Game" is pressed.
+void LaunchHandlersTest::startGameRunsThePickedEmulator_data()
+{
+    QTest::addColumn<BeforeThePress>("beforeThePress");
+    QTest::addColumn<bool>("pickedRuns"); // else the current folder's copy
+
+    QTest::addRow("the picked one runs") << BeforeThePress::Nothing << true;
+    QTest::addRow("removed: the current folder's runs") << BeforeThePress::Removed << false;
+    QTest::addRow("no longer executable: the current folder's runs")
+        << BeforeThePress::RunBitCleared << false;
+}
+
+void LaunchHandlersTest::startGameRunsThePickedEmulator()
+{
+    QFETCH(BeforeThePress, beforeThePress);
+    QFETCH(bool, pickedRuns);
+
+    m_window = std::make_unique<MainWindow>(zendrix::systemServices());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const QDir elsewhere(m_folder.filePath(u"elsewhere"_s));
+    const QString picked = elsewhere.filePath(u"zmame"_s);
+    writeStandIn(picked);
+    const QStringList records{m_folder.filePath(u"zmame.args"_s), picked + u".args"_s};
+    for (const QString& record : records)
+        QFile::remove(record);
+
+    openFolder(u"mamedir"_s, elsewhere.path());
+    selectFile(u"mameexec"_s, u"zmame"_s);
+    selectFile(u"filebrowser"_s, u"pacman.zip"_s);
+    if (beforeThePress == BeforeThePress::Removed)
+        QVERIFY(QFile::remove(picked));
+    if (beforeThePress == BeforeThePress::RunBitCleared)
+        QVERIFY(QFile::setPermissions(picked, QFile::ReadOwner | QFile::WriteOwner));
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+
+    // One start runs one copy; which one wrote its record tells where it was found.
+    const auto written = [&records] {
+        QList<bool> found;
+        for (const QString& record : records)
+            found << QFileInfo::exists(record);
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(written(), (QList<bool>{!pickedRuns, pickedRuns}),
+                              zendrix::testing::deadlineMs);
 }
 
 void LaunchHandlersTest::optionMessages_data()
@@ -280,8 +387,8 @@ void LaunchHandlersTest::otherControlsAnnounceNothing()
     QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() - 3, 5));
     QCOMPARE(volume->value(), 1);
     QCOMPARE(m_recorded.messages, QStringList());
-    QCOMPARE(m_recorded.startedCommands, QStringList());
+    QCOMPARE(m_recorded.startedCommands(), QStringList());
 }
 
 QTEST_MAIN(LaunchHandlersTest)
-#include "launch_handlers_test.moc"
+#include "tst_launch_handlers.moc"

@@ -1,0 +1,86 @@
+#include "adapter/emulator_command.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace zendrix::adapter {
+
+namespace {
+
+bool isUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+char asciiLower(char letter)
+{
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view ending)
+{
+    return text.size() >= ending.size() &&
+           std::ranges::equal(text.substr(text.size() - ending.size()), ending,
+                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+}
+
+} // namespace
+
+std::string cutLastFourCharacters(const std::string& fileName)
+{
+    std::size_t end = fileName.size();
+    for (int dropped = 0; dropped < 4; ++dropped) {
+        if (end == 0)
+            return fileName;
+        --end;
+        while (end > 0 && isUtf8Continuation(fileName[end]))
+            --end;
+    }
+    return fileName.substr(0, end);
+}
+
+std::string machineName(const std::string& romName, const RomPick& pick)
+{
+    if (pick.fileName.empty() || cutLastFourCharacters(pick.fileName) != romName)
+        return romName;
+    if (pick.fileIsFolder)
+        return pick.fileName;
+    for (const std::string_view extension : {std::string_view(".zip"), std::string_view(".7z")})
+        if (endsWithIgnoringAsciiCase(pick.fileName, extension) &&
+            pick.fileName.size() > extension.size())
+            return pick.fileName.substr(0, pick.fileName.size() - extension.size());
+    return romName;
+}
+
+EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArguments,
+                                     const std::optional<EmulatorConfig>& config,
+                                     const RomPick& pick)
+{
+    const LegacyCommand legacy = splitLegacyArguments(legacyArguments);
+    EmulatorCommand command;
+    command.machine = machineName(legacy.romName, pick);
+    if (!command.machine.empty())
+        command.arguments.push_back(command.machine);
+
+    const std::optional<std::string> configured =
+        config ? config->romPath : std::optional<std::string>();
+    command.romPath = configured;
+    if (!pick.folder.empty() && pick.folder.find(';') != std::string::npos) {
+        command.notice = "the ROM folder " + pick.folder +
+                         " cannot be searched: the emulator takes a \";\" in a folder's name for "
+                         "the end of the folder";
+    } else if (!pick.folder.empty()) {
+        std::string romPath = pick.folder;
+        if (configured && !configured->empty())
+            romPath += ';' + *configured;
+        command.arguments.insert(command.arguments.end(), {"-rompath", romPath});
+        command.romPath = romPath;
+    }
+
+    const std::vector<std::string> switches =
+        translateSwitches(legacy.switches, config ? config->options : OptionNames{});
+    command.arguments.insert(command.arguments.end(), switches.begin(), switches.end());
+    return command;
+}
+
+} // namespace zendrix::adapter

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "adapter/emulator_config.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zendrix::adapter {
+
+// The ROM the user picked in the front-end, which hands it over in the environment beside the
+// command line, since only the ROM name reaches the command line.
+struct RomPick
+{
+    // ZENDRIX_ROM_FOLDER: the ROM browser's folder, as bytes; empty when not given.
+    std::string folder;
+    // ZENDRIX_ROM_FILE: the picked file's own name, as bytes; empty when not given.
+    std::string fileName;
+    // Whether that name is a folder in `folder`: a ROM set unpacked into a folder of its name.
+    bool fileIsFolder = false;
+};
+
+struct EmulatorCommand
+{
+    // The emulator's arguments after its path: the machine name, "-rompath" and its value when
+    // a ROM folder was picked, then the translated switches.
+    std::vector<std::string> arguments;
+    // Empty when there is none.
+    std::string machine;
+    // The search path the emulator uses, folders separated by ";": the one given, else the
+    // configured one; nothing when it is not known.
+    std::optional<std::string> romPath;
+    // Something the user should know, as one line for standard error; empty when all is well.
+    std::string notice;
+};
+
+// `fileName` less its last four characters (Unicode code points of UTF-8 text), as the
+// front-end cuts a ROM file name; a name of fewer than four characters is returned whole.
+std::string cutLastFourCharacters(const std::string& fileName);
+
+// The machine name: the ROM name, unless it is the picked file's name less its last four
+// characters, as the front-end cuts it. Then it is the file's name less its real extension:
+// ".zip" or ".7z" in any letter case, none for a folder; "galaga.7z" gives "galaga", not
+// "galag". A file of another kind keeps the ROM name. An empty ROM name, which the front-end
+// gives for a file name of four characters, is mended the same way.
+std::string machineName(const std::string& romName, const RomPick& pick);
+
+// The whole command from the front-end's arguments. `config` is nothing when the emulator's
+// settings could not be read: then only switches that every build knows are given, and a picked
+// folder is the whole search path. The picked folder comes first, so that the game picked in the
+// front-end is the one that runs, and the configured folders follow, so that what they hold
+// (a parent set, a BIOS) is still found. The emulator separates folders at ";", so a folder
+// whose name holds one cannot be given; the notice then says so.
+EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArguments,
+                                     const std::optional<EmulatorConfig>& config,
+                                     const RomPick& pick);
+
+} // namespace zendrix::adapter

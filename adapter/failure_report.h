@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zendrix::adapter {
+
+// How a start of the emulator ended, as the adapter saw it.
+struct EmulatorOutcome
+{
+    enum class Kind
+    {
+        // No emulator was found; `problem` says where none was.
+        NotFound,
+        // It was found but could not be started; `problem` is the system's reason.
+        CannotStart,
+        // It ran and exited with status `code`.
+        Exited,
+        // It ran and was killed by signal `code`, named `signalName`.
+        Killed,
+    };
+    Kind kind = Kind::Exited;
+    int code = 0;
+    std::string signalName;
+    std::string problem;
+    // The adapter passed the emulator an interrupt, termination or hang-up: someone asked it to
+    // stop, so however it ends is no failure.
+    bool stopRequested = false;
+};
+
+// What the adapter knew of the start.
+struct StartContext
+{
+    // The emulator's path; empty when none was found.
+    std::string emulator;
+    // The machine name given to it; empty when none.
+    std::string machine;
+    // Its ROM search path, folders separated by ";"; nothing when not known.
+    std::optional<std::string> romPath;
+};
+
+// A failure told in plain words: what went wrong, the emulator's own lines that show it, where
+// it looked for the game's files, what to do.
+struct FailureReport
+{
+    std::string summary;
+    // From the emulator's standard error; empty when it said nothing that helps.
+    std::vector<std::string> emulatorLines;
+    // The folders of the ROM search path when files were missing; else empty.
+    std::vector<std::string> searchedFolders;
+    std::string advice;
+};
+
+// Nothing when there is no failure to tell: status 0 (also what the emulator gives when the user
+// quits it), a stop someone asked for, or a kill by an interrupt, termination or hang-up, which
+// only the user or the end of the session sends. `standardErrorTail` is the emulator's last
+// lines of standard error; the report keeps the ones that say what went wrong.
+std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
+                                           std::span<const std::string> standardErrorTail,
+                                           const StartContext& context);
+
+// Headings of the report's parts, shared by its text and its window.
+inline constexpr const char* emulatorLinesHeading = "The emulator said:";
+inline constexpr const char* searchedFoldersHeading = "It looked for the game's files in:";
+inline constexpr const char* adviceHeading = "What to do:";
+
+// The report as plain text, as written on standard error: its parts in order, each heading on
+// a line of its own, emulator lines and folders indented, a blank line between parts.
+std::string reportText(const FailureReport& report);
+
+} // namespace zendrix::adapter

@@ -1,0 +1,232 @@
+#include "adapter/failure_report.h"
+#include "adapter/line_tail.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using zendrix::adapter::EmulatorOutcome;
+using zendrix::adapter::FailureReport;
+using zendrix::adapter::LineTail;
+using zendrix::adapter::StartContext;
+using Kind = zendrix::adapter::EmulatorOutcome::Kind;
+
+Q_DECLARE_METATYPE(EmulatorOutcome)
+
+namespace {
+
+QStringList fromStd(const std::vector<std::string>& list)
+{
+    QStringList result;
+    for (const std::string& item : list)
+        result.append(QString::fromStdString(item));
+    return result;
+}
+
+std::vector<std::string> toStd(const QStringList& list)
+{
+    std::vector<std::string> result;
+    for (const QString& item : list)
+        result.push_back(item.toStdString());
+    return result;
+}
+
+// What Debian's emulator 0.251 wrote on its standard error, one a line.
+QStringList emulatorSaid(const char* fixture)
+{
+    QFile file(QString::fromUtf8(ZENDRIX_ADAPTER_FIXTURES) + u"/"_s + QString::fromUtf8(fixture));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the fixture %s", qPrintable(file.fileName()));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+EmulatorOutcome outcome(Kind kind, int code, bool stopRequested = false)
+{
+    EmulatorOutcome result;
+    result.kind = kind;
+    result.code = code;
+    result.stopRequested = stopRequested;
+    if (kind == Kind::Killed)
+        result.signalName = code == SIGSEGV ? "Segmentation fault" : "Killed";
+    if (kind == Kind::NotFound)
+        result.problem = "there is no mame on PATH apart from zendrix-mame itself, and no "
+                         "/usr/games/mame";
+    if (kind == Kind::CannotStart)
+        result.problem = "Exec format error";
+    return result;
+}
+
+const StartContext pacmanContext{"/usr/games/mame", "pacman",
+                                 "/media/stick;/home/pat/mame/roms;;/usr/share/games/mame/roms"};
+
+} // namespace
+
+class FailureReportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsTheLastLines_data();
+    void keepsTheLastLines();
+    void tellsNothingWhenThereIsNoFailure_data();
+    void tellsNothingWhenThereIsNoFailure();
+    void tellsWhatWentWrong_data();
+    void tellsWhatWentWrong();
+    void writesTheReportAsText();
+};
+
+void FailureReportTest::keepsTheLastLines_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("maxLineBytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("lines in pieces") << QStringList{u"one\ntw"_s, u"o\n"_s, u"three\n"_s} << 200
+                                     << 100 << QStringList{u"one"_s, u"two"_s, u"three"_s};
+    QTest::newRow("only the last ones")
+        << QStringList{u"1\n2\n3\n4\n5\n"_s} << 2 << 100 << QStringList{u"4"_s, u"5"_s};
+    QTest::newRow("a last line without newline")
+        << QStringList{u"a\nb"_s} << 200 << 100 << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("carriage returns and empty lines")
+        << QStringList{u"a\r\n\r\n\n"_s} << 200 << 100 << QStringList{u"a"_s, QString(), QString()};
+    QTest::newRow("a long line is cut, in any piece")
+        << QStringList{u"abcdef"_s, u"ghij\nkl\n"_s} << 200 << 4 << QStringList{u"abcd"_s, u"kl"_s};
+    QTest::newRow("nothing") << QStringList{} << 200 << 100 << QStringList{};
+}
+
+void FailureReportTest::keepsTheLastLines()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(int, maxLines);
+    QFETCH(int, maxLineBytes);
+    QFETCH(QStringList, expected);
+    LineTail tail(static_cast<std::size_t>(maxLines), static_cast<std::size_t>(maxLineBytes));
+    for (const QString& piece : pieces)
+        tail.append(piece.toStdString());
+    tail.finish();
+    QCOMPARE(fromStd(tail.lines()), expected);
+}
+
+void FailureReportTest::tellsNothingWhenThereIsNoFailure_data()
+{
+    QTest::addColumn<EmulatorOutcome>("end");
+    QTest::newRow("status 0, also when the user quit") << outcome(Kind::Exited, 0);
+    QTest::newRow("a stop was asked for, then status 1") << outcome(Kind::Exited, 1, true);
+    QTest::newRow("a stop was asked for, then killed") << outcome(Kind::Killed, SIGKILL, true);
+    QTest::newRow("killed by an interrupt") << outcome(Kind::Killed, SIGINT);
+    QTest::newRow("killed by a termination") << outcome(Kind::Killed, SIGTERM);
+    QTest::newRow("killed by a hang-up") << outcome(Kind::Killed, SIGHUP);
+}
+
+void FailureReportTest::tellsNothingWhenThereIsNoFailure()
+{
+    QFETCH(EmulatorOutcome, end);
+    const std::vector<std::string> tail = toStd(emulatorSaid("stderr-missing-files.txt"));
+    QVERIFY(!zendrix::adapter::reportFailure(end, tail, pacmanContext));
+}
+
+void FailureReportTest::tellsWhatWentWrong_data()
+{
+    QTest::addColumn<EmulatorOutcome>("end");
+    QTest::addColumn<QStringList>("tail");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("emulatorLines");
+    QTest::addColumn<QStringList>("searchedFolders");
+    // A few words the advice must hold.
+    QTest::addColumn<QString>("adviceHolds");
+
+    const QStringList missing = emulatorSaid("stderr-missing-files.txt");
+    QTest::newRow("missing files")
+        << outcome(Kind::Exited, 2) << missing << u"pacman"_s
+        << u"The emulator could not start pacman: files the game needs are missing or wrong."_s
+        << missing.mid(3)
+        << QStringList{u"/media/stick"_s, u"/home/pat/mame/roms"_s, u"/usr/share/games/mame/roms"_s}
+        << u"Put the complete ROM set pacman.zip into one of these folders (on Debian: "
+           "~/mame/roms)"_s;
+    QTest::newRow("missing files, no ROM name")
+        << outcome(Kind::Exited, 2) << missing << QString()
+        << u"The emulator could not start the game: files the game needs are missing or wrong."_s
+        << missing.mid(3)
+        << QStringList{u"/media/stick"_s, u"/home/pat/mame/roms"_s, u"/usr/share/games/mame/roms"_s}
+        << u"Put the game's ROM set into one of these folders"_s;
+
+    const QStringList unknown = emulatorSaid("stderr-unknown-system.txt");
+    QTest::newRow("unknown name, with the emulator's suggestions")
+        << outcome(Kind::Exited, 5) << QStringList{u"ALSA lib: noise"_s} + unknown << u"galagx"_s
+        << u"The emulator knows no game called galagx."_s << unknown << QStringList{}
+        << u"galaga.zip"_s;
+
+    QTest::newRow("a rejected option")
+        << outcome(Kind::Exited, 6)
+        << QStringList{u"Warning: noise"_s} + emulatorSaid("stderr-unknown-option.txt") << u"pong"_s
+        << u"The emulator refused an option it was given."_s
+        << QStringList{u"Error: unknown option: -notweak"_s} << QStringList{}
+        << u"the emulator knows no such option"_s;
+
+    QTest::newRow("another status: the whole tail")
+        << outcome(Kind::Exited, 3) << QStringList{QString(), u"a"_s, QString(), u"b"_s, QString()}
+        << u"pong"_s << u"The emulator stopped with status 3 (a fatal error)."_s
+        << QStringList{u"a"_s, QString(), u"b"_s} << QStringList{}
+        << u"The emulator's own lines above say what went wrong."_s;
+    QTest::newRow("a status it has no words for, nothing said")
+        << outcome(Kind::Exited, 7) << QStringList{} << u"pong"_s
+        << u"The emulator stopped with status 7."_s << QStringList{} << QStringList{}
+        << u"wrote nothing"_s;
+    QTest::newRow("a crash")
+        << outcome(Kind::Killed, SIGSEGV) << QStringList{u"last words"_s} << u"pong"_s
+        << u"The emulator stopped unexpectedly: it was killed by signal 11 (Segmentation fault)."_s
+        << QStringList{u"last words"_s} << QStringList{} << u"Start the game again."_s;
+    QTest::newRow("not found")
+        << outcome(Kind::NotFound, 0) << QStringList{} << QString()
+        << u"The emulator cannot be found: there is no mame on PATH apart from zendrix-mame "
+           "itself, and no /usr/games/mame."_s
+        << QStringList{} << QStringList{} << u"sudo apt-get install mame"_s;
+    QTest::newRow("cannot start")
+        << outcome(Kind::CannotStart, 0) << QStringList{} << u"pong"_s
+        << u"The emulator /usr/games/mame cannot be started: Exec format error."_s << QStringList{}
+        << QStringList{} << u"ZENDRIX_MAME"_s;
+}
+
+void FailureReportTest::tellsWhatWentWrong()
+{
+    QFETCH(EmulatorOutcome, end);
+    QFETCH(QStringList, tail);
+    QFETCH(QString, machine);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, emulatorLines);
+    QFETCH(QStringList, searchedFolders);
+    QFETCH(QString, adviceHolds);
+    StartContext context = pacmanContext;
+    context.machine = machine.toStdString();
+    const std::optional<FailureReport> report =
+        zendrix::adapter::reportFailure(end, toStd(tail), context);
+    QVERIFY(report);
+    QCOMPARE(QString::fromStdString(report->summary), summary);
+    QCOMPARE(fromStd(report->emulatorLines), emulatorLines);
+    QCOMPARE(fromStd(report->searchedFolders), searchedFolders);
+    QVERIFY2(QString::fromStdString(report->advice).contains(adviceHolds), report->advice.c_str());
+}
+
+void FailureReportTest::writesTheReportAsText()
+{
+    const FailureReport report{"Summary.", {"line 1", "  line 2"}, {"/a", "/b"}, "Do this."};
+    QCOMPARE(
+        QString::fromStdString(zendrix::adapter::reportText(report)),
+        u"Summary.\n\nThe emulator said:\n    line 1\n      line 2\n\nIt looked for the game's "
+        "files in:\n    /a\n    /b\n\nWhat to do: Do this.\n"_s);
+    const FailureReport bare{"Summary.", {}, {}, "Do this."};
+    QCOMPARE(QString::fromStdString(zendrix::adapter::reportText(bare)),
+             u"Summary.\n\nWhat to do: Do this.\n"_s);
+}
+
+QTEST_GUILESS_MAIN(FailureReportTest)
+#include "tst_failure_report.moc"
