@@ -31,16 +31,15 @@ namespace zendrix {
 
 namespace {
 
-struct DescriptorCloser
+struct FolderCloser
 {
-    int descriptor;
-    ~DescriptorCloser() { ::close(descriptor); }
+    void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
 // Where an entry goes: its type from the folder itself spares a stat for plain files and
 // folders; links, and file systems that do not report types, need one. A link that leads
 // nowhere (broken, or a loop) fails the stat and is left out.
-NameList* listFor(FolderContents& contents, int folder, const dirent64& entry)
+NameList* listFor(FolderContents& contents, int folder, const dirent& entry)
 {
     unsigned char type = entry.d_type;
     if (type == DT_LNK || type == DT_UNKNOWN) {
@@ -78,34 +77,33 @@ FolderReading readFolder(const QString& folder)
         reading.failure = systemErrorText(ENOENT);
         return reading;
     }
+    // readdir rather than QDirIterator, which decodes every name and makes a QFileInfo of it:
+    // several times the cost of the reading. O_DIRECTORY makes a file fail as "Not a directory".
     const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const std::unique_ptr<DIR, FolderCloser> entries(descriptor < 0 ? nullptr
+                                                                    : ::fdopendir(descriptor));
+    if (!entries) {
         reading.failure = systemErrorText(errno);
+        if (descriptor >= 0)
+            ::close(descriptor);
         return reading;
     }
-    const DescriptorCloser closer{descriptor};
     auto contents = std::make_shared<FolderContents>();
-    // getdents64 itself rather than readdir: one buffer of 256 KiB takes a thousand entries or
-    // more a call, where readdir's 32 KiB needs eight times the calls on a large folder.
-    constexpr size_t bufferSize = 256 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     for (;;) {
-        const ssize_t filled = ::getdents64(descriptor, buffer.get(), bufferSize);
-        if (filled < 0) {
-            reading.failure = systemErrorText(errno);
-            return reading;
-        }
-        if (filled == 0)
+        errno = 0;
+        const dirent* entry = ::readdir(entries.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                reading.failure = systemErrorText(errno);
+                return reading;
+            }
             break;
-        for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
-            at += entry->d_reclen;
-            // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
-            if (entry->d_name[0] == '.')
-                continue;
-            if (NameList* list = listFor(*contents, descriptor, *entry))
-                list->append(entry->d_name, std::strlen(entry->d_name));
         }
+        // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
+        if (entry->d_name[0] == '.')
+            continue;
+        if (NameList* list = listFor(*contents, descriptor, *entry))
+            list->append(entry->d_name, std::strlen(entry->d_name));
     }
     contents->folders.sortNaturally();
     contents->files.sortNaturally();
