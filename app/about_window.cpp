@@ -21,7 +21,7 @@ constexpr ControlSpec aboutControls[] = {
 //   name           kind              container  caption                                   left  top   width height tab font
     {u"Frame1",     K::Frame,         {},        {},                                          0,    0, 3855, 1215, 0},
     {u"Image1",     K::Image,         u"Frame1", {},                                        120,  170, 3615,  975, -1, F::Default, InitialState::Normal,
-                                                                                              u":/pictures/banner.jpg", u"Zendrix banner"},
+                                                                                              u":/pictures/banner.picture", u"Zendrix banner"},
     {u"Label1_0",   K::Label,         {},        u"By the Zendrix developers, December 2026", 240, 1320, 3495,  255, 1, F::CreditLine},
     {u"Label1_1",   K::Label,         {},        u"Visit the Zendrix web site for news!",     360, 1560, 3255,  255, 2, F::CreditLine},
     {u"Label2",     K::Label,         {},        u"Please report bugs to bugs@zendrix.invalid", 240, 1920, 3615, 255, 4},

@@ -1,6 +1,8 @@
 #include "app/control_table.h"
 
+#include "app/fitting_style.h"
 #include "app/fonts.h"
+#include "app/stored_picture.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
@@ -14,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResource>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -23,6 +26,31 @@ namespace zendrix {
 
 namespace {
 
+// Swallows the font change events of the widget it watches.
+class FontChangeFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::FontChange || QObject::eventFilter(watched, event);
+    }
+};
+
+void setControlFont(QWidget* control, const QFont& font)
+{
+    // A drop-down box makes its popup list on every font change, a good part of the window's
+    // start-up. The popup is the box's child and takes the box's font when it is made, so the
+    // box gets its font, before it is shown, without the event, and makes the popup on opening.
+    if (qobject_cast<QComboBox*>(control)) {
+        FontChangeFilter quiet;
+        control->installEventFilter(&quiet);
+        control->setFont(font);
+        control->removeEventFilter(&quiet);
+        return;
+    }
+    control->setFont(font);
+}
+
 QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 {
     auto* box = new QComboBox(parent);
@@ -30,6 +58,9 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
     box->setCurrentIndex(-1);
     box->setMaxVisibleItems(box->count());
     if (editable) {
+        // Placed first: a box without a size of its own is sized to its items when it becomes
+        // editable, measuring every item in a font it does not keep.
+        box->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         box->setEditable(true);
         // Typed text stays exactly as typed: no completion, and Enter adds no item.
         box->setCompleter(nullptr);
@@ -42,7 +73,9 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
 QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(spec.picture.toString()));
+    const QResource stored(spec.picture.toString());
+    label->setPixmap(
+        QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
     if (stretched) {
         label->setScaledContents(true);
         if (spec.border)
@@ -61,12 +94,16 @@ void useStandardBackground(QWidget* control)
     setOpaqueBackground(control, QGuiApplication::palette().color(QPalette::Window));
 }
 
-QWidget* makeControl(QWidget* parent, const ControlSpec& spec)
+QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font)
 {
     const QString caption = spec.caption.toString();
     switch (spec.kind) {
     case ControlKind::Frame: {
-        auto* frame = new QGroupBox(caption, parent);
+        // A frame measures its caption when it gets it, so the caption waits for the frame's
+        // font: measuring in the application's font would load a face for nothing.
+        auto* frame = new QGroupBox(parent);
+        setControlFont(frame, font);
+        frame->setTitle(caption);
         useStandardBackground(frame);
         return frame;
     }
@@ -147,15 +184,23 @@ QString withoutMnemonic(QStringView caption)
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs)
 {
     QHash<QString, QWidget*> controls;
+    const ControlFonts fonts;
+    FittingStyle* fitting = nullptr; // one for the frames and option buttons, made when needed
     for (const ControlSpec& spec : specs) {
         // A container must come before its controls.
         QWidget* container =
             spec.container.isEmpty() ? client : requireControl<QWidget>(controls, spec.container);
 
-        QWidget* control = makeControl(container, spec);
+        const QFont font = fonts.font(spec.font);
+        QWidget* control = makeControl(container, spec, font);
         control->setObjectName(spec.name.toString());
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
-        control->setFont(fontFor(spec.font));
+        if (spec.kind == ControlKind::OptionButton || spec.kind == ControlKind::Frame) {
+            if (!fitting)
+                fitting = new FittingStyle(client);
+            control->setStyle(fitting);
+        }
+        setControlFont(control, font);
         control->setEnabled(spec.state != InitialState::Disabled);
         if (!spec.accessibleName.isEmpty())
             control->setAccessibleName(spec.accessibleName.toString());

@@ -13,13 +13,22 @@ enum class FontRole
     CreditLine,   // the About window's credit lines: bold
 };
 
-// The windows ask for their fonts by their classic names; this maps each name to a face that is
-// installed where the classic one is not (Comic Neue for Comic Sans MS, a sans face for the
-// others), so the captions keep their size and fit their controls.
-void installFontSubstitutions();
+// The fonts of the windows' controls, one per role. Each role names a classic face (MS Sans
+// Serif, Small Fonts, Comic Sans MS); where that face is not installed, the role uses the face
+// its captions were fitted to instead: Liberation Sans, drawn narrower for the window's font, and
+// Comic Neue. The fallback is asked for by name, so that no search for a substitute runs.
+class ControlFonts
+{
+public:
+    ControlFonts(); // looks up which classic faces are installed
 
-// The font of a control with the given role; every attribute is set, so no caption inherits bold
-// or underline from the frame it sits in.
-QFont fontFor(FontRole role);
+    // Every attribute is set, so no caption inherits bold or underline from its frame.
+    QFont font(FontRole role) const;
+
+private:
+    bool m_classicWindowFace;
+    bool m_classicSmallFace;
+    bool m_classicComicFace;
+};
 
 } // namespace zendrix

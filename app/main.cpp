@@ -1,4 +1,3 @@
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
 #include "packaging/version.h"
@@ -16,7 +15,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(u"Zendrix"_s);
     QApplication::setApplicationVersion(QStringView(zendrix::versionText).toString());
     QGuiApplication::setDesktopFileName(u"zendrix"_s);
-    zendrix::installFontSubstitutions();
 
     zendrix::MainWindow window(zendrix::systemServices());
     window.show();

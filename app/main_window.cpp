@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/control_table.h"
+#include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
 #include "app/window_placement.h"
 #include "browse/browser_group.h"
@@ -43,7 +44,7 @@ constexpr QStringView volumeScale = u"0  .  .  .         Volume Control         
 constexpr ControlSpec mainWindowControls[] = {
 //   name            kind              container  caption                  left  top   width height tab font
     {u"Picture2",    K::PictureBox,    {},        {},                       480,    0, 7575, 1575, 33, F::Default, InitialState::Normal,
-                                                                            u":/pictures/banner.jpg", u"Zendrix banner"},
+                                                                            u":/pictures/banner.picture", u"Zendrix banner"},
     {u"Frame6",      K::Frame,         {},        u"Locate Your Mame Folder", 120, 1680, 3735, 1935, 16, F::FrameCaption},
     {u"mamedrive",   K::DriveList,     u"Frame6", {},                       120,  200, 2055,  315, 17, F::Default, InitialState::Normal, {},
                                                                             u"Emulator drive"},
@@ -102,7 +103,7 @@ constexpr ControlSpec mainWindowControls[] = {
     {u"Showconfig",  K::CommandButton, {},        u"Show Config",          3960, 6960, 1455,  375,  1},
     {u"Startgame",   K::CommandButton, {},        u"Start Game",           3960, 6480, 1455,  375,  0},
     {u"Image1",      K::Image,         {},        {},                      5520, 6480, 3030, 1830, -1, F::Default, InitialState::Normal,
-                                                                            u":/pictures/author.jpg", u"Author's handle", true},
+                                                                            u":/pictures/author.picture", u"Author's handle", true},
 };
 // clang-format on
 
@@ -224,9 +225,14 @@ void MainWindow::createBrowserGroups()
 
 void MainWindow::createMenus()
 {
+    // The menus use the window's font, as the design's toolkit drew its menus in the same
+    // MS Sans Serif 8 pt; this also spares loading a face for the menu bar alone.
+    const QFont font = ControlFonts().font(FontRole::Default);
+    menuBar()->setFont(font);
     for (const MenuSpec& spec : menus) {
         QMenu* menu = menuBar()->addMenu(spec.caption.toString());
         menu->setObjectName(spec.name.toString());
+        menu->setFont(font);
         for (const MenuItemSpec& item : menuItems) {
             if (item.menu != spec.name)
                 continue;

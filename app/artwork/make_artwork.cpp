@@ -1,9 +1,9 @@
 // Draws the program's pictures: the banner, the author's picture and the icons.
 // Run at build time: make_artwork OUTPUT_FOLDER
 //
-//   banner.jpg       500 x 120, "ZENDRIX V" and the version in metallic letters over dark purple
+//   banner.picture   500 x 120, "ZENDRIX V" and the version in metallic letters over dark purple
 //                    with glowing light streaks
-//   author.jpg       320 x 240, the authors' handle in the same letters over black with streaks
+//   author.picture   320 x 240, the authors' handle in the same letters over black with streaks
 //   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
 //   zendrix-16.png   and a black game pad below them
 //   zendrix-48.png,  the same icon in full colour for the desktop's icon theme: a rounded, shaded
@@ -12,9 +12,14 @@
 //   zendrix-256.png
 //   zendrix.svg      that full-colour icon as a scalable picture, from the same drawing
 //   folder-*.png     the directory lists' closed and open folders, at 16 and 32 pixels
+//
+// The banner and the author's picture are baseline JPEG pictures, stored as they decode, in the
+// window's pixel format (app/stored_picture.h): the program shows them without decoding anything.
 
+#include "app/stored_picture.h"
 #include "packaging/version.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -245,12 +250,35 @@ QImage folderPicture(int size, bool open)
     return image;
 }
 
+// The picture as a baseline JPEG of it decodes.
+QImage asJpeg(const QImage& image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92); // the writer makes baseline JPEGs: no progressive scans
+    if (!writer.write(image))
+        return {};
+    return QImage::fromData(jpeg, "jpeg");
+}
+
+bool saveStored(const QImage& image, const QDir& folder, const QString& name)
+{
+    QFile file(folder.filePath(name));
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) ||
+        file.write(zendrix::storedPicture(image)) < 0) {
+        std::fprintf(stderr, "make_artwork: cannot write %s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
     QImageWriter writer(folder.filePath(name));
-    if (name.endsWith(u".jpg"))
-        writer.setQuality(92); // the writer makes baseline JPEGs: no progressive scans
-    if (!writer.write(image)) {
+    if (image.isNull() || !writer.write(image)) {
         std::fprintf(stderr, "make_artwork: cannot write %s: %s\n", qPrintable(writer.fileName()),
                      qPrintable(writer.errorString()));
         return false;
@@ -268,8 +296,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));
-    const bool ok = save(banner(), folder, u"banner.jpg"_s) &&
-                    save(authorPicture(), folder, u"author.jpg"_s) &&
+    const bool ok = saveStored(asJpeg(banner()), folder, u"banner.picture"_s) &&
+                    saveStored(asJpeg(authorPicture()), folder, u"author.picture"_s) &&
                     save(icon(32), folder, u"zendrix-32.png"_s) &&
                     save(icon(16), folder, u"zendrix-16.png"_s) &&
                     save(fullColourIcon(48), folder, u"zendrix-48.png"_s) &&

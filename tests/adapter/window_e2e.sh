@@ -31,9 +31,7 @@ adapter_pid=$!
 window=$(zendrix_wait_windows 1 '^zendrix-mame$' 60) ||
     fail "expected the adapter's window within 60 s, found: ${window:-none}"
 kill -0 "$adapter_pid" 2>/dev/null || fail "the adapter ended while its window was open"
-xdotool windowfocus --sync "$window"
-xdotool key Return
-zendrix_wait_until 30 zendrix_window_count_is 0 '^zendrix-mame$' ||
+zendrix_press_until "$window" Return 60 zendrix_window_count_is 0 '^zendrix-mame$' ||
     fail "the window did not close with Enter"
 zendrix_wait_exit "$adapter_pid" 30 || fail "the adapter did not end once its window closed"
 status=0

@@ -2,7 +2,6 @@
 // the ways to close it.
 
 #include "app/control_table.h"
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
@@ -13,6 +12,7 @@
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -141,7 +141,6 @@ private:
 void MainWindowTest::initTestCase()
 {
     QApplication::setApplicationName(u"Zendrix"_s);
-    zendrix::installFontSubstitutions();
 }
 
 void MainWindowTest::init()
@@ -405,28 +404,41 @@ void MainWindowTest::fonts()
     const auto fontOf = [this](const char* name) {
         return find(QString::fromLatin1(name))->font();
     };
+    // The classic face where it is installed, else the face the captions were fitted to.
+    const QStringList installed = QFontDatabase::families();
+    const auto faceOf = [&installed](const QString& classic, const QString& fallback) {
+        return installed.contains(classic) ? classic : fallback;
+    };
+    const QString window = faceOf(u"MS Sans Serif"_s, u"Liberation Sans"_s);
 
     const QFont label = fontOf("Label2_0");
-    QCOMPARE(label.family(), u"Comic Sans MS"_s);
+    QCOMPARE(label.family(), faceOf(u"Comic Sans MS"_s, u"Comic Neue"_s));
     QVERIFY(label.bold() && label.underline());
     QCOMPARE(label.pointSizeF(), 8.25);
-    if (QFontDatabase::families().contains(u"Comic Neue"_s))
-        QCOMPARE(QFontInfo(label).family(), u"Comic Neue"_s);
+    QCOMPARE(QFontInfo(label).family(), label.family()); // installed by the install step
 
     const QFont frame = fontOf("Frame3");
-    QCOMPARE(frame.family(), u"MS Sans Serif"_s);
+    QCOMPARE(frame.family(), window);
     QVERIFY(frame.bold() && frame.underline());
 
     const QFont innerFrame = fontOf("Frame8");
-    QCOMPARE(innerFrame.family(), u"Small Fonts"_s);
+    QCOMPARE(innerFrame.family(), faceOf(u"Small Fonts"_s, u"Liberation Sans"_s));
     QCOMPARE(innerFrame.pointSizeF(), 6.75);
     QVERIFY(!innerFrame.bold());
 
     // Controls inside a bold, underlined frame keep the window's plain font.
     for (const char* name : {"Tweak", "screenmode", "meter", "clockwise", "Option4", "mamedir"}) {
         const QFont font = fontOf(name);
-        QCOMPARE(font.family(), u"MS Sans Serif"_s);
+        QCOMPARE(font.family(), window);
+        QCOMPARE(QFontInfo(font).family(), window);
         QVERIFY2(!font.bold() && !font.underline(), name);
+    }
+    // A drop-down box's text field and list show its own font, not its frame's.
+    for (const char* name : {"screenmode", "Soundcard", "drvbrowser"}) {
+        auto* box = find<QComboBox>(QString::fromLatin1(name));
+        QCOMPARE(box->view()->font(), box->font());
+        if (box->lineEdit())
+            QCOMPARE(box->lineEdit()->font(), box->font());
     }
 }
 

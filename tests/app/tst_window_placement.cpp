@@ -1,7 +1,6 @@
 // Windows keep their place where they fit on the screen and move just enough where they do not.
 // Runs on a screen of 960 x 600 logical pixels (1920 x 1200 at twice the scale).
 
-#include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/window_placement.h"
 #include "tests/support/deadline.h"
@@ -28,7 +27,6 @@ private slots:
 void WindowPlacementTest::initTestCase()
 {
     QApplication::setApplicationName(u"Zendrix"_s);
-    zendrix::installFontSubstitutions();
 }
 
 void WindowPlacementTest::keptInside_data()

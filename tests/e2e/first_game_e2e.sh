@@ -98,8 +98,7 @@ zendrix_wait_until 60 session_ended ||
         "$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null)"
 
 kill -0 "$frontend" 2>/dev/null || fail "Zendrix ended: $(cat "$work/zendrix.log")"
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+x
+zendrix_close_with_ctrl_x "$window" 60 || fail "the window did not close after Ctrl+X"
 zendrix_wait_exit "$frontend" 30 || fail "Zendrix did not end after Ctrl+X"
 wait "$frontend" || fail "Zendrix exited with status $?"
 echo "first_game_e2e: zendrix-mame picked in the window ran pong; the emulator exited with 0"

@@ -29,28 +29,26 @@ geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 # The client area is 558 logical pixels high (1116 here) below the menu bar, 116 (232) from
 # the top at its place: it would reach down to 1348. It ends on the panel's edge instead, and
 # keeps its place across, 211 (422) from the left.
-geometry "$window"
-[ "$X" -eq 422 ] || fail "the window is $X pixels from the left, not 422"
-[ $((Y + HEIGHT)) -eq 1160 ] || fail "the window reaches down to $((Y + HEIGHT)), not 1160"
+placed() { geometry "$window"; [ "$X" -eq 422 ] && [ $((Y + HEIGHT)) -eq 1160 ]; }
+zendrix_wait_until 30 placed ||
+    fail "the window is at $X,$Y, $HEIGHT high: not 422 from the left and down to 1160"
 menu=$((HEIGHT - 1116))
 
 # "Start Game" holds the focus from the start, and Enter presses it: with no executable
 # selected nothing starts, and one line on standard error says so.
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers Return
-zendrix_wait_until 30 grep -q '^Cannot start' "$work/zendrix.log" ||
+zendrix_press_until "$window" Return 60 grep -q '^Cannot start' "$work/zendrix.log" ||
     fail "Enter at the start did not press Start Game: $(cat "$work/zendrix.log")"
 
 # about_opens_at X Y: Ctrl+A opens the About window with its client area at X, Y; Enter closes it.
 about_opens_at() {
-    xdotool windowfocus --sync "$window"
-    xdotool key --clearmodifiers ctrl+a
-    about=$(zendrix_wait_windows 1 '^About Zendrix V0\.001$' 60) || fail "no About window"
-    geometry "$about"
-    [ "$X,$Y" = "$1,$2" ] || fail "the About window opened at $X,$Y, not $1,$2"
-    xdotool windowfocus --sync "$about"
-    xdotool key --clearmodifiers Return
-    zendrix_wait_until 30 zendrix_window_count_is 0 '^About Zendrix' || fail "Enter left About open"
+    zendrix_press_until "$window" ctrl+a 60 zendrix_window_count_is 1 '^About Zendrix V0\.001$' ||
+        fail "Ctrl+A opened no About window"
+    about=$(zendrix_visible_windows '^About Zendrix V0\.001$')
+    local want="$1,$2"
+    zendrix_wait_until 30 eval 'geometry "$about"; [ "$X,$Y" = "$want" ]' ||
+        fail "the About window opened at $X,$Y, not $want"
+    zendrix_press_until "$about" Return 60 zendrix_window_count_is 0 '^About Zendrix' ||
+        fail "Enter left About open"
 }
 
 # Over the main window's middle: 157 and 214 logical pixels (314, 428) from its client area.
@@ -62,8 +60,7 @@ zendrix_wait_until 30 eval 'geometry "$window"; [ "$X,$Y" = 100,20 ]' ||
     fail "the main window did not move to 100,20"
 about_opens_at $((100 + 314)) $((20 + menu + 428))
 
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+x
+zendrix_close_with_ctrl_x "$window" 60 || fail "the main window did not close after Ctrl+X"
 zendrix_wait_exit "$pid" 30 || fail "the program did not end after Ctrl+X"
 wait "$pid" || fail "the program exited with status $?"
 echo "placement_e2e: main window at 422,$main_y above the panel; Enter pressed Start Game; About over its middle, also moved"

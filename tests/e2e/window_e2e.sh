@@ -32,15 +32,8 @@ for window in $windows; do
 done
 grep -qi 'usage\|unknown option' "$work/first.log" && fail "arguments were parsed: $(cat "$work/first.log")"
 
-# One window at a time: each must be gone before the next is closed, so that a key meant for
-# one can never reach the other.
-left=2
 for window in $windows; do
-    xdotool windowfocus --sync "$window"
-    xdotool key --clearmodifiers ctrl+x
-    left=$((left - 1))
-    zendrix_wait_until 30 zendrix_window_count_is "$left" '^Zendrix V0\.001' ||
-        fail "window $window did not close after Ctrl+X"
+    zendrix_close_with_ctrl_x "$window" 60 || fail "window $window did not close after Ctrl+X"
 done
 
 zendrix_wait_exit "$first" 30 || fail "the first copy did not end after Ctrl+X"

@@ -57,3 +57,35 @@ zendrix_wait_windows() {
         sleep 0.1
     done
 }
+
+# zendrix_window_shown WINDOW: whether the window with id WINDOW exists and is mapped.
+zendrix_window_shown() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# zendrix_press_until WINDOW KEY SECONDS COMMAND...: focuses WINDOW and presses KEY until COMMAND
+# succeeds; fails after SECONDS. A program that has just been mapped may still take the focus for
+# itself (or for another of its windows) after ours was given, and a key sent then is lost or
+# reaches another window; so the key is pressed again while its effect has not shown. Use it only
+# for keys that may be pressed twice.
+zendrix_press_until() {
+    local window=$1 key=$2 deadline=$((SECONDS + $3))
+    shift 3
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key --clearmodifiers "$key"
+        zendrix_wait_until 5 "$@" && return 0
+    done
+}
+
+# zendrix_window_gone WINDOW: whether the window with id WINDOW is no longer shown.
+zendrix_window_gone() {
+    ! zendrix_window_shown "$1"
+}
+
+# zendrix_close_with_ctrl_x WINDOW SECONDS: presses Ctrl+X in WINDOW until it is gone; Ctrl+X
+# closes only the window that gets it.
+zendrix_close_with_ctrl_x() {
+    zendrix_press_until "$1" ctrl+x "$2" zendrix_window_gone "$1"
+}
