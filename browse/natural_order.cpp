@@ -349,15 +349,8 @@ struct Record
 void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTable& keys,
                size_t depth, int byte)
 {
-    constexpr size_t fewEnoughToCompare = 64;
-    if (records.size() <= fewEnoughToCompare) {
-        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-            if (a.chunk != b.chunk)
-                return a.chunk < b.chunk;
-            return keys.before(a.name, b.name, depth + 8);
-        });
-        return;
-    }
+    // Records that agree on their chunks compare on the next eight key bytes, loaded once each,
+    // rather than on their keys fetched for each comparison.
     if (byte == 8) {
         const bool anyLonger = std::any_of(records.begin(), records.end(), [&](const Record& r) {
             return keys.length(r.name) > depth + 8;
@@ -373,6 +366,15 @@ void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTa
         byte = 0;
         for (Record& record : records)
             record.chunk = keys.chunk(record.name, depth);
+    }
+    constexpr size_t fewEnoughToCompare = 64;
+    if (records.size() <= fewEnoughToCompare) {
+        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            if (a.chunk != b.chunk)
+                return a.chunk < b.chunk;
+            return keys.before(a.name, b.name, depth + 8);
+        });
+        return;
     }
     const int shift = 56 - 8 * byte;
     std::array<std::uint32_t, 257> starts{};
