@@ -211,10 +211,12 @@ void MainWindow::createControls()
 
 void MainWindow::createBrowserGroups()
 {
+    // Both groups start on the current folder: one read serves their four lists.
+    const ShownFolder start = readStartFolder();
     auto* emulator = new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
-                                      m_controls.emulatorFiles, this);
-    auto* rom =
-        new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles, this);
+                                      m_controls.emulatorFiles, start, this);
+    auto* rom = new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles,
+                                 start, this);
     for (BrowserGroup* group : {emulator, rom}) {
         connect(group, &BrowserGroup::readFailed, this,
                 [this](const QString& message) { m_services.showMessage(this, message); });

@@ -1,26 +1,25 @@
-// Times the file list on folders of 1,000, 10,000 and 100,000 files against three other ways of
-// showing a folder's files: a bare readdir loop (the floor), the reference design (readdir, plain
-// std::sort, QStringListModel, QListView with uniform item sizes) and QFileSystemModel, as Qt's
-// file dialogs use it. Every design runs in turn in each round, on a warm cache; the figures are
-// medians. Prints a table and exits 0; it checks nothing.
+// Times the open of a browser group (its folder list and file list, until both have painted) on
+// folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass over the same
+// folder, side by side in each round on a warm cache; medians. Also the start-up of a window's
+// two groups in such a folder, the memory the lists keep, and the natural sort alone against
+// QCollatorSortKey. Prints its figures, the summary lines last, and exits 0; it checks nothing.
 
+#include "browse/browser_group.h"
 #include "browse/directory_list.h"
+#include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "browse/folder_reading.h"
+#include "names/name_codec.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileSystemModel>
-#include <QListView>
-#include <QScrollBar>
 #include <QSet>
-#include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -32,14 +31,20 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using namespace zendrix;
 
 namespace {
 
-constexpr QSize viewSize(300, 400);
+// The ROM group's lists as the window has them: dirbrowser 2055 x 3855 twips, filebrowser
+// 2175 x 4350, at 15 twips a pixel.
+constexpr QSize folderListSize(137, 257);
+constexpr QSize fileListSize(145, 290);
+constexpr QSize groupSize(folderListSize.width() + fileListSize.width() + 10, 330);
 
 // Bytes the program holds on the heap, from every malloc arena, mapped blocks included.
 double heapBytes()
 {
+    malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd);
 }
@@ -51,239 +56,244 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double millisecondsOf(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Names in the manner of a ROM folder: short names with and without numbers, numbered sets,
-// mixed case and spaces, most of them zip archives.
-QStringList romNames(int count)
+// mixed case and spaces, a few accented, most of them zip archives.
+QStringList romNames(int count, std::mt19937& random)
 {
     static const char* const syllables[] = {"pac", "gal",  "ax",  "sf", "ms",   "lug", "don",
                                             "key", "kong", "ro",  "bo", "tron", "mk",  "xe",
                                             "vi",  "ous",  "ast", "er", "oid",  "ga"};
     static const char* const extensions[] = {".zip", ".zip", ".zip", ".7z", ".chd"};
-    std::mt19937 random(1984);
     std::uniform_int_distribution<int> syllable(0, 19);
     std::uniform_int_distribution<int> syllableCount(1, 4);
-    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> kind(0, 19);
     std::uniform_int_distribution<int> number(1, 99999);
     std::uniform_int_distribution<int> extension(0, 4);
     QSet<QString> names;
+    names.reserve(count);
     while (names.size() < count) {
         QString name;
         for (int i = syllableCount(random); i > 0; --i)
             name += QString::fromLatin1(syllables[syllable(random)]);
         const int shape = kind(random);
-        if (shape < 4)
+        if (shape < 8)
             name += QString::number(number(random) % 100);
-        else if (shape < 6)
+        else if (shape < 12)
             name = u"game"_s + QString::number(number(random));
-        else if (shape == 6)
+        else if (shape < 14)
             name = name.toUpper() + u" (Rev "_s + QString::number(number(random) % 10) + u')';
+        else if (shape == 14)
+            name = u"Élan "_s + name;
         names.insert(name + QString::fromLatin1(extensions[extension(random)]));
     }
     return QStringList(names.begin(), names.end());
 }
 
-void makeFolderOfFiles(const QString& folder, int count)
+void touch(const QByteArray& path)
 {
+    const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+// `count` entries: a tenth of them subfolders, one in a hundred a dot-file, one in five hundred
+// each a link to a file, a link to a folder and a broken link, and a fifo; the rest plain files.
+// So the filters do their real work, each link costing a stat.
+void makeFolder(const QString& folder, int count)
+{
+    std::mt19937 random(1984);
+    const QStringList names = romNames(count, random);
+    const QByteArray base = encodeName(folder) + '/';
     QDir().mkpath(folder);
-    for (const QString& name : romNames(count)) {
-        const int descriptor =
-            ::open(QFile::encodeName(folder + u'/' + name).constData(), O_WRONLY | O_CREAT, 0644);
-        if (descriptor >= 0)
-            ::close(descriptor);
+    const auto path = [&](const QByteArray& name) {
+        return QByteArray(base + name);
+    };
+    int at = 0;
+    const auto next = [&] {
+        return encodeName(names[at++]);
+    };
+    for (int i = 0; i < count / 10; ++i)
+        ::mkdir(path(next()).constData(), 0755);
+    for (int i = 0; i < count / 500; ++i) {
+        ::symlink(encodeName(names[i]).constData(), path("folder link " + next()).constData());
+        ::symlink(encodeName(names[count - 1 - i]).constData(),
+                  path("link to " + next()).constData());
+        ::symlink("no such file", path("broken " + next()).constData());
     }
+    for (int i = 0; i < count / 100; ++i)
+        touch(path('.' + next()));
+    ::mkfifo(path("a fifo").constData(), 0644);
+    ++at;
+    while (at < count)
+        touch(path(next()));
 }
 
-void showAndPaint(QListView& view)
+// The floor: one pass of the system call that reads a folder, over a buffer as large as the
+// browser's.
+int getdentsPass(const QByteArray& folder)
 {
-    // Runs the view's delayed layout, then paints it at once.
-    QCoreApplication::processEvents();
-    view.viewport()->repaint();
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    static char buffer[256 * 1024];
+    int entries = 0;
+    for (ssize_t filled; (filled = ::getdents64(descriptor, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < filled; ++entries)
+            at += reinterpret_cast<const dirent64*>(buffer + at)->d_reclen;
+    }
+    ::close(descriptor);
+    return entries;
 }
 
-struct Sample
+// One browser group as the main window has it, on the machine's drives.
+struct Group
 {
-    double milliseconds = 0;
-    double heapMegabytes = 0;
+    explicit Group(QWidget* window, const ShownFolder& start, int left = 0)
+        : drives(new DriveList(window)), folders(new DirectoryList(window)),
+          files(new FileList(window)),
+          group(new BrowserGroup(drives, folders, files, start, window))
+    {
+        drives->setGeometry(left, 0, folderListSize.width(), 21);
+        folders->setGeometry(QRect(QPoint(left, 30), folderListSize));
+        files->setGeometry(QRect(QPoint(left + folderListSize.width() + 10, 30), fileListSize));
+    }
+
+    void paint()
+    {
+        QCoreApplication::processEvents();
+        folders->viewport()->repaint();
+        files->viewport()->repaint();
+    }
+
+    DriveList* drives;
+    DirectoryList* folders;
+    FileList* files;
+    BrowserGroup* group;
 };
 
-// Runs `load` between two heap readings and a timer; `view` is painted inside the timing.
-template <typename Load> Sample measure(Load&& load)
+struct Figures
 {
-    malloc_trim(0);
-    const double heapBefore = heapBytes();
-    QElapsedTimer timer;
-    timer.start();
-    load();
-    Sample sample;
-    sample.milliseconds = double(timer.nsecsElapsed()) / 1e6;
-    sample.heapMegabytes = (heapBytes() - heapBefore) / 1e6;
-    return sample;
-}
-
-int bareReaddirLoop(const QString& folder)
-{
-    int files = 0;
-    DIR* entries = opendir(QFile::encodeName(folder).constData());
-    if (entries == nullptr)
-        return 0;
-    while (const dirent* entry = readdir(entries)) {
-        if (entry->d_type == DT_REG)
-            ++files;
-    }
-    closedir(entries);
-    return files;
-}
-
-struct Scrolling
-{
-    double jumpToEnd = 0;
-    double pageMedian = 0;
-    double pageSlowest = 0;
+    double floor = 0;
+    double open = 0;
+    double openRatio = 0;
+    double startUp = 0;
+    double bytesPerName = 0;
+    qsizetype listed = 0;
 };
 
-Scrolling measureScrolling(QListView& view)
+Figures measureFolder(const QString& folder, int rounds)
 {
-    Scrolling scrolling;
-    QElapsedTimer timer;
-    timer.start();
-    view.scrollToBottom();
-    view.viewport()->repaint();
-    scrolling.jumpToEnd = double(timer.nsecsElapsed()) / 1e6;
-    view.scrollToTop();
-    std::vector<double> pages;
-    QScrollBar* bar = view.verticalScrollBar();
-    for (int page = 0; page < 50 && bar->value() < bar->maximum(); ++page) {
-        timer.restart();
-        bar->setValue(bar->value() + bar->pageStep());
-        view.viewport()->repaint();
-        pages.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    if (!pages.empty()) {
-        scrolling.pageMedian = median(pages);
-        scrolling.pageSlowest = *std::max_element(pages.begin(), pages.end());
-    }
-    return scrolling;
-}
+    const QByteArray folderBytes = encodeName(folder);
+    const QString empty = folder + u"-empty"_s;
+    QDir().mkpath(empty);
+    Figures figures;
 
-struct Design
-{
-    const char* name;
-    int rounds = 0;
-    std::function<Sample(const QString& folder, int count)> run;
-    std::vector<double> times = {};
-    std::vector<double> heaps = {};
-};
-
-Sample runReference(const QString& folder, int)
-{
-    QListView view;
-    QStringListModel model;
-    view.setUniformItemSizes(true);
-    view.setModel(&model);
-    view.resize(viewSize);
-    view.show();
-    return measure([&] {
-        QStringList names;
-        DIR* entries = opendir(QFile::encodeName(folder).constData());
-        while (const dirent* entry = readdir(entries)) {
-            if (entry->d_type == DT_REG)
-                names.append(QFile::decodeName(entry->d_name));
-        }
-        closedir(entries);
-        std::sort(names.begin(), names.end());
-        model.setStringList(names);
-        showAndPaint(view);
-    });
-}
-
-Sample runFileList(const QString& folder, int)
-{
     QWidget window;
-    zendrix::FileList files(&window);
-    files.resize(viewSize);
-    window.resize(viewSize);
+    window.resize(groupSize);
+    Group group(&window, readStartFolder());
     window.show();
-    return measure([&] {
-        files.setFolder(folder);
-        showAndPaint(files);
-    });
+    group.folders->setPath(folder);
+    group.paint();
+    std::vector<double> floors;
+    std::vector<double> opens;
+    for (int round = 0; round < rounds; ++round) {
+        floors.push_back(millisecondsOf([&] { getdentsPass(folderBytes); }));
+        opens.push_back(millisecondsOf([&] {
+            group.folders->setPath(folder);
+            group.paint();
+        }));
+    }
+    figures.floor = median(floors);
+    figures.open = median(opens);
+    // The machine may be busy: each round's open against the floor measured right before it.
+    std::vector<double> ratios;
+    for (size_t round = 0; round < opens.size(); ++round)
+        ratios.push_back(opens[round] / floors[round]);
+    figures.openRatio = median(ratios);
+
+    // What the lists keep: the heap with the group on an empty folder and on this one.
+    group.folders->setPath(empty);
+    group.paint();
+    const double before = heapBytes();
+    group.folders->setPath(folder);
+    group.paint();
+    const double after = heapBytes();
+    const FolderContents& contents = *group.folders->shown().reading.contents;
+    double nameBytes = 0;
+    for (const NameList* names : {&contents.folders, &contents.files}) {
+        for (qsizetype row = 0; row < names->size(); ++row)
+            nameBytes += double(names->bytesAt(row).size());
+    }
+    figures.listed = contents.folders.size() + contents.files.size();
+    figures.bytesPerName = (after - before - nameBytes) / double(figures.listed);
+
+    // Start-up: a window's two groups made on the folder, until their four lists have painted.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    std::vector<double> startRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const double floor = millisecondsOf([&] { getdentsPass(folderBytes); });
+        startRatios.push_back(millisecondsOf([&] {
+                                  QWidget startWindow;
+                                  startWindow.resize(2 * groupSize.width(), groupSize.height());
+                                  const ShownFolder start = readStartFolder();
+                                  Group emulator(&startWindow, start);
+                                  Group roms(&startWindow, start, groupSize.width());
+                                  startWindow.show();
+                                  emulator.paint();
+                                  roms.paint();
+                              }) /
+                              floor);
+    }
+    QDir::setCurrent(previous);
+    figures.startUp = median(startRatios);
+    return figures;
 }
 
-Sample runDirectoryList(const QString& folder, int)
+// The natural sort of the folder's file names alone, against QCollatorSortKey (en_US, numbers
+// as numbers, case ignored) on the same names.
+void measureSort(const QString& folder, int rounds)
 {
-    QWidget window;
-    zendrix::DirectoryList folders(&window);
-    folders.resize(viewSize);
-    window.resize(viewSize);
-    window.show();
-    return measure([&] {
-        folders.setPath(folder);
-        showAndPaint(folders);
-    });
-}
-
-Sample runFileSystemModel(const QString& folder, int count)
-{
-    QListView view;
-    QFileSystemModel model;
-    view.resize(viewSize);
-    view.show();
-    return measure([&] {
-        const QModelIndex root = model.setRootPath(folder);
-        view.setModel(&model);
-        view.setRootIndex(root);
-        QElapsedTimer patience;
-        patience.start();
-        while (model.rowCount(root) < count && patience.elapsed() < 120000) {
-            if (model.canFetchMore(root))
-                model.fetchMore(root);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        showAndPaint(view);
-    });
-}
-
-Sample runEntryList(const QString& folder, int)
-{
+    const FolderReading reading = readFolder(folder);
+    const NameList& files = reading.contents->files;
+    std::vector<double> ours;
+    std::vector<double> collator;
     QStringList names;
-    return measure([&] { names = QDir(folder).entryList(QDir::Files, QDir::Name); });
-}
-
-Sample runBareLoop(const QString& folder, int)
-{
-    return measure([&] { bareReaddirLoop(folder); });
-}
-
-const Design& designNamed(const std::vector<Design>& designs, const char* name)
-{
-    return *std::find_if(designs.begin(), designs.end(),
-                         [&](const Design& design) { return qstrcmp(design.name, name) == 0; });
-}
-
-void report(int count, const std::vector<Design>& designs, const Scrolling& ours,
-            const Scrolling& reference)
-{
-    const double referenceTime = median(designNamed(designs, "reference design").times);
-    std::printf("\n%d files\n", count);
-    std::printf("  %-34s %10s %12s %9s\n", "design", "time ms", "x reference", "heap MB");
-    for (const Design& design : designs) {
-        const double time = median(design.times);
-        std::printf("  %-34s %10.1f %12.2f %9.1f\n", design.name, time, time / referenceTime,
-                    median(design.heaps));
+    for (qsizetype row = 0; row < files.size(); ++row)
+        names.append(files.nameAt(row));
+    std::mt19937 random(7);
+    std::shuffle(names.begin(), names.end(), random);
+    std::vector<QByteArray> encoded;
+    for (const QString& name : std::as_const(names))
+        encoded.push_back(encodeName(name));
+    QCollator english(QLocale(u"en_US"_s));
+    english.setNumericMode(true);
+    english.setCaseSensitivity(Qt::CaseInsensitive);
+    for (int round = 0; round < rounds; ++round) {
+        NameList unsorted;
+        for (const QByteArray& name : encoded)
+            unsorted.append(name.constData(), size_t(name.size()));
+        ours.push_back(millisecondsOf([&] { unsorted.sortNaturally(); }));
+        collator.push_back(millisecondsOf([&] {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(size_t(names.size()));
+            for (const QString& name : std::as_const(names))
+                keys.push_back(english.sortKey(name));
+            std::vector<int> order(keys.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = int(i);
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        }));
     }
-    std::printf("  scrolling, our file list:  jump to the end %.2f ms, page down median %.2f ms, "
-                "slowest %.2f ms\n",
-                ours.jumpToEnd, ours.pageMedian, ours.pageSlowest);
-    std::printf("  scrolling, reference:      jump to the end %.2f ms, page down median %.2f ms, "
-                "slowest %.2f ms\n",
-                reference.jumpToEnd, reference.pageMedian, reference.pageSlowest);
-    const Design& fileList = designNamed(designs, "our file list");
-    const double oursTime = median(fileList.times);
-    std::printf(
-        "  our file list: %.2f x the reference (goal <= 1.5), %.0f x faster than "
-        "QFileSystemModel (goal >= 20), %.1f x the bare loop, %.1f MB (goal < 20)\n",
-        oursTime / referenceTime, median(designNamed(designs, "QFileSystemModel").times) / oursTime,
-        oursTime / median(designNamed(designs, "bare readdir loop").times), median(fileList.heaps));
+    std::printf("  sort of %lld file names: ours %.1f ms, QCollatorSortKey (en_US) %.1f ms\n",
+                static_cast<long long>(names.size()), median(ours), median(collator));
 }
 
 } // namespace
@@ -294,56 +304,52 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QTemporaryDir base;
-    std::printf("File list benchmark: medians, warm cache, every design once per round, "
-                "view %dx%d.\n",
-                viewSize.width(), viewSize.height());
+    std::printf("File list benchmark: medians, warm cache, the floor and the open side by side "
+                "in each round; folder list %dx%d, file list %dx%d as in the window.\n",
+                folderListSize.width(), folderListSize.height(), fileListSize.width(),
+                fileListSize.height());
 
-    for (const int count : {1000, 10000, 100000}) {
-        const QString folder = base.filePath(u"files-%1"_s.arg(count));
-        makeFolderOfFiles(folder, count);
-        const bool huge = count >= 100000;
-        const int rounds = huge ? 7 : 11;
-        // QFileSystemModel takes seconds on the largest folder; fewer rounds keep the run short.
-        const int modelRounds = huge ? 3 : 5;
-        std::vector<Design> designs = {
-            {.name = "bare readdir loop", .rounds = rounds, .run = runBareLoop},
-            {.name = "QDir::entryList, sorted, no view", .rounds = rounds, .run = runEntryList},
-            {.name = "reference design", .rounds = rounds, .run = runReference},
-            {.name = "our file list", .rounds = rounds, .run = runFileList},
-            {.name = "our directory list, same folder", .rounds = rounds, .run = runDirectoryList},
-            {.name = "QFileSystemModel", .rounds = modelRounds, .run = runFileSystemModel},
-        };
-        // One untimed round warms the cache and Qt's first-use paths.
-        for (Design& design : designs)
-            design.run(folder, count);
-        for (int round = 0; round < rounds; ++round) {
-            for (Design& design : designs) {
-                if (round >= design.rounds)
-                    continue;
-                const Sample sample = design.run(folder, count);
-                design.times.push_back(sample.milliseconds);
-                design.heaps.push_back(sample.heapMegabytes);
-            }
-        }
-
-        QWidget window;
-        zendrix::FileList files(&window);
-        files.resize(viewSize);
-        window.show();
-        files.setFolder(folder);
-        showAndPaint(files);
-        const Scrolling ours = measureScrolling(files);
-        QListView referenceView;
-        QStringListModel referenceModel(files.fileNames());
-        referenceView.setUniformItemSizes(true);
-        referenceView.setModel(&referenceModel);
-        referenceView.resize(viewSize);
-        referenceView.show();
-        showAndPaint(referenceView);
-        const Scrolling reference = measureScrolling(referenceView);
-
-        report(count, designs, ours, reference);
+    struct Size
+    {
+        int count;
+        const char* label;
+        int rounds;
+    };
+    std::vector<std::pair<const char*, Figures>> results;
+    std::vector<Size> sizes = {{100000, "100k", 15}, {1000000, "1M", 7}};
+    // "file_list_bench 100k" measures one size alone, for a profiler.
+    if (argc > 1) {
+        sizes.erase(
+            std::remove_if(sizes.begin(), sizes.end(),
+                           [&](const Size& size) { return qstrcmp(size.label, argv[1]) != 0; }),
+            sizes.end());
+    }
+    for (const Size& size : sizes) {
+        const QString folder = base.filePath(u"entries-%1"_s.arg(size.count));
+        makeFolder(folder, size.count);
+        const Figures figures = measureFolder(folder, size.rounds);
+        std::printf("\n%d entries (%lld listed)\n", size.count,
+                    static_cast<long long>(figures.listed));
+        std::printf("  one getdents64 pass (floor)   %8.1f ms\n", figures.floor);
+        std::printf("  open of a group               %8.1f ms  %.2f x the floor (goal <= %.1f)\n",
+                    figures.open, figures.openRatio, size.count > 100000 ? 2.0 : 1.6);
+        std::printf("  start-up of two groups        %8.2f x the floor%s\n", figures.startUp,
+                    size.count > 100000 ? "" : " (goal <= 2.5)");
+        std::printf("  memory the lists keep         %8.1f bytes a name beyond its own (goal "
+                    "<= 30)\n",
+                    figures.bytesPerName);
+        measureSort(folder, size.rounds);
         std::fflush(stdout);
+        results.emplace_back(size.label, figures);
+        QDir(folder).removeRecursively();
+    }
+    // The summary, last.
+    std::printf("\n");
+    for (const auto& [label, figures] : results)
+        std::printf("ratio open-%s-to-floor: %.2f\n", label, figures.openRatio);
+    for (const auto& [label, figures] : results) {
+        if (qstrcmp(label, "1M") == 0)
+            std::printf("bytes-per-name %s: %.1f\n", label, figures.bytesPerName);
     }
     return 0;
 }

@@ -1,11 +1,8 @@
 #include "browse/directory_list.h"
 
-#include "browse/folder_reading.h"
-#include "browse/natural_order.h"
+#include "names/name_codec.h"
 
 #include <QAbstractListModel>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -16,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace zendrix {
 
 // The rows of a directory list: the ancestors of its path, the path itself, then its
-// subfolders.
+// subfolders, straight from the folder's packed names.
 class FolderChainModel : public QAbstractListModel
 {
 public:
@@ -25,29 +22,29 @@ public:
           m_closedFolder(std::move(closedFolder))
     {}
 
-    QString path() const { return m_chain.isEmpty() ? QString() : m_chain.back().path; }
+    const ShownFolder& shown() const { return m_shown; }
     int pathRow() const { return int(m_chain.size()) - 1; }
 
-    void show(const QString& path, QStringList subfolders)
+    void show(const ShownFolder& shown)
     {
         beginResetModel();
+        m_shown = shown;
         m_chain.clear();
-        for (QString folder = path;;) {
-            const QFileInfo info(folder);
-            const QString name = info.fileName();
-            m_chain.prepend({name.isEmpty() ? QDir::toNativeSeparators(folder) : name, folder});
-            const QString parent = info.path();
-            if (parent == folder || parent.isEmpty() || parent == u"."_s)
-                break;
-            folder = parent;
+        // The path's folders by their names, as text: a name's bytes need not be UTF-8.
+        if (!shown.path.isEmpty()) {
+            for (QString folder = shown.path;; folder = parentFolder(folder)) {
+                const QString name = folder.sliced(folder.lastIndexOf(u'/') + 1);
+                m_chain.prepend({name.isEmpty() ? folder : name, folder});
+                if (folder == u"/"_s)
+                    break;
+            }
         }
-        m_subfolders = std::move(subfolders);
         endResetModel();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_chain.size() + m_subfolders.size());
+        return parent.isValid() ? 0 : int(m_chain.size() + subfolders().size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -58,12 +55,15 @@ public:
         const bool inChain = row < m_chain.size();
         switch (role) {
         case Qt::DisplayRole:
-            return inChain ? m_chain[row].name : m_subfolders[row - m_chain.size()];
+            return displayName(inChain ? m_chain[row].name
+                                       : subfolders().nameAt(row - m_chain.size()));
         case Qt::DecorationRole:
             return inChain ? m_openFolder : m_closedFolder;
         case DirectoryList::PathRole:
-            return inChain ? m_chain[row].path
-                           : QDir(path()).filePath(m_subfolders[row - m_chain.size()]);
+            if (inChain)
+                return m_chain[row].path;
+            return (m_shown.path == u"/"_s ? m_shown.path : m_shown.path + u'/') +
+                   subfolders().nameAt(row - m_chain.size());
         case DirectoryList::DepthRole:
             return int(std::min(row, m_chain.size()));
         default:
@@ -78,10 +78,12 @@ private:
         QString path;
     };
 
+    const NameList& subfolders() const { return m_shown.reading.contents->folders; }
+
     QIcon m_openFolder;
     QIcon m_closedFolder;
+    ShownFolder m_shown;
     QList<Folder> m_chain;
-    QStringList m_subfolders;
 };
 
 namespace {
@@ -140,36 +142,35 @@ DirectoryList::DirectoryList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(tr("Folders"));
     connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::open);
-
-    // The list starts on the current folder even when it cannot be read; there is nobody to
-    // tell yet.
-    const QString start = QDir::cleanPath(QDir::currentPath());
-    FolderReading reading = readFolder(start, EntryKind::Folders);
-    sortNaturally(reading.names);
-    m_folders->show(start, std::move(reading.names));
-    setCurrentIndex(m_folders->index(m_folders->pathRow()));
 }
 
 QString DirectoryList::path() const
 {
-    return m_folders->path();
+    return m_folders->shown().path;
+}
+
+const ShownFolder& DirectoryList::shown() const
+{
+    return m_folders->shown();
+}
+
+void DirectoryList::show(const ShownFolder& folder)
+{
+    m_folders->show(folder);
+    const QModelIndex shown = m_folders->index(m_folders->pathRow());
+    setCurrentIndex(shown);
+    scrollTo(shown);
 }
 
 bool DirectoryList::setPath(const QString& path)
 {
-    const QString target = path.isEmpty() ? path : QDir::cleanPath(QDir(path).absolutePath());
-    if (target == m_folders->path())
-        return true;
-    FolderReading reading = readFolder(target, EntryKind::Folders);
+    const QString target = path.isEmpty() ? path : absoluteCleanPath(path);
+    FolderReading reading = readFolder(target);
     if (!reading.succeeded()) {
         emit openFailed(target, reading.failure);
         return false;
     }
-    sortNaturally(reading.names);
-    m_folders->show(target, std::move(reading.names));
-    const QModelIndex shown = m_folders->index(m_folders->pathRow());
-    setCurrentIndex(shown);
-    scrollTo(shown);
+    show({target, std::move(reading)});
     emit changed();
     return true;
 }

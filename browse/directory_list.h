@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browse/folder_reading.h"
+
 #include <QListView>
 
 namespace zendrix {
@@ -9,7 +11,8 @@ class FolderChainModel;
 // The folders along and directly below one path: the path's ancestors from the root down to it,
 // each indented under the one before, then the folders inside it in natural order. Its value is
 // that path. A click or an arrow key only highlights a row; a double-click or Enter opens the
-// highlighted folder, which becomes the path.
+// highlighted folder, which becomes the path; opening the folder shown reads it again. Rows show
+// the names' display form (names/name_codec.h); paths are the real names.
 class DirectoryList : public QListView
 {
     Q_OBJECT
@@ -22,12 +25,17 @@ public:
         DepthRole,               // how far it is indented: 0 for the root
     };
 
+    // Starts empty, on no path.
     explicit DirectoryList(QWidget* parent = nullptr);
 
     QString path() const;
-    // Shows `path`, made absolute and clean; emits changed() before returning when the path
-    // changed. When the folder cannot be read, the list keeps the path it had, emits
-    // openFailed() and returns false.
+    // The folder shown and what was read from it, for the lists that show the same folder.
+    const ShownFolder& shown() const;
+    // Shows a folder already read, without raising changed().
+    void show(const ShownFolder& folder);
+    // Reads `path`, made absolute and clean, and shows it; emits changed() before returning,
+    // also when it is the path shown, which is then read again. When the folder cannot be read,
+    // the list keeps the path it had, emits openFailed() and returns false.
     bool setPath(const QString& path);
 
 signals:

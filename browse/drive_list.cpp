@@ -1,9 +1,11 @@
 #include "browse/drive_list.h"
 
-#include <QDir>
+#include "names/name_codec.h"
+
 #include <QSignalBlocker>
 
-using namespace Qt::StringLiterals;
+#include <algorithm>
+#include <utility>
 
 namespace zendrix {
 
@@ -13,10 +15,9 @@ DriveList::DriveList(VolumeSource listVolumes, QWidget* parent)
     : QComboBox(parent), m_listVolumes(std::move(listVolumes))
 {
     setAccessibleName(tr("Drives"));
-    const QList<Volume> volumes = m_listVolumes();
-    const qsizetype holder = volumeHolding(volumes, QDir::currentPath());
-    fill(volumes, holder >= 0 ? volumes[holder].root : QString());
-    connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
+    fill(m_listVolumes());
+    connect(this, &QComboBox::currentIndexChanged, this, &DriveList::indexChanged);
+    connect(this, &QComboBox::activated, this, &DriveList::picked);
 }
 
 QString DriveList::selectedDrive() const
@@ -24,42 +25,80 @@ QString DriveList::selectedDrive() const
     return currentData().toString();
 }
 
+bool DriveList::selectedDriveIsPresent()
+{
+    const QString selected = selectedDrive();
+    const QList<Volume> volumes = m_listVolumes();
+    return std::any_of(volumes.begin(), volumes.end(),
+                       [&](const Volume& volume) { return volume.root == selected; });
+}
+
 void DriveList::showDriveOf(const QString& path)
 {
-    QList<Volume> shown;
-    for (int i = 0; i < count(); ++i)
-        shown.append({itemData(i).toString(), QString()});
-    const qsizetype holder = volumeHolding(shown, path);
-    if (holder < 0)
-        return;
-    const QSignalBlocker quiet(this);
-    setCurrentIndex(int(holder));
+    m_folder = path;
+    reread();
 }
 
 void DriveList::showPopup()
 {
-    const QString selected = selectedDrive();
-    const QString selectedText = currentText();
-    fill(m_listVolumes(), selected);
-    // The drive shown stays listed even when it is gone: the directory list is still on it.
-    if (!selected.isEmpty() && findData(selected) < 0) {
-        const QSignalBlocker quiet(this);
-        addItem(selectedText, selected);
-        setCurrentIndex(count() - 1);
-    }
+    reread();
+    m_pickAnnounced = false;
     QComboBox::showPopup();
 }
 
-void DriveList::fill(const QList<Volume>& volumes, const QString& selectedRoot)
+void DriveList::keyPressEvent(QKeyEvent* event)
+{
+    reread();
+    m_pickAnnounced = false;
+    QComboBox::keyPressEvent(event);
+}
+
+void DriveList::wheelEvent(QWheelEvent* event)
+{
+    reread();
+    m_pickAnnounced = false;
+    QComboBox::wheelEvent(event);
+}
+
+void DriveList::reread()
+{
+    fill(m_listVolumes());
+}
+
+void DriveList::fill(const QList<Volume>& volumes)
 {
     const QSignalBlocker quiet(this);
+    const QString shownText = currentText();
+    const QString shownRoot = selectedDrive();
     clear();
     for (const Volume& volume : volumes) {
-        const QString text = displayText(volume);
+        const QString text = displayName(displayText(volume));
         addItem(text, volume.root);
         setItemData(count() - 1, text, Qt::ToolTipRole);
     }
-    setCurrentIndex(std::max(0, findData(selectedRoot)));
+    const qsizetype holder = volumeHolding(volumes, m_folder);
+    if (holder >= 0) {
+        setCurrentIndex(int(holder));
+    } else if (shownRoot.isEmpty() || findData(shownRoot) >= 0) {
+        setCurrentIndex(std::max(0, findData(shownRoot)));
+    } else {
+        // No drive holds the folder: the one shown stays listed, since the folder list is on it.
+        addItem(shownText, shownRoot);
+        setCurrentIndex(count() - 1);
+    }
+}
+
+void DriveList::indexChanged()
+{
+    m_pickAnnounced = true;
+    emit changed();
+}
+
+void DriveList::picked()
+{
+    // A pick of another drive has changed the index already; one of the drive shown has not.
+    if (!std::exchange(m_pickAnnounced, false))
+        emit changed();
 }
 
 } // namespace zendrix

@@ -1,23 +1,32 @@
 #pragma once
 
-#include <QListView>
+#include "browse/folder_reading.h"
 
-class QStringListModel;
+#include <QListView>
 
 namespace zendrix {
 
+class FileNamesModel;
+
 // The files of one folder, hidden and system files excepted, in natural order (see
-// natural_order.h). Built to stay quick on folders of a hundred thousand files: the names live in
-// one string list and every row has the same height, so the view never measures them one by one.
+// natural_order.h). Built to stay quick on folders of a million files: the list keeps the
+// folder's packed names (folder_reading.h) and makes a row's text only when the row is shown;
+// every row has the same height, so the view never measures them one by one. A row shows the
+// name's display form (names/name_codec.h); the selected file's name is the real one.
 class FileList : public QListView
 {
     Q_OBJECT
 
 public:
+    // Starts empty, on no folder.
     explicit FileList(QWidget* parent = nullptr);
 
     QString folder() const;
-    // Lists the files of `folder`, none of them selected. When the folder cannot be read the
+    // Shows the files of a folder already read. A new folder is shown with none of its files
+    // selected; the folder shown is shown afresh, and its selected file stays selected while it
+    // is still there.
+    void showFolder(const ShownFolder& shown);
+    // Reads `folder` and shows its files as showFolder() does. When the folder cannot be read the
     // list is left empty, readFailed() is emitted and false is returned.
     bool setFolder(const QString& folder);
     // The selected file's name without its folder; empty when none is selected.
@@ -29,7 +38,7 @@ signals:
     void readFailed(const QString& folder, const QString& reason);
 
 private:
-    QStringListModel* m_names;
+    FileNamesModel* m_names;
     QString m_folder;
 };
 

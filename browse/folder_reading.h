@@ -1,36 +1,93 @@
 #pragma once
 
+// What the browser lists take from a folder, and the platform seam that reads it: the functions
+// at the end of this file are the only code that differs by system, in one file per system
+// (system_posix.cpp).
+
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace zendrix {
 
-// What the lists take from a folder: its files or its subfolders.
-enum class EntryKind
+// The names of one kind of entry of a folder, packed for folders of a million entries: each
+// name's bytes and a NUL, back to back in one buffer, and where each name starts in natural order
+// (natural_order.h). About five bytes a name beyond its own; no text is made until a name is
+// asked for.
+class NameList
 {
-    Files,
-    Folders
+public:
+    qsizetype size() const { return qsizetype(m_starts.size()); }
+    bool isEmpty() const { return m_starts.empty(); }
+    // The bytes of the name at `row` of the natural order.
+    QByteArrayView bytesAt(qsizetype row) const;
+    // The name at `row`, decoded losslessly (names/name_codec.h).
+    QString nameAt(qsizetype row) const;
+    // The row of the name with these bytes, or -1.
+    qsizetype rowOf(QByteArrayView name) const;
+
+    // For the reading: adds a name in any order; sortNaturally() puts the rows in order.
+    void append(const char* name, size_t length);
+    void sortNaturally();
+
+private:
+    std::vector<char> m_bytes;
+    std::vector<std::uint32_t> m_starts;
+};
+
+// The visible entries of a folder, read once for every list that shows it. Folders are folders
+// or links to one, files are regular files or links to one; hidden (dot) entries are left out,
+// and so are sockets, devices, pipes and broken links.
+struct FolderContents
+{
+    NameList folders;
+    NameList files;
 };
 
 struct FolderReading
 {
-    // The visible entries of the asked kind, unsorted.
-    QStringList names;
+    // Shared by the lists that show the folder; never null, empty when the folder was not read.
+    std::shared_ptr<const FolderContents> contents = std::make_shared<const FolderContents>();
     // Empty when the folder was read; otherwise why it could not be, as the system words it.
     QString failure;
 
     bool succeeded() const { return failure.isEmpty(); }
 };
 
-// Lists the entries of `folder` that a person browsing it would expect to see. Files are regular
-// files, or links to one; hidden entries are left out, and so are sockets, devices, pipes and
-// broken links. Folders are folders, or links to one, hidden ones left out.
-//
-// The one place that reads folders from the system; it lives with the volume enumeration in the
-// platform file.
-FolderReading readFolder(const QString& folder, EntryKind kind);
+// A folder as the lists show it: its clean absolute path and what was read from it.
+struct ShownFolder
+{
+    QString path;
+    FolderReading reading;
+};
+
+// Where the browser groups start: the process's current folder or, when it cannot be read or no
+// longer exists, the nearest folder above it that can be (at worst the root, read or not).
+ShownFolder readStartFolder();
+
+// `path` made absolute against the current folder and clean ("." and ".." and doubled
+// separators resolved as text).
+QString absoluteCleanPath(const QString& path);
+
+// The folder that holds `path`; the root for the root.
+QString parentFolder(const QString& path);
+
+// ---- The platform seam ----
+
+// Reads `folder` (a path decoded by names/name_codec.h, so its bytes are the folder's own) in
+// one pass.
+FolderReading readFolder(const QString& folder);
+
+// The process's current folder. Once it has been removed, the path it had.
+QString currentFolderPath();
 
 // The message the system gives for an error number, for telling the user why.
 QString systemErrorText(int errorNumber);
+
+// And machineVolumes() of volumes.h.
 
 } // namespace zendrix

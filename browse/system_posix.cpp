@@ -1,8 +1,10 @@
-// How folders are read and volumes found on Linux and other POSIX systems. Everything the
-// browser lists need from the system goes through this file.
+// The platform seam of the browser lists (folder_reading.h, volumes.h) on Linux and other POSIX
+// systems: reading folders, the current folder, the mounted volumes. A port to another system
+// replaces this one file.
 
 #include "browse/folder_reading.h"
 #include "browse/volumes.h"
+#include "names/name_codec.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +14,8 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -19,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,31 +31,24 @@ namespace zendrix {
 
 namespace {
 
-// Every name read from a folder is decoded here. Qt decodes names as UTF-8; a byte that is not
-// valid UTF-8 becomes U+FFFD, so such a name is listed but does not lead back to the file.
-QString decodedName(const char* name)
-{
-    return QFile::decodeName(QByteArray::fromRawData(name, qsizetype(std::strlen(name))));
-}
-
 struct FolderCloser
 {
-    void operator()(DIR* folder) const { closedir(folder); }
+    void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
-bool isOfKind(int folderDescriptor, const dirent& entry, EntryKind kind)
+// Where an entry goes: its type from the folder itself spares a stat for plain files and
+// folders; links, and file systems that do not report types, need one. A link that leads
+// nowhere (broken, or a loop) fails the stat and is left out.
+NameList* listFor(FolderContents& contents, int folder, const dirent& entry)
 {
     unsigned char type = entry.d_type;
-    // The entry type spares a stat for plain files and folders; links and file systems that do
-    // not report types need one. A link that leads nowhere (broken, or a loop) fails here and
-    // is left out.
     if (type == DT_LNK || type == DT_UNKNOWN) {
         struct stat status;
-        if (fstatat(folderDescriptor, entry.d_name, &status, 0) != 0)
-            return false;
+        if (::fstatat(folder, entry.d_name, &status, 0) != 0)
+            return nullptr;
         type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
     }
-    return type == (kind == EntryKind::Files ? DT_REG : DT_DIR);
+    return type == DT_REG ? &contents.files : type == DT_DIR ? &contents.folders : nullptr;
 }
 
 QHash<QString, QString> labelsByDevice()
@@ -71,37 +69,63 @@ QString systemErrorText(int errorNumber)
     return QString::fromLocal8Bit(std::generic_category().message(errorNumber));
 }
 
-FolderReading readFolder(const QString& folder, EntryKind kind)
+FolderReading readFolder(const QString& folder)
 {
     FolderReading reading;
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (encoded.contains('\0')) {
+    const QByteArray path = encodeName(folder);
+    if (path.contains('\0')) {
         reading.failure = systemErrorText(ENOENT);
         return reading;
     }
-    const std::unique_ptr<DIR, FolderCloser> entries(opendir(encoded.constData()));
+    // readdir rather than QDirIterator, which decodes every name and makes a QFileInfo of it:
+    // several times the cost of the reading. O_DIRECTORY makes a file fail as "Not a directory".
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::unique_ptr<DIR, FolderCloser> entries(descriptor < 0 ? nullptr
+                                                                    : ::fdopendir(descriptor));
     if (!entries) {
         reading.failure = systemErrorText(errno);
+        if (descriptor >= 0)
+            ::close(descriptor);
         return reading;
     }
-    const int descriptor = dirfd(entries.get());
+    auto contents = std::make_shared<FolderContents>();
     for (;;) {
         errno = 0;
-        const dirent* entry = readdir(entries.get());
+        const dirent* entry = ::readdir(entries.get());
         if (entry == nullptr) {
             if (errno != 0) {
                 reading.failure = systemErrorText(errno);
-                reading.names.clear();
+                return reading;
             }
             break;
         }
         // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
         if (entry->d_name[0] == '.')
             continue;
-        if (isOfKind(descriptor, *entry, kind))
-            reading.names.append(decodedName(entry->d_name));
+        if (NameList* list = listFor(*contents, descriptor, *entry))
+            list->append(entry->d_name, std::strlen(entry->d_name));
     }
+    contents->folders.sortNaturally();
+    contents->files.sortNaturally();
+    reading.contents = std::move(contents);
     return reading;
+}
+
+QString currentFolderPath()
+{
+    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    if (current)
+        return decodeName(current.get());
+    // getcwd fails once the folder is removed; the kernel still knows the path it had.
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/cwd", target, sizeof target);
+    if (length <= 0)
+        return u"/"_s;
+    QByteArrayView path(target, length);
+    constexpr QByteArrayView removed = " (deleted)";
+    if (path.endsWith(removed))
+        path.chop(removed.size());
+    return path.startsWith('/') ? decodeName(path) : u"/"_s;
 }
 
 QList<Volume> machineVolumes()
@@ -120,7 +144,7 @@ QList<Volume> machineVolumes()
         for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
             const MountEntry entry{u"/"_s, storage.rootPath(),
                                    QString::fromUtf8(storage.fileSystemType()),
-                                   QFile::decodeName(storage.device())};
+                                   decodeName(storage.device())};
             if (isUserVolume(entry))
                 volumes.append(
                     {entry.mountPoint, storage.name().isEmpty() ? entry.source : storage.name()});

@@ -1,9 +1,8 @@
 #include "browse/volumes.h"
 
 #include "browse/natural_order.h"
+#include "names/name_codec.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -40,7 +39,7 @@ QString decodedField(QByteArrayView field)
         }
         bytes.append(c);
     }
-    return QFile::decodeName(bytes);
+    return decodeName(bytes);
 }
 
 bool isUnder(const QString& path, QStringView folder)
@@ -53,13 +52,13 @@ bool isUnder(const QString& path, QStringView folder)
 
 QString displayText(const Volume& volume)
 {
-    const QString root = QDir::toNativeSeparators(volume.root);
-    return volume.description.isEmpty() ? root : u"%1  [%2]"_s.arg(root, volume.description);
+    return volume.description.isEmpty() ? volume.root
+                                        : u"%1  [%2]"_s.arg(volume.root, volume.description);
 }
 
 QString labelFromLinkName(const QString& linkName)
 {
-    const QByteArray escaped = QFile::encodeName(linkName);
+    const QByteArray escaped = encodeName(linkName);
     QByteArray bytes;
     for (qsizetype i = 0; i < escaped.size(); ++i) {
         if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
@@ -70,7 +69,7 @@ QString labelFromLinkName(const QString& linkName)
         }
         bytes.append(escaped[i]);
     }
-    return QFile::decodeName(bytes);
+    return decodeName(bytes);
 }
 
 qsizetype volumeHolding(const QList<Volume>& volumes, const QString& path)
@@ -78,7 +77,7 @@ qsizetype volumeHolding(const QList<Volume>& volumes, const QString& path)
     qsizetype best = -1;
     for (qsizetype i = 0; i < volumes.size(); ++i) {
         const QString& root = volumes[i].root;
-        // A root that ends in a separator ("/", "C:/") holds every path that starts with it.
+        // A root that ends in a separator ("/") holds every path that starts with it.
         const bool holds = root.endsWith(u'/') ? path.startsWith(root) : isUnder(path, root);
         if (holds && (best < 0 || root.size() > volumes[best].root.size()))
             best = i;

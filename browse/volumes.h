@@ -12,7 +12,7 @@ namespace zendrix {
 // A drive as the drive list shows it.
 struct Volume
 {
-    // The folder the volume is reached at: a mount point, or a drive root such as "C:/".
+    // The folder the volume is reached at: its mount point.
     QString root;
     // Its label, or the device or share it comes from; may be empty.
     QString description;
@@ -20,10 +20,11 @@ struct Volume
     bool operator==(const Volume&) const = default;
 };
 
-// "root  [description]", with the platform's separators.
+// "root  [description]".
 QString displayText(const Volume& volume);
 
-// The volumes of this machine that a person would recognise, the system root first.
+// The volumes of this machine that a person would recognise, the system root first. Part of the
+// platform seam (folder_reading.h).
 QList<Volume> machineVolumes();
 
 // The index of the volume whose root holds `path` most closely (the longest matching root), or

@@ -1,5 +1,7 @@
 #include "launch/command_line.h"
 
+#include "names/name_codec.h"
+
 namespace zendrix {
 
 namespace {
@@ -20,9 +22,7 @@ QString cutRomName(const QString& romFileName)
     for (int dropped = 0; dropped < romExtensionLength; ++dropped) {
         if (end == 0)
             return romFileName;
-        const bool endsInSurrogatePair = end >= 2 && romFileName.at(end - 1).isLowSurrogate() &&
-                                         romFileName.at(end - 2).isHighSurrogate();
-        end -= endsInSurrogatePair ? 2 : 1;
+        end = characterStart(romFileName, end);
     }
     return romFileName.left(end);
 }

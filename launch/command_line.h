@@ -18,8 +18,9 @@ inline constexpr std::array<SwitchSlot, switchSlotCount> launchOrder = {
 };
 
 // The ROM file name less its last four characters, whatever they are. Characters are Unicode
-// code points, so a pair of surrogates counts as one and is never split. A name of fewer than
-// four characters cannot be cut and is returned whole.
+// code points, so a pair of surrogates counts as one and is never split, and a stray byte of a
+// name that is not valid UTF-8 (names/name_codec.h) counts as one. A name of fewer than four
+// characters cannot be cut and is returned whole.
 QString cutRomName(const QString& romFileName);
 
 // The slots joined in launch order with nothing in between: each switch brings its own space.

@@ -1,5 +1,7 @@
 #include "launch/message_box.h"
 
+#include "names/name_codec.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -30,11 +32,14 @@ int widestLine(const QWidget* parent)
 
 // The message as the box shows it: wrapped by wrapText at the label's width and drawn line by
 // line. It is a label to screen readers (a static text, named by the text itself) but lays out,
-// paints and selects the text on its own.
+// paints and selects the text on its own. A file name's control characters and stray bytes are
+// drawn as the lists draw them (displayName, one shown character for each of the text's), so a
+// name stays on one line; what a reader, a selection or Ctrl+C gets is still the text itself.
 class MessageText : public QLabel
 {
 public:
-    MessageText(const QString& text, int widest, QWidget* parent) : QLabel(parent), m_widest(widest)
+    MessageText(const QString& text, int widest, QWidget* parent)
+        : QLabel(parent), m_widest(widest), m_shown(displayName(text))
     {
         setObjectName(u"message"_s);
         setTextFormat(Qt::PlainText);
@@ -134,17 +139,11 @@ private:
 
     QList<TextLine> lines(qreal width) const
     {
-        return wrapText(text(), width, [this](QStringView piece) { return advance(piece); });
+        return wrapText(m_shown, width, [this](QStringView piece) { return advance(piece); });
     }
 
-    // What a line draws: its characters but a line feed that ends it.
-    QString drawn(const TextLine& line) const
-    {
-        QString shown = text().sliced(line.start, line.length);
-        if (shown.endsWith(u'\n'))
-            shown.chop(1);
-        return shown;
-    }
+    // What a line draws.
+    QString drawn(const TextLine& line) const { return m_shown.sliced(line.start, line.length); }
 
     static void layOut(QTextLayout& layout)
     {
@@ -171,6 +170,7 @@ private:
     }
 
     int m_widest;
+    QString m_shown; // as long as text(), character for character
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;
 };

@@ -2,10 +2,11 @@
 
 #include "launch/process_start.h"
 
+#include "names/name_codec.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 
@@ -35,10 +36,11 @@ void reportFailure(const QString& program, const QString& reason)
 }
 
 // The bytes the system knows a name by. Every path, argument and variable value that reaches the
-// system goes through here, so that a name reaches it as the file lists read it.
+// system goes through here, so that a name reaches it as the file lists read it: byte for byte,
+// a stray byte of a name that is not valid UTF-8 included (names/name_codec.h).
 QByteArray systemBytes(const QString& name)
 {
-    return QFile::encodeName(name);
+    return encodeName(name);
 }
 
 enum class Candidate
@@ -195,7 +197,7 @@ FoundProgram findProgram(const QString& program, const QString& programFolder)
             candidates.append(QDir(programFolder).filePath(program));
         // Relative, so that the current folder's own name need not be spelled out.
         candidates.append(u"./"_s + program);
-        const QStringList pathFolders = qEnvironmentVariable("PATH").split(u':');
+        const QStringList pathFolders = decodeName(qgetenv("PATH")).split(u':');
         for (const QString& folder : pathFolders)
             candidates.append(QDir(folder.isEmpty() ? u"."_s : folder).filePath(program));
     }

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace zendrix::testing {
 
 // The option strings the front-end builds for its two worked examples: every control as the
@@ -30,6 +33,23 @@ inline QString otherStatesSwitches()
 inline QStringList words(const QString& text)
 {
     return text.split(u' ', Qt::SkipEmptyParts);
+}
+
+// The adapter's core speaks std::string; the tests write their rows in Qt's strings.
+inline std::vector<std::string> toStd(const QStringList& list)
+{
+    std::vector<std::string> result;
+    for (const QString& item : list)
+        result.push_back(item.toStdString());
+    return result;
+}
+
+inline QStringList fromStd(const std::vector<std::string>& list)
+{
+    QStringList result;
+    for (const std::string& item : list)
+        result.append(QString::fromStdString(item));
+    return result;
 }
 
 } // namespace zendrix::testing

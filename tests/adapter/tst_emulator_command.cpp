@@ -1,5 +1,6 @@
 #include "adapter/emulator_command.h"
 #include "adapter/emulator_config.h"
+#include "legacy_command_lines.h"
 
 #include <QStringList>
 #include <QTest>
@@ -15,21 +16,8 @@ using zendrix::adapter::RomPick;
 
 namespace {
 
-std::vector<std::string> toStd(const QStringList& list)
-{
-    std::vector<std::string> result;
-    for (const QString& item : list)
-        result.push_back(item.toStdString());
-    return result;
-}
-
-QStringList fromStd(const std::vector<std::string>& list)
-{
-    QStringList result;
-    for (const std::string& item : list)
-        result.append(QString::fromStdString(item));
-    return result;
-}
+using zendrix::testing::fromStd;
+using zendrix::testing::toStd;
 
 // A build that knows what the translation needs, with the given rompath (none for "(none)").
 std::optional<EmulatorConfig> configWithRomPath(const QString& romPath)

@@ -17,6 +17,9 @@ using namespace zendrix::testing;
 
 namespace {
 
+using zendrix::testing::fromStd;
+using zendrix::testing::toStd;
+
 QString fixturePath(const QString& name)
 {
     return QString::fromUtf8(ZENDRIX_ADAPTER_FIXTURES) + u'/' + name;
@@ -34,22 +37,6 @@ EmulatorConfig configOf(const QString& fixture)
 {
     const QByteArray text = readFixture(fixture);
     return zendrix::adapter::parseShowConfig(std::string_view(text.constData(), text.size()));
-}
-
-std::vector<std::string> toStd(const QStringList& list)
-{
-    std::vector<std::string> result;
-    for (const QString& item : list)
-        result.push_back(item.toStdString());
-    return result;
-}
-
-QStringList fromStd(const std::vector<std::string>& list)
-{
-    QStringList result;
-    for (const std::string& item : list)
-        result.append(QString::fromStdString(item));
-    return result;
 }
 
 QStringList fromStd(const OptionNames& names)

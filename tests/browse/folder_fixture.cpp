@@ -180,6 +180,25 @@ void addEntryRows()
     QTest::newRow("socket") << Entry::Socket << u"mame.sock"_s << false << false;
 }
 
+void addFaultRows(FaultRows rows)
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("errorNumber");
+
+    QTest::newRow("vanished") << Fault::Vanished << ENOENT;
+    QTest::newRow("unreadable") << Fault::Unreadable << EACCES;
+    QTest::newRow("replaced by a file") << Fault::ReplacedByAFile << ENOTDIR;
+    if (rows == FaultRows::OfAnExistingFolder)
+        return;
+    QTest::newRow("link to itself") << Fault::LinkToItself << ELOOP;
+    QTest::newRow("two links to each other") << Fault::LinksToEachOther << ELOOP;
+    QTest::newRow("path through a file") << Fault::ThroughAFile << ENOTDIR;
+    QTest::newRow("name over NAME_MAX") << Fault::NameOverNameMax << ENAMETOOLONG;
+    QTest::newRow("missing path of 4,000 characters")
+        << Fault::MissingPathOf4000Characters << ENOENT;
+    QTest::newRow("path over PATH_MAX") << Fault::PathOverPathMax << ENAMETOOLONG;
+}
+
 FaultyFolder::FaultyFolder(Fault fault, const QString& base) : m_fault(fault)
 {
     switch (fault) {
@@ -191,7 +210,10 @@ FaultyFolder::FaultyFolder(Fault fault, const QString& base) : m_fault(fault)
         m_path = base + u"/locked"_s;
         makeFolder(m_path);
         makeFile(m_path + u"/inside.zip"_s);
-        verifySystemCall(::chmod(systemPath(m_path).constData(), 0) == 0, "chmod", m_path);
+        break;
+    case Fault::ReplacedByAFile:
+        m_path = base + u"/replaced"_s;
+        makeFolder(m_path);
         break;
     case Fault::LinkToItself:
         m_path = base + u"/self"_s;
@@ -215,21 +237,12 @@ FaultyFolder::FaultyFolder(Fault fault, const QString& base) : m_fault(fault)
     case Fault::PathOverPathMax:
         m_path = pathOfLength(base, 5000);
         break;
-    case Fault::ReplacedByAFile:
-        m_path = base + u"/replaced"_s;
-        makeFolder(m_path);
-        break;
-    case Fault::NameNotValidUtf8:
-        makeFolderNamed(systemPath(base) + "/bad\xff");
-        // As Qt decodes the name: the stray byte becomes U+FFFD.
-        m_path = base + u"/bad\uFFFD"_s;
-        break;
     }
 }
 
 FaultyFolder::~FaultyFolder()
 {
-    if (m_fault == Fault::Unreadable)
+    if (m_fault == Fault::Unreadable && m_struck)
         ::chmod(systemPath(m_path).constData(), 0755);
 }
 
@@ -240,15 +253,13 @@ QString FaultyFolder::shownName() const
 
 void FaultyFolder::strike()
 {
+    m_struck = true;
     if (m_fault == Fault::Vanished || m_fault == Fault::ReplacedByAFile)
         verifySystemCall(QDir(m_path).removeRecursively(), "remove", m_path);
     if (m_fault == Fault::ReplacedByAFile)
         makeFile(m_path);
-}
-
-bool runsAsRoot()
-{
-    return ::geteuid() == 0;
+    if (m_fault == Fault::Unreadable)
+        verifySystemCall(::chmod(systemPath(m_path).constData(), 0) == 0, "chmod", m_path);
 }
 
 namespace {
@@ -298,6 +309,8 @@ ChildRun runAsUnprivilegedUser(const QString& function, const QString& row)
 
 } // namespace
 
+namespace {
+
 void runCurrentRowAsUnprivilegedUser()
 {
     const ChildRun run = runAsUnprivilegedUser(QString::fromUtf8(QTest::currentTestFunction()),
@@ -307,6 +320,16 @@ void runCurrentRowAsUnprivilegedUser()
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     if (run.output.contains(u"SKIP   :"_s))
         QSKIP(qPrintable(run.output));
+}
+
+} // namespace
+
+bool ranAsUnprivilegedUser(Fault fault)
+{
+    if (fault != Fault::Unreadable || ::geteuid() != 0)
+        return false;
+    runCurrentRowAsUnprivilegedUser();
+    return true;
 }
 
 QStringList rowTexts(const QAbstractItemView* view)

@@ -67,19 +67,30 @@ enum class Fault
 {
     Vanished,
     Unreadable,
+    ReplacedByAFile,
     LinkToItself,
     LinksToEachOther,
     ThroughAFile,
     NameOverNameMax,
     MissingPathOf4000Characters,
     PathOverPathMax,
-    ReplacedByAFile,
-    NameNotValidUtf8,
 };
 
-// One fault, made under a folder. Faults that take an existing folder away (Vanished,
-// ReplacedByAFile) only strike when strike() is called, so that the folder can be listed first.
-// Whatever the fault changed is put back when it goes, so that its temporary folder can be
+// Which faults a table holds: all of them, or those that strike a folder that existed (and so
+// was listed, or could be entered) before.
+enum class FaultRows
+{
+    All,
+    OfAnExistingFolder,
+};
+
+// The table of faults, the one list of them: columns fault (Fault) and errorNumber (int), the
+// error the system reports for it.
+void addFaultRows(FaultRows rows);
+
+// One fault, made under a folder: the folder or path exists (or not) as the fault needs, and the
+// fault itself strikes when strike() is called, so that the folder can be listed or entered
+// first. Whatever the fault changed is put back when it goes, so that its temporary folder can be
 // removed.
 class FaultyFolder
 {
@@ -98,16 +109,15 @@ public:
 private:
     Fault m_fault;
     QString m_path;
+    bool m_struck = false;
 };
 
-// Root reads every folder whatever its permissions, so the unreadable case is only real for an
-// unprivileged user.
-bool runsAsRoot();
-
-// Runs the current row of the current test function again, in a child process of the user
-// `nobody`, and passes on its verdict; skips when there is no such user or it cannot run the
-// test program.
-void runCurrentRowAsUnprivilegedUser();
+// Root reads every folder whatever its permissions, so a fault of permissions is only real for an
+// unprivileged user. When root would bypass `fault`, runs the current row of the current test
+// function again in a child process of the user `nobody`, passes on its verdict (a skip when
+// there is no such user or it cannot run the test program) and returns true: the caller then
+// returns at once. Returns false, having done nothing, when the row can run as it is.
+bool ranAsUnprivilegedUser(Fault fault);
 
 // The texts of an item view's rows, top to bottom.
 QStringList rowTexts(const QAbstractItemView* view);

@@ -2,12 +2,15 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "names/name_codec.h"
 
 #include "folder_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,19 +24,26 @@ using namespace zendrix::test;
 
 namespace {
 
+// The code point that stands for a stray byte (names/name_codec.h).
+QString stray(int byte)
+{
+    return QString(QChar(0xDC00 + byte));
+}
+
 QString errorText(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-// One browser group as the main window builds it, with its messages recorded.
+// One browser group as the main window builds it, with its messages recorded. Its drive list
+// lists `volumes`, which a test may change.
 struct Group
 {
     // `left` places the group in the window, so that two groups do not overlap.
-    Group(QWidget* window, const QList<Volume>& volumes, int left = 0)
-        : drives(new DriveList([volumes] { return volumes; }, window)),
+    Group(QWidget* window, const QList<Volume>& volumes, const ShownFolder& start, int left = 0)
+        : volumes(volumes), drives(new DriveList([this] { return this->volumes; }, window)),
           folders(new DirectoryList(window)), files(new FileList(window)),
-          group(new BrowserGroup(drives, folders, files, window)),
+          group(new BrowserGroup(drives, folders, files, start, window)),
           messages(group, &BrowserGroup::readFailed)
     {
         drives->setGeometry(left, 0, 400, 25);
@@ -76,12 +86,23 @@ struct Group
         clickRow(files, row);
     }
 
+    void openFolderRow(int row) { doubleClickRow(folders, row); }
+
+    QList<Volume> volumes;
     DriveList* drives;
     DirectoryList* folders;
     FileList* files;
     BrowserGroup* group;
     QSignalSpy messages;
 };
+
+QStringList rootsListed(const DriveList* drives)
+{
+    QStringList roots;
+    for (int i = 0; i < drives->count(); ++i)
+        roots.append(drives->itemData(i).toString());
+    return roots;
+}
 
 } // namespace
 
@@ -94,17 +115,29 @@ private slots:
     void cleanup();
 
     void bothGroupsStartOnTheCurrentFolder();
+    void bothGroupsStartFromOneReading();
+    void anUnreadableStartShowsTheNearestReadableFolder_data();
+    void anUnreadableStartShowsTheNearestReadableFolder();
     void machineDrivesStartOnTheCurrentVolume();
     void droppingDownRereadsTheDrives();
+    void keysAndWheelReadTheDrivesFirst_data();
+    void keysAndWheelReadTheDrivesFirst();
+    void aDriveGoneWhileTheListIsOpenCannotBeChosen();
+    void theDriveListFollowsTheFolder();
     void aDriveChangeMovesFoldersAndFiles_data();
     void aDriveChangeMovesFoldersAndFiles();
+    void pickingTheSameDriveAgainReadsItAgain();
     void openingAFolderListsItsFilesHighlightingDoesNot();
+    void theFileListShowsWhatTheFolderListRead();
+    void openingTheShownFolderReadsItAgain();
+    void opensAFolderWhoseNameIsNotValidUtf8();
     void theGroupsStayIndependent_data();
     void theGroupsStayIndependent();
     void unreadableDriveLeavesTheGroupAsItWas_data();
     void unreadableDriveLeavesTheGroupAsItWas();
     void unreadableFolderLeavesTheGroupAsItWas_data();
     void unreadableFolderLeavesTheGroupAsItWas();
+    void messagesShowNamesOnOneLine();
     void openingALinkToItsOwnFolderEndsInAMessage();
 
 private:
@@ -151,8 +184,9 @@ void BrowserGroupTest::makeDrivesAndWindow()
     const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
-    m_emulator = std::make_unique<Group>(m_window.get(), volumes);
-    m_roms = std::make_unique<Group>(m_window.get(), volumes, 450);
+    const ShownFolder start = readStartFolder();
+    m_emulator = std::make_unique<Group>(m_window.get(), volumes, start);
+    m_roms = std::make_unique<Group>(m_window.get(), volumes, start, 450);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -173,32 +207,93 @@ void BrowserGroupTest::bothGroupsStartOnTheCurrentFolder()
     }
 }
 
+void BrowserGroupTest::bothGroupsStartFromOneReading()
+{
+    makeFolder(m_driveA);
+    makeFile(m_driveA + u"/early.zip"_s);
+    QVERIFY(QDir::setCurrent(m_driveA));
+    const ShownFolder start = readStartFolder();
+    makeFile(m_driveA + u"/late.zip"_s);
+    makeFolder(m_driveA + u"/late"_s);
+    QWidget window;
+
+    // Neither group reads the folder again: what came after the reading is in no list.
+    const Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
+    const Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
+
+    for (const Group* group : {&emulator, &roms}) {
+        QCOMPARE(group->files->fileNames(), QStringList{u"early.zip"_s});
+        QCOMPARE(rowTexts(group->folders).last(), u"driveA"_s);
+    }
+}
+
+void BrowserGroupTest::anUnreadableStartShowsTheNearestReadableFolder_data()
+{
+    addFaultRows(FaultRows::OfAnExistingFolder);
+}
+
+void BrowserGroupTest::anUnreadableStartShowsTheNearestReadableFolder()
+{
+    QFETCH(Fault, fault);
+    if (ranAsUnprivilegedUser(fault))
+        return;
+    makeFolder(m_driveA + u"/roms"_s);
+    makeFile(m_driveA + u"/roms/pacman.zip"_s);
+    makeFile(m_driveA + u"/mame"_s);
+    FaultyFolder faulty(fault, m_driveA);
+    QVERIFY(QDir::setCurrent(faulty.path()));
+    faulty.strike();
+    QWidget window;
+    window.resize(900, 700);
+
+    const ShownFolder start = readStartFolder();
+    Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
+    Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (Group* group : {&emulator, &roms}) {
+        QCOMPARE(group->folders->path(), m_driveA);
+        QCOMPARE(group->files->folder(), m_driveA);
+        QVERIFY(group->files->fileNames().contains(u"mame"_s));
+        QCOMPARE(group->drives->selectedDrive(), m_driveA);
+        QCOMPARE(group->messages.size(), 0);
+        // And the group browses on as usual.
+        group->openFolder(u"roms"_s);
+        QCOMPARE(group->folders->path(), m_driveA + u"/roms"_s);
+        QCOMPARE(group->files->fileNames(), QStringList{u"pacman.zip"_s});
+        QCOMPARE(group->messages.size(), 0);
+    }
+}
+
 void BrowserGroupTest::machineDrivesStartOnTheCurrentVolume()
 {
     QWidget window;
-    const DriveList drives(&window);
+    auto* drives = new DriveList(&window);
+    new BrowserGroup(drives, new DirectoryList(&window), new FileList(&window), readStartFolder(),
+                     &window);
 
     QList<Volume> listed;
-    for (int i = 0; i < drives.count(); ++i)
-        listed.append({drives.itemData(i).toString(), QString()});
+    for (const QString& root : rootsListed(drives))
+        listed.append({root, QString()});
     QVERIFY(!listed.isEmpty());
-    QCOMPARE(listed.front().root, QDir::rootPath());
+    QCOMPARE(listed.front().root, u"/"_s);
     for (const Volume& volume : std::as_const(listed)) {
         QVERIFY2(!volume.root.startsWith(u"/proc"_s) && !volume.root.startsWith(u"/sys"_s),
                  qPrintable(volume.root));
     }
     const qsizetype holder = volumeHolding(listed, QDir::currentPath());
     QVERIFY(holder >= 0);
-    QCOMPARE(drives.selectedDrive(), listed[holder].root);
+    QCOMPARE(drives->selectedDrive(), listed[holder].root);
 }
 
 void BrowserGroupTest::droppingDownRereadsTheDrives()
 {
     makeFolder(m_driveA);
-    QVERIFY(QDir::setCurrent(m_driveA));
     QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
     QWidget window;
     DriveList drives([&volumes] { return volumes; }, &window);
+    drives.showDriveOf(m_driveA);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy changes(&drives, &DriveList::changed);
@@ -210,13 +305,87 @@ void BrowserGroupTest::droppingDownRereadsTheDrives()
     drives.showPopup();
     drives.hidePopup();
 
-    QStringList roots;
-    for (int i = 0; i < drives.count(); ++i)
-        roots.append(drives.itemData(i).toString());
-    QCOMPARE(roots, (QStringList{m_driveB, stick, m_driveA}));
+    QCOMPARE(rootsListed(&drives), (QStringList{m_driveB, stick, m_driveA}));
     QCOMPARE(drives.selectedDrive(), m_driveA);
     QCOMPARE(drives.currentText(), displayText({m_driveA, u"drive A"_s}));
     QCOMPARE(changes.size(), 0);
+}
+
+void BrowserGroupTest::keysAndWheelReadTheDrivesFirst_data()
+{
+    QTest::addColumn<bool>("byWheel"); // or by the arrow key
+
+    QTest::newRow("arrow key") << false;
+    QTest::newRow("mouse wheel") << true;
+}
+
+void BrowserGroupTest::keysAndWheelReadTheDrivesFirst()
+{
+    QFETCH(bool, byWheel);
+    makeDrivesAndWindow();
+    Group& group = *m_roms;
+    // Drive B goes and a stick comes, after the list was last read.
+    const QString stick = m_temporary->filePath(u"stick"_s);
+    makeFolder(stick);
+    makeFile(stick + u"/sonic.zip"_s);
+    group.volumes = {{m_driveA, u"drive A"_s}, {stick, u"stick"_s}};
+
+    if (byWheel) {
+        QWheelEvent down(QPointF(10, 10), group.drives->mapToGlobal(QPointF(10, 10)), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(group.drives, &down);
+    } else {
+        QTest::keyClick(group.drives, Qt::Key_Down);
+    }
+
+    QCOMPARE(rootsListed(group.drives), (QStringList{m_driveA, stick}));
+    QCOMPARE(group.drives->selectedDrive(), stick);
+    QCOMPARE(group.folders->path(), stick);
+    QCOMPARE(group.files->fileNames(), QStringList{u"sonic.zip"_s});
+    QCOMPARE(group.messages.size(), 0);
+}
+
+void BrowserGroupTest::aDriveGoneWhileTheListIsOpenCannotBeChosen()
+{
+    makeDrivesAndWindow();
+    Group& group = *m_roms;
+    const QStringList before = group.state();
+    group.drives->showPopup();
+    // Drive B is unmounted while the list is open; its mount point stays as an empty folder.
+    group.volumes = {{m_driveA, u"drive A"_s}};
+
+    group.drives->setCurrentIndex(1);
+    group.drives->hidePopup();
+
+    QCOMPARE(group.state(), before);
+    QCOMPARE(rootsListed(group.drives), QStringList{m_driveA});
+    QCOMPARE(group.messages.size(), 1);
+    const QString message = group.messages[0][0].toString();
+    QVERIFY2(message.contains(m_driveB) && message.contains(errorText(ENODEV)),
+             qPrintable(message));
+}
+
+void BrowserGroupTest::theDriveListFollowsTheFolder()
+{
+    makeDrivesAndWindow();
+    Group& group = *m_emulator;
+    const QString inner = m_driveA + u"/mame/roms"_s;
+    // A volume mounted on roms, which the list did not know of when it was last read.
+    group.volumes.append({inner, u"inner"_s});
+
+    group.openFolder(u"roms"_s);
+    QCOMPARE(group.drives->selectedDrive(), inner);
+    QCOMPARE(group.drives->currentText(), displayText({inner, u"inner"_s}));
+
+    group.openFolder(u"mame"_s);
+    QCOMPARE(group.drives->selectedDrive(), m_driveA);
+
+    // Opened through a link, the folder is where its path says.
+    makeLink(m_driveB, m_driveA + u"/mame/to-b"_s);
+    group.openFolder(u"mame"_s);
+    group.openFolder(u"to-b"_s);
+    QCOMPARE(group.drives->selectedDrive(), m_driveA);
+    QCOMPARE(group.messages.size(), 0);
 }
 
 void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles_data()
@@ -254,6 +423,32 @@ void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles()
     QCOMPARE(group.messages.size(), 0);
 }
 
+void BrowserGroupTest::pickingTheSameDriveAgainReadsItAgain()
+{
+    makeDrivesAndWindow();
+    Group& group = *m_roms;
+    group.pickDrive(1);
+    group.selectFile(u"galaga.zip"_s);
+    makeFile(m_driveB + u"/zaxxon.zip"_s);
+    makeFolder(m_driveB + u"/new"_s);
+    QSignalSpy changes(group.drives, &DriveList::changed);
+
+    // Picked in the open list, as a click on it does.
+    group.drives->showPopup();
+    QAbstractItemView* popup = group.drives->view();
+    popup->setCurrentIndex(popup->model()->index(1, 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(group.folders->path(), m_driveB);
+    QCOMPARE(rowTexts(group.folders).mid(rowTexts(group.folders).size() - 2),
+             (QStringList{u"arcade"_s, u"new"_s}));
+    QCOMPARE(group.files->fileNames(),
+             (QStringList{u"1942.zip"_s, u"galaga.zip"_s, u"zaxxon.zip"_s}));
+    QCOMPARE(group.files->selectedFileName(), u"galaga.zip"_s);
+    QCOMPARE(group.messages.size(), 0);
+}
+
 void BrowserGroupTest::openingAFolderListsItsFilesHighlightingDoesNot()
 {
     makeDrivesAndWindow();
@@ -273,6 +468,67 @@ void BrowserGroupTest::openingAFolderListsItsFilesHighlightingDoesNot()
     QCOMPARE(group.folders->path(), m_driveA + u"/mame/roms"_s);
     QCOMPARE(group.files->folder(), m_driveA + u"/mame/roms"_s);
     QCOMPARE(group.files->fileNames(), QStringList{u"pacman.zip"_s});
+    QCOMPARE(group.messages.size(), 0);
+}
+
+void BrowserGroupTest::theFileListShowsWhatTheFolderListRead()
+{
+    makeDrivesAndWindow();
+    QWidget window;
+    auto* drives = new DriveList(
+        [this] {
+            return QList<Volume>{{m_driveA, u"drive A"_s}};
+        },
+        &window);
+    auto* folders = new DirectoryList(&window);
+    auto* files = new FileList(&window);
+    // Runs between the folder list's reading and the file list following it.
+    int readings = 0;
+    connect(folders, &DirectoryList::changed, folders,
+            [&] { makeFile(folders->path() + u"/late%1.zip"_s.arg(++readings)); });
+    new BrowserGroup(drives, folders, files, readStartFolder(), &window);
+
+    QVERIFY(folders->setPath(m_driveA + u"/mame/roms"_s));
+    QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
+
+    // Read again, the folder has the file made after the first reading.
+    QVERIFY(folders->setPath(m_driveA + u"/mame/roms"_s));
+    QCOMPARE(files->fileNames(), (QStringList{u"late1.zip"_s, u"pacman.zip"_s}));
+}
+
+void BrowserGroupTest::openingTheShownFolderReadsItAgain()
+{
+    makeDrivesAndWindow();
+    Group& group = *m_emulator;
+    group.selectFile(u"mame.ini"_s);
+    makeFile(m_driveA + u"/mame/hiscore.dat"_s);
+    makeFolder(m_driveA + u"/mame/cfg"_s);
+    const int shownRow = int(rowTexts(group.folders).lastIndexOf(u"mame"_s));
+
+    group.openFolderRow(shownRow);
+
+    QCOMPARE(group.folders->path(), m_driveA + u"/mame"_s);
+    QCOMPARE(rowTexts(group.folders).mid(shownRow + 1), (QStringList{u"cfg"_s, u"roms"_s}));
+    QCOMPARE(group.files->fileNames(), (QStringList{u"hiscore.dat"_s, u"mame"_s, u"mame.ini"_s}));
+    QCOMPARE(group.files->selectedFileName(), u"mame.ini"_s);
+    QCOMPARE(group.messages.size(), 0);
+}
+
+void BrowserGroupTest::opensAFolderWhoseNameIsNotValidUtf8()
+{
+    makeDrivesAndWindow();
+    Group& group = *m_roms;
+    const QByteArray folder = encodeName(m_driveA) + "/mame/d\xffir";
+    makeFolderNamed(folder);
+    makeFileNamed(folder + "/bad\xff.zip");
+    group.openFolder(u"mame"_s);
+
+    group.openFolder(u"d\uFFFDir"_s);
+
+    QCOMPARE(encodeName(group.folders->path()), folder);
+    QCOMPARE(encodeName(group.files->folder()), folder);
+    group.selectFile((u"bad"_s + stray(0xFF) + u".zip"_s));
+    QCOMPARE(encodeName(group.files->selectedFileName()), QByteArray("bad\xff.zip"));
     QCOMPARE(group.messages.size(), 0);
 }
 
@@ -309,28 +565,15 @@ void BrowserGroupTest::theGroupsStayIndependent()
 
 void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("vanished drive") << Fault::Vanished << ENOENT;
-    QTest::newRow("unreadable drive") << Fault::Unreadable << EACCES;
-    QTest::newRow("link to itself") << Fault::LinkToItself << ELOOP;
-    QTest::newRow("two links to each other") << Fault::LinksToEachOther << ELOOP;
-    QTest::newRow("path through a file") << Fault::ThroughAFile << ENOTDIR;
-    QTest::newRow("name over NAME_MAX") << Fault::NameOverNameMax << ENAMETOOLONG;
-    QTest::newRow("missing path of 4,000 characters")
-        << Fault::MissingPathOf4000Characters << ENOENT;
-    QTest::newRow("path over PATH_MAX") << Fault::PathOverPathMax << ENAMETOOLONG;
+    addFaultRows(FaultRows::All);
 }
 
 void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas()
 {
     QFETCH(Fault, fault);
     QFETCH(int, errorNumber);
-    if (fault == Fault::Unreadable && runsAsRoot()) {
-        runCurrentRowAsUnprivilegedUser();
+    if (ranAsUnprivilegedUser(fault))
         return;
-    }
     makeFolder(m_driveA + u"/roms"_s);
     makeFile(m_driveA + u"/roms/pacman.zip"_s);
     QVERIFY(QDir::setCurrent(m_driveA + u"/roms"_s));
@@ -338,8 +581,9 @@ void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas()
     const QList<Volume> volumes = {{m_driveA, u"good drive"_s}, {faulty.path(), u"bad drive"_s}};
     QWidget window;
     window.resize(900, 700);
-    Group group(&window, volumes);
-    Group other(&window, volumes, 450);
+    const ShownFolder start = readStartFolder();
+    Group group(&window, volumes, start);
+    Group other(&window, volumes, start, 450);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     faulty.strike();
@@ -361,30 +605,21 @@ void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas()
 
 void BrowserGroupTest::unreadableFolderLeavesTheGroupAsItWas_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("vanished folder") << Fault::Vanished << ENOENT;
-    QTest::newRow("unreadable folder") << Fault::Unreadable << EACCES;
-    QTest::newRow("folder replaced by a file") << Fault::ReplacedByAFile << ENOTDIR;
-    QTest::newRow("name not valid UTF-8") << Fault::NameNotValidUtf8 << ENOENT;
+    addFaultRows(FaultRows::OfAnExistingFolder);
 }
 
 void BrowserGroupTest::unreadableFolderLeavesTheGroupAsItWas()
 {
     QFETCH(Fault, fault);
     QFETCH(int, errorNumber);
-    if (fault == Fault::Unreadable && runsAsRoot()) {
-        runCurrentRowAsUnprivilegedUser();
+    if (ranAsUnprivilegedUser(fault))
         return;
-    }
     makeFolder(m_driveA);
     makeFile(m_driveA + u"/pacman.zip"_s);
     FaultyFolder faulty(fault, m_driveA);
     QVERIFY(QDir::setCurrent(m_driveA));
-    const QList<Volume> volumes = {{m_driveA, u"drive A"_s}};
     QWidget window;
-    Group group(&window, volumes);
+    Group group(&window, {{m_driveA, u"drive A"_s}}, readStartFolder());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     group.selectFile(u"pacman.zip"_s);
@@ -401,6 +636,26 @@ void BrowserGroupTest::unreadableFolderLeavesTheGroupAsItWas()
     QVERIFY2(message.contains(errorText(errorNumber)), qPrintable(message));
 }
 
+void BrowserGroupTest::messagesShowNamesOnOneLine()
+{
+    makeFolder(m_driveA);
+    const QByteArray gone = encodeName(m_driveA) + "/gone\nnow";
+    makeFolderNamed(gone);
+    QVERIFY(QDir::setCurrent(m_driveA));
+    QWidget window;
+    Group group(&window, {{m_driveA, u"drive A"_s}}, readStartFolder());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QDir(decodeName(gone)).removeRecursively());
+
+    group.openFolder(u"gone\u240Anow"_s);
+
+    QCOMPARE(group.messages.size(), 1);
+    const QString message = group.messages[0][0].toString();
+    QVERIFY2(message.contains(u"/gone\u240Anow cannot"_s), qPrintable(message));
+    QVERIFY(!message.contains(u'\n'));
+}
+
 void BrowserGroupTest::openingALinkToItsOwnFolderEndsInAMessage()
 {
     // "loop" leads back to its own folder, so each opening adds one more loop/ to the path until
@@ -410,7 +665,7 @@ void BrowserGroupTest::openingALinkToItsOwnFolderEndsInAMessage()
     makeLink(u"."_s, m_driveA + u"/loop"_s);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}});
+    Group group(&window, {{m_driveA, u"drive A"_s}}, readStartFolder());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -1,8 +1,10 @@
 #include "browse/directory_list.h"
+#include "names/name_codec.h"
 
 #include "folder_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,7 +50,6 @@ private slots:
     void init();
     void cleanup();
 
-    void startsOnTheCurrentFolder();
     void showsAncestorsThenSubfoldersInOrder();
     void listsOnlyVisibleFolders_data();
     void listsOnlyVisibleFolders();
@@ -56,8 +57,12 @@ private slots:
     void onlyOpeningChangesThePath();
     void openingAnAncestorGoesUp();
     void settingThePathRaisesTheChangeBeforeReturning();
-    void theSamePathRaisesNoChange_data();
-    void theSamePathRaisesNoChange();
+    void theSamePathIsReadAgain_data();
+    void theSamePathIsReadAgain();
+    void openingTheShownFolderReadsItAgain_data();
+    void openingTheShownFolderReadsItAgain();
+    void opensAFolderWhoseNameIsNotValidUtf8();
+    void showsControlCharactersOnOneLine();
     void showsAPathOf4000Characters();
     void unreadableFolderKeepsThePath_data();
     void unreadableFolderKeepsThePath();
@@ -77,21 +82,6 @@ void DirectoryListTest::cleanup()
 {
     QDir::setCurrent(m_startFolder);
     m_temporary.reset();
-}
-
-void DirectoryListTest::startsOnTheCurrentFolder()
-{
-    const QString folder = m_temporary->filePath(u"start"_s);
-    makeFolder(folder + u"/inner"_s);
-    QVERIFY(QDir::setCurrent(folder));
-
-    QWidget window;
-    const DirectoryList folders(&window);
-
-    QCOMPARE(folders.path(), QDir::currentPath());
-    QCOMPARE(rowTexts(&folders), chainOf(QDir::currentPath()) << u"inner"_s);
-    QCOMPARE(folders.currentIndex().row(), chainOf(QDir::currentPath()).size() - 1);
-    QVERIFY(!folders.accessibleName().isEmpty());
 }
 
 void DirectoryListTest::showsAncestorsThenSubfoldersInOrder()
@@ -229,7 +219,7 @@ void DirectoryListTest::settingThePathRaisesTheChangeBeforeReturning()
     QCOMPARE(seen, QStringList{target});
 }
 
-void DirectoryListTest::theSamePathRaisesNoChange_data()
+void DirectoryListTest::theSamePathIsReadAgain_data()
 {
     QTest::addColumn<QString>("spelling"); // how the folder's path is written, after its path
 
@@ -239,7 +229,7 @@ void DirectoryListTest::theSamePathRaisesNoChange_data()
     QTest::newRow("into a child and out") << u"/child/.."_s;
 }
 
-void DirectoryListTest::theSamePathRaisesNoChange()
+void DirectoryListTest::theSamePathIsReadAgain()
 {
     QFETCH(QString, spelling);
     makeFolder(m_temporary->filePath(u"child"_s));
@@ -247,11 +237,92 @@ void DirectoryListTest::theSamePathRaisesNoChange()
     DirectoryList folders(&window);
     folders.setPath(m_temporary->path());
     QSignalSpy changes(&folders, &DirectoryList::changed);
+    makeFolder(m_temporary->filePath(u"new"_s));
 
     QVERIFY(folders.setPath(m_temporary->path() + spelling));
 
     QCOMPARE(folders.path(), m_temporary->path());
-    QCOMPARE(changes.size(), 0);
+    QCOMPARE(rowTexts(&folders).mid(chainOf(m_temporary->path()).size()),
+             (QStringList{u"child"_s, u"new"_s}));
+    QCOMPARE(changes.size(), 1);
+}
+
+void DirectoryListTest::openingTheShownFolderReadsItAgain_data()
+{
+    QTest::addColumn<bool>("byDoubleClick"); // or by Enter
+
+    QTest::newRow("double-click") << true;
+    QTest::newRow("Enter") << false;
+}
+
+void DirectoryListTest::openingTheShownFolderReadsItAgain()
+{
+    QFETCH(bool, byDoubleClick);
+    const QString path = m_temporary->path();
+    makeFolder(path + u"/first"_s);
+    QWidget window;
+    window.resize(300, 600);
+    DirectoryList folders(&window);
+    folders.resize(300, 600);
+    folders.setPath(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    makeFolder(path + u"/second"_s);
+    const int shownRow = rowNamed(folders, QFileInfo(path).fileName());
+
+    if (byDoubleClick) {
+        doubleClickRow(&folders, shownRow);
+    } else {
+        folders.setCurrentIndex(folders.model()->index(shownRow, 0));
+        QTest::keyClick(&folders, Qt::Key_Return);
+    }
+
+    QCOMPARE(folders.path(), path);
+    QCOMPARE(rowTexts(&folders).mid(shownRow + 1), (QStringList{u"first"_s, u"second"_s}));
+    QCOMPARE(changes.size(), 1);
+}
+
+void DirectoryListTest::opensAFolderWhoseNameIsNotValidUtf8()
+{
+    const QByteArray base = encodeName(m_temporary->path());
+    makeFolderNamed(base + "/d\xffir");
+    makeFolderNamed(base + "/d\xffir/inner");
+    QWidget window;
+    window.resize(300, 600);
+    DirectoryList folders(&window);
+    folders.resize(300, 600);
+    folders.setPath(m_temporary->path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(rowTexts(&folders).last(), u"d\uFFFDir"_s);
+    doubleClickRow(&folders, int(rowTexts(&folders).size()) - 1);
+
+    QCOMPARE(encodeName(folders.path()), base + "/d\xffir");
+    QCOMPARE(rowTexts(&folders).mid(rowTexts(&folders).size() - 2),
+             (QStringList{u"d\uFFFDir"_s, u"inner"_s}));
+}
+
+void DirectoryListTest::showsControlCharactersOnOneLine()
+{
+    const QByteArray base = encodeName(m_temporary->path());
+    makeFolderNamed(base + "/a\nb");
+    makeFolderNamed(base + "/tab\there");
+    QWidget window;
+    DirectoryList folders(&window);
+    folders.resize(300, 600);
+    QVERIFY(folders.setPath(m_temporary->path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QStringList rows = rowTexts(&folders);
+    QCOMPARE(rows.mid(rows.size() - 2), (QStringList{u"a\u240Ab"_s, u"tab\u2409here"_s}));
+    QVERIFY2(folders.visualRect(folders.model()->index(0, 0)).height() <
+                 2 * folders.fontMetrics().height(),
+             "a row of two lines");
+    QCOMPARE(folders.model()->index(int(rows.size()) - 2, 0).data(DirectoryList::PathRole),
+             QVariant(m_temporary->path() + u"/a\nb"_s));
 }
 
 void DirectoryListTest::showsAPathOf4000Characters()
@@ -272,29 +343,15 @@ void DirectoryListTest::showsAPathOf4000Characters()
 
 void DirectoryListTest::unreadableFolderKeepsThePath_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("vanished folder") << Fault::Vanished << ENOENT;
-    QTest::newRow("unreadable folder") << Fault::Unreadable << EACCES;
-    QTest::newRow("folder replaced by a file") << Fault::ReplacedByAFile << ENOTDIR;
-    QTest::newRow("name not valid UTF-8") << Fault::NameNotValidUtf8 << ENOENT;
-    QTest::newRow("link to itself") << Fault::LinkToItself << ELOOP;
-    QTest::newRow("two links to each other") << Fault::LinksToEachOther << ELOOP;
-    QTest::newRow("name over NAME_MAX") << Fault::NameOverNameMax << ENAMETOOLONG;
-    QTest::newRow("missing path of 4,000 characters")
-        << Fault::MissingPathOf4000Characters << ENOENT;
-    QTest::newRow("path over PATH_MAX") << Fault::PathOverPathMax << ENAMETOOLONG;
+    addFaultRows(FaultRows::All);
 }
 
 void DirectoryListTest::unreadableFolderKeepsThePath()
 {
     QFETCH(Fault, fault);
     QFETCH(int, errorNumber);
-    if (fault == Fault::Unreadable && runsAsRoot()) {
-        runCurrentRowAsUnprivilegedUser();
+    if (ranAsUnprivilegedUser(fault))
         return;
-    }
     const QString shown = m_temporary->filePath(u"shown"_s);
     makeFolder(shown + u"/inner"_s);
     FaultyFolder faulty(fault, m_temporary->path());

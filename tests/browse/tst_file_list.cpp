@@ -1,4 +1,5 @@
 #include "browse/file_list.h"
+#include "names/name_codec.h"
 
 #include "folder_fixture.h"
 
@@ -12,6 +13,16 @@
 
 using namespace Qt::StringLiterals;
 using namespace zendrix;
+
+namespace {
+
+// The code point that stands for a stray byte (names/name_codec.h).
+QString stray(int byte)
+{
+    return QString(QChar(0xDC00 + byte));
+}
+
+} // namespace
 using namespace zendrix::test;
 
 class FileListTest : public QObject
@@ -22,14 +33,15 @@ private slots:
     void init();
     void cleanup();
 
-    void startsOnTheCurrentFolder();
     void listsEveryVisibleFile_data();
     void listsEveryVisibleFile();
     void sortsAsAPersonExpects();
     void listsTensOfThousandsOfFilesInOrder();
     void selectedFileNameIsTheBareName();
-    void noFileIsSelectedAfterAChangeOfFolder();
+    void noFileIsSelectedInAnotherFolder();
+    void theSameFolderAgainIsReadAgainAndKeepsTheSelection();
     void listsANameThatIsNotValidUtf8();
+    void showsControlCharactersOnOneLine();
     void unreadableFolderLeavesTheListEmpty_data();
     void unreadableFolderLeavesTheListEmpty();
 
@@ -50,23 +62,6 @@ void FileListTest::cleanup()
     m_temporary.reset();
 }
 
-void FileListTest::startsOnTheCurrentFolder()
-{
-    const QString folder = m_temporary->filePath(u"start"_s);
-    makeFolder(folder);
-    makeFile(folder + u"/b.zip"_s);
-    makeFile(folder + u"/a.zip"_s);
-    QVERIFY(QDir::setCurrent(folder));
-
-    QWidget window;
-    const FileList files(&window);
-
-    QCOMPARE(files.folder(), QDir::currentPath());
-    QCOMPARE(files.fileNames(), (QStringList{u"a.zip"_s, u"b.zip"_s}));
-    QCOMPARE(files.selectedFileName(), QString());
-    QVERIFY(!files.accessibleName().isEmpty());
-}
-
 void FileListTest::listsEveryVisibleFile_data()
 {
     addEntryRows();
@@ -77,6 +72,7 @@ void FileListTest::listsEveryVisibleFile()
     QFETCH(Entry, entry);
     QFETCH(QString, name);
     QFETCH(bool, isFile);
+    QFETCH(bool, isFolder);
 
     const QString folder = m_temporary->filePath(QString::fromUtf8(QTest::currentDataTag()));
     makeFolder(folder);
@@ -94,6 +90,12 @@ void FileListTest::listsEveryVisibleFile()
     expected.sort();
     listed.sort();
     QCOMPARE(listed, expected);
+
+    // The one reading of the folder sorts each entry into the folders, the files or neither.
+    const FolderReading reading = readFolder(folder);
+    QVERIFY(reading.succeeded());
+    QCOMPARE(reading.contents->files.rowOf(encodeName(name)) >= 0, isFile);
+    QCOMPARE(reading.contents->folders.rowOf(encodeName(name)) >= 0, isFolder);
 }
 
 void FileListTest::sortsAsAPersonExpects()
@@ -141,6 +143,7 @@ void FileListTest::selectedFileNameIsTheBareName()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    QVERIFY(!files.accessibleName().isEmpty());
     QCOMPARE(files.selectedFileName(), QString());
     clickRow(&files, 1);
     QCOMPARE(files.selectedFileName(), u"b.zip"_s);
@@ -148,7 +151,7 @@ void FileListTest::selectedFileNameIsTheBareName()
     QCOMPARE(files.selectedFileName(), u"a.zip"_s);
 }
 
-void FileListTest::noFileIsSelectedAfterAChangeOfFolder()
+void FileListTest::noFileIsSelectedInAnotherFolder()
 {
     const QString first = m_temporary->filePath(u"first"_s);
     const QString second = m_temporary->filePath(u"second"_s);
@@ -163,7 +166,7 @@ void FileListTest::noFileIsSelectedAfterAChangeOfFolder()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    for (const QString& folder : {second, second, first}) {
+    for (const QString& folder : {second, first}) {
         clickRow(&files, 1);
         QCOMPARE(files.selectedFileName(), u"b.zip"_s);
         files.setFolder(folder);
@@ -171,6 +174,33 @@ void FileListTest::noFileIsSelectedAfterAChangeOfFolder()
         QCOMPARE(files.selectedFileName(), QString());
         QVERIFY(!files.selectionModel()->hasSelection());
     }
+}
+
+void FileListTest::theSameFolderAgainIsReadAgainAndKeepsTheSelection()
+{
+    const QString folder = m_temporary->path();
+    makeFile(folder + u"/b.zip"_s);
+    makeFile(folder + u"/d.zip"_s);
+    QWidget window;
+    FileList files(&window);
+    files.setFolder(folder);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    clickRow(&files, 1);
+    QCOMPARE(files.selectedFileName(), u"d.zip"_s);
+
+    makeFile(folder + u"/a.zip"_s);
+    files.setFolder(folder);
+
+    QCOMPARE(files.fileNames(), (QStringList{u"a.zip"_s, u"b.zip"_s, u"d.zip"_s}));
+    QCOMPARE(files.selectedFileName(), u"d.zip"_s);
+    QCOMPARE(files.currentIndex().row(), 2);
+
+    QVERIFY(QFile::remove(folder + u"/d.zip"_s));
+    files.setFolder(folder);
+
+    QCOMPARE(files.fileNames(), (QStringList{u"a.zip"_s, u"b.zip"_s}));
+    QCOMPARE(files.selectedFileName(), QString());
 }
 
 void FileListTest::listsANameThatIsNotValidUtf8()
@@ -184,35 +214,46 @@ void FileListTest::listsANameThatIsNotValidUtf8()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // The stray byte comes out as U+FFFD, which encodes as EF BF BD (what a command line built
-    // from the name gets), not back to the name on disk.
-    const QString shown = u"bad\uFFFD.zip"_s;
-    QCOMPARE(files.fileNames(), (QStringList{shown, u"good.zip"_s}));
+    // The row shows the stray byte as U+FFFD; the name read from the list is the file's own,
+    // byte for byte.
+    QCOMPARE(rowTexts(&files), (QStringList{u"bad\uFFFD.zip"_s, u"good.zip"_s}));
     clickRow(&files, 0);
-    QCOMPARE(files.selectedFileName(), shown);
-    QCOMPARE(QFile::encodeName(files.selectedFileName()), QByteArray("bad\xEF\xBF\xBD.zip"));
+    QCOMPARE(files.selectedFileName(), (u"bad"_s + stray(0xFF) + u".zip"_s));
+    QCOMPARE(encodeName(files.selectedFileName()), rawName);
+}
+
+void FileListTest::showsControlCharactersOnOneLine()
+{
+    for (const QByteArray name : {"a\nfirst.zip", "rom\nA.zip", "rom\nB.zip", "x\r.zip"})
+        makeFileNamed(QFile::encodeName(m_temporary->path()) + '/' + name);
+    QWidget window;
+    FileList files(&window);
+    files.resize(300, 400);
+    QVERIFY(files.setFolder(m_temporary->path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(rowTexts(&files), (QStringList{u"a\u240Afirst.zip"_s, u"rom\u240AA.zip"_s,
+                                            u"rom\u240AB.zip"_s, u"x\u240D.zip"_s}));
+    // One line a row, although every row takes the height of the first.
+    QVERIFY2(files.visualRect(files.model()->index(0, 0)).height() <
+                 2 * files.fontMetrics().height(),
+             "a row of two lines");
+    clickRow(&files, 1);
+    QCOMPARE(files.selectedFileName(), u"rom\nA.zip"_s);
 }
 
 void FileListTest::unreadableFolderLeavesTheListEmpty_data()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("vanished folder") << Fault::Vanished << ENOENT;
-    QTest::newRow("unreadable folder") << Fault::Unreadable << EACCES;
-    QTest::newRow("link to itself") << Fault::LinkToItself << ELOOP;
-    QTest::newRow("path through a file") << Fault::ThroughAFile << ENOTDIR;
-    QTest::newRow("path over PATH_MAX") << Fault::PathOverPathMax << ENAMETOOLONG;
+    addFaultRows(FaultRows::All);
 }
 
 void FileListTest::unreadableFolderLeavesTheListEmpty()
 {
     QFETCH(Fault, fault);
     QFETCH(int, errorNumber);
-    if (fault == Fault::Unreadable && runsAsRoot()) {
-        runCurrentRowAsUnprivilegedUser();
+    if (ranAsUnprivilegedUser(fault))
         return;
-    }
     makeFile(m_temporary->filePath(u"a.zip"_s));
     FaultyFolder faulty(fault, m_temporary->path());
     faulty.strike();

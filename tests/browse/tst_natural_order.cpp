@@ -1,5 +1,7 @@
 #include "browse/natural_order.h"
+#include "names/name_codec.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -7,6 +9,40 @@
 
 using namespace Qt::StringLiterals;
 using namespace zendrix;
+
+namespace {
+
+// The code point that stands for a stray byte (names/name_codec.h).
+QString stray(int byte)
+{
+    return QString(QChar(0xDC00 + byte));
+}
+
+std::vector<unsigned char> sortKey(const QString& name)
+{
+    std::vector<unsigned char> key;
+    appendSortKey(key, encodeName(name));
+    return key;
+}
+
+// `names` in the order a folder's names get: packed as the folder reading packs them.
+QStringList sortedNaturally(const QStringList& names)
+{
+    std::vector<char> packed;
+    std::vector<std::uint32_t> starts;
+    for (const QString& name : names) {
+        const QByteArray bytes = encodeName(name);
+        starts.push_back(std::uint32_t(packed.size()));
+        packed.insert(packed.end(), bytes.begin(), bytes.end());
+        packed.push_back('\0');
+    }
+    QStringList sorted;
+    for (const std::uint32_t start : naturalOrder(packed, starts))
+        sorted.append(decodeName(packed.data() + start));
+    return sorted;
+}
+
+} // namespace
 
 class NaturalOrderTest : public QObject
 {
@@ -19,6 +55,7 @@ private slots:
     void tiesStillGetAFixedOrder();
     void sortsWholeLists_data();
     void sortsWholeLists();
+    void sortsManyNamesWithLongSharedStarts();
 };
 
 void NaturalOrderTest::comparesPairs_data()
@@ -43,6 +80,26 @@ void NaturalOrderTest::comparesPairs_data()
         << u"x123456789012345678901234567891"_s << u"x123456789012345678901234567890"_s << 1;
     QTest::newRow("long number after short one") << u"v9"_s << u"v100000000000000000000"_s << -1;
     QTest::newRow("dot before letters") << u"mame.ini"_s << u"mamea"_s << -1;
+    QTest::newRow("numbers of 255 digits and more")
+        << u"n"_s + QString(254, u'9') << u"n1"_s + QString(254, u'0') << -1;
+    QTest::newRow("numbers of 300 digits")
+        << u"n"_s + QString(300, u'9') << u"n1"_s + QString(300, u'0') << -1;
+    QTest::newRow("accent ignored") << u"élan"_s << u"Elan"_s << 0;
+    QTest::newRow("accented letter among the plain ones") << u"Ábc"_s << u"abd"_s << -1;
+    QTest::newRow("accented letter before Z") << u"élan.zip"_s << u"Zelda.zip"_s << -1;
+    QTest::newRow("umlaut") << u"Öl"_s << u"Ol"_s << 0;
+    QTest::newRow("slashed o is an o") << u"Øresund"_s << u"Oslo"_s << -1;
+    QTest::newRow("sharp s is ss") << u"Straße"_s << u"strasse"_s << 0;
+    QTest::newRow("ae ligature") << u"Æsir"_s << u"aesir"_s << 0;
+    QTest::newRow("typographic ligature") << u"\uFB01le"_s << u"file"_s << 0;
+    QTest::newRow("fullwidth letters") << u"\uFF21\uFF22"_s << u"ab"_s << 0;
+    QTest::newRow("combining accent") << u"e\u0301te"_s << u"ete"_s << 0;
+    QTest::newRow("Greek final sigma") << u"ΛΟΓΟΣ"_s << u"λογος"_s << 0;
+    QTest::newRow("kana after Latin") << u"ゲーム"_s << u"zzz"_s << 1;
+    QTest::newRow("stray byte after every letter") << u"ba"_s + stray(0xFF) << u"baz"_s << 1;
+    QTest::newRow("stray bytes by their value")
+        << u"a"_s + stray(0x80) << u"a"_s + stray(0xFF) << -1;
+    QTest::newRow("tab before space") << u"a\tb"_s << u"a b"_s << -1;
 }
 
 void NaturalOrderTest::comparesPairs()
@@ -57,6 +114,10 @@ void NaturalOrderTest::comparesPairs()
         QCOMPARE(naturallyBefore(left, right), order < 0);
         QCOMPARE(naturallyBefore(right, left), order > 0);
     }
+    // The sort keys compare as the names do, byte by byte; ties are broken by the names' bytes.
+    const bool keyBefore = sortKey(left) < sortKey(right);
+    QCOMPARE(keyBefore, naturallyBefore(left, right));
+    QCOMPARE(sortedNaturally({right, left}).first(), keyBefore ? left : right);
 }
 
 void NaturalOrderTest::tiesStillGetAFixedOrder_data()
@@ -66,6 +127,8 @@ void NaturalOrderTest::tiesStillGetAFixedOrder_data()
 
     QTest::newRow("case") << u"Game.zip"_s << u"game.zip"_s;
     QTest::newRow("leading zeros") << u"game002"_s << u"game2"_s;
+    QTest::newRow("accent") << u"Elan"_s << u"élan"_s;
+    QTest::newRow("sharp s") << u"strasse"_s << u"straße"_s;
 }
 
 void NaturalOrderTest::tiesStillGetAFixedOrder()
@@ -74,7 +137,8 @@ void NaturalOrderTest::tiesStillGetAFixedOrder()
     QFETCH(QString, right);
 
     // Exactly one comes first, or sorting would be free to shuffle them.
-    QVERIFY(naturallyBefore(left, right) != naturallyBefore(right, left));
+    QVERIFY(naturallyBefore(left, right));
+    QVERIFY(!naturallyBefore(right, left));
     QVERIFY(!naturallyBefore(left, left));
 }
 
@@ -91,6 +155,21 @@ void NaturalOrderTest::sortsWholeLists_data()
     QTest::newRow("track numbers")
         << QStringList{u"track 1.wav"_s,  u"track 2.wav"_s,  u"track 9.wav"_s,
                        u"track 10.wav"_s, u"track 11.wav"_s, u"track 100.wav"_s};
+    QTest::newRow("accents and case among the letters") << QStringList{
+        u"Ábc.zip"_s, u"abd.zip"_s, u"Elan.zip"_s, u"elan.zip"_s, u"élan.zip"_s, u"Ol"_s,
+        u"Öl"_s,      u"Øresund"_s, u"strasse"_s,  u"straße"_s,   u"Zelda.zip"_s};
+    QTest::newRow("numbers after a shared start") << QStringList{u"game"_s,
+                                                                 u"game0"_s,
+                                                                 u"game1.zip"_s,
+                                                                 u"game2.zip"_s,
+                                                                 u"game10.zip"_s,
+                                                                 u"game010a"_s,
+                                                                 u"game10a"_s,
+                                                                 u"game11"_s,
+                                                                 u"game123456789.zip"_s,
+                                                                 u"game1234567890.zip"_s};
+    QTest::newRow("names that are not valid UTF-8")
+        << QStringList{u"bad"_s, u"baz"_s, u"ba"_s + stray(0xC3), u"ba"_s + stray(0xFF)};
 }
 
 void NaturalOrderTest::sortsWholeLists()
@@ -101,9 +180,31 @@ void NaturalOrderTest::sortsWholeLists()
     for (int round = 0; round < 20; ++round) {
         QStringList names = expected;
         std::shuffle(names.begin(), names.end(), shuffler);
-        sortNaturally(names);
-        QCOMPARE(names, expected);
+        QCOMPARE(sortedNaturally(names), expected);
     }
+}
+
+// Enough names, sharing long starts and tying often, that the sort splits them by many key bytes
+// before it compares any: each name must end up before the next by its key.
+void NaturalOrderTest::sortsManyNamesWithLongSharedStarts()
+{
+    const QStringList pieces = {u"a"_s, u"A"_s, u"á"_s,  u"0"_s, u"7"_s,     u"19"_s,
+                                u"."_s, u"ß"_s, u"ss"_s, u" "_s, stray(0xE9)};
+    std::mt19937 random(77);
+    std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    QSet<QString> unique;
+    while (unique.size() < 5000) {
+        QString name = u"shared prefix "_s;
+        for (int i = length(random); i > 0; --i)
+            name += pieces[piece(random)];
+        unique.insert(name);
+    }
+    const QStringList sorted = sortedNaturally(QStringList(unique.begin(), unique.end()));
+
+    QCOMPARE(sorted.size(), unique.size());
+    for (qsizetype i = 1; i < sorted.size(); ++i)
+        QVERIFY2(sortKey(sorted[i - 1]) < sortKey(sorted[i]), qPrintable(sorted[i]));
 }
 
 QTEST_APPLESS_MAIN(NaturalOrderTest)

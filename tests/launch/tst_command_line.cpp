@@ -1,5 +1,6 @@
 #include "launch/command_line.h"
 #include "launch/control_readings.h"
+#include "names/name_codec.h"
 #include "tests/support/opening_state.h"
 
 #include <QTest>
@@ -65,6 +66,14 @@ void CommandLineTest::cutsAndJoinsTheFileNames_data()
     QTest::addRow("four characters with an emoji") << mame << u"abc\U0001F3AE"_s << QString();
     QTest::addRow("five emoji") << mame << u"\U0001F3AE\U0001F3AE\U0001F3AE\U0001F3AE\U0001F3AE"_s
                                 << u"\U0001F3AE"_s;
+    // A name that is not valid UTF-8 holds each stray byte as one code point
+    // (names/name_codec.h): one character.
+    QTest::addRow("stray byte before the extension")
+        << mame << zendrix::decodeName("bad\xff.zip") << zendrix::decodeName("bad\xff");
+    QTest::addRow("stray bytes within the last four")
+        << mame << zendrix::decodeName("ab\xff\xfe.z") << u"ab"_s;
+    QTest::addRow("stray byte after an emoji")
+        << mame << zendrix::decodeName("a\xf0\x9f\x8e\xae\xff.zi") << u"a\U0001F3AE"_s;
     QTest::addRow("looks like a switch") << mame << u"-listxml.zip"_s << u"-listxml"_s;
     QTest::addRow("shell separator") << mame << u"x;touch pwned.zip"_s << u"x;touch pwned"_s;
     QTest::addRow("shell substitution") << mame << u"$(id).zip"_s << u"$(id)"_s;

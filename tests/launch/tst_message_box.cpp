@@ -74,6 +74,7 @@ private slots:
     void selectionCopiesTheText();
     void selectionAcrossALineBreak();
     void copiesTheTextAsGiven();
+    void fileNameStaysOnOneLine();
 };
 
 void MessageBoxTest::initTestCase()
@@ -191,6 +192,21 @@ void MessageBoxTest::copiesTheTextAsGiven()
         zendrix::assembleCommandLine(u"mame"_s, QString(100, u'x'), u"-notweak "_s);
     QApplication::clipboard()->clear();
     showAndInspect(text, [](QDialog* box) { QTest::keySequence(box, QKeySequence::Copy); });
+    QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+void MessageBoxTest::fileNameStaysOnOneLine()
+{
+    // A ROM file named "rom", a line feed, "A", a stray byte 0xFF and ".zip": the box shows it
+    // on one line, as the lists do, yet reading and copying give its real characters.
+    const QString text = u"mame rom\nA\xdcff -notweak"_s;
+    QApplication::clipboard()->clear();
+    showAndInspect(text, [&](QDialog* box) {
+        QLabel* label = messageText(box);
+        QCOMPARE(label->heightForWidth(label->width()), label->fontMetrics().lineSpacing());
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
+        QTest::keySequence(box, QKeySequence::Copy);
+    });
     QCOMPARE(QApplication::clipboard()->text(), text);
 }
 

@@ -1,6 +1,7 @@
 #include "launch/launch_commands.h"
 #include "launch/platform_services.h"
 #include "launch/process_start.h"
+#include "names/name_codec.h"
 #include "tests/support/deadline.h"
 #include "tests/support/opening_state.h"
 
@@ -206,7 +207,8 @@ QList<QStringList> ProcessStartTest::recordedRuns() const
         QFile file(records.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        QString content = QString::fromUtf8(file.readAll());
+        // Decoded losslessly, so that the arguments compare byte for byte.
+        QString content = zendrix::decodeName(file.readAll());
         content.chop(1); // the newline after the last line
         runs.append(content.split(u'\n'));
     }
@@ -266,6 +268,9 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt_data()
     QTest::addRow("quotes") << u"\"it's\".zip"_s << QStringList{u"\"it's\""_s};
     QTest::addRow("switch-like") << u"-listxml.zip"_s << QStringList{u"-listxml"_s};
     QTest::addRow("non-ASCII") << u"Ærø-\U0001F3AE.zip"_s << QStringList{u"Ærø-\U0001F3AE"_s};
+    // As the file list gives the name of the file bad\xff.zip: the byte reaches the emulator.
+    QTest::addRow("not valid UTF-8")
+        << zendrix::decodeName("bad\xff.zip") << QStringList{zendrix::decodeName("bad\xff")};
     QTest::addRow("exactly four: no ROM argument") << u"abcd"_s << QStringList();
 }
 
