@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -178,9 +179,14 @@ private:
 class LiteralMessageBox : public QDialog
 {
 public:
-    LiteralMessageBox(QWidget* parent, const QString& text)
-        : QDialog(parent), m_message(new MessageText(text, widestLine(parent), this))
+    LiteralMessageBox(QWidget* parent, const QString& text) : QDialog(parent), m_message(nullptr)
     {
+        // The desktop's font as it is, whatever font the window it belongs to and the application
+        // use: every attribute set, so none (a stretch, the kerning) comes from the window's.
+        QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        desktop.setResolveMask(QFont::AllPropertiesResolved);
+        setFont(desktop);
+        m_message = new MessageText(text, widestLine(parent), this);
         setWindowTitle(QApplication::applicationDisplayName());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
