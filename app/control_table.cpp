@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,7 +52,7 @@ void setControlFont(QWidget* control, const QFont& font)
     control->setFont(font);
 }
 
-QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
+QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& font, bool editable)
 {
     auto* box = new QComboBox(parent);
     box->addItems(dropDownItems(spec.name));
@@ -61,7 +62,13 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, bool editable)
         // Placed first: a box without a size of its own is sized to its items when it becomes
         // editable, measuring every item in a font it does not keep.
         box->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
-        box->setEditable(true);
+        // The line edit takes the box's font when it is made, and lays its text out in it.
+        setControlFont(box, font);
+        // Given its line edit rather than made editable, which would make the popup list now
+        // only to allow it a scroll bar: the box shows all its items, so none is ever needed.
+        auto* edit = new QLineEdit(box);
+        edit->setPalette(box->palette());
+        box->setLineEdit(edit);
         // Typed text stays exactly as typed: no completion, and Enter adds no item.
         box->setCompleter(nullptr);
         box->setInsertPolicy(QComboBox::NoInsert);
@@ -115,9 +122,9 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font
         return box;
     }
     case ControlKind::DropDownCombo:
-        return makeDropDown(parent, spec, true);
+        return makeDropDown(parent, spec, font, true);
     case ControlKind::DropDownList:
-        return makeDropDown(parent, spec, false);
+        return makeDropDown(parent, spec, font, false);
     case ControlKind::ScrollBar: {
         auto* bar = new QScrollBar(Qt::Horizontal, parent);
         bar->setFocusPolicy(Qt::StrongFocus);

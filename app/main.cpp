@@ -1,3 +1,4 @@
+#include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
 #include "packaging/version.h"
@@ -15,6 +16,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(u"Zendrix"_s);
     QApplication::setApplicationVersion(QStringView(zendrix::versionText).toString());
     QGuiApplication::setDesktopFileName(u"zendrix"_s);
+    // The window's font is the application's too: a widget made without a font of its own (a
+    // drop-down box's line edit lays out its text before it takes its box's) then loads no face
+    // the window does not use. The message box keeps the desktop's font.
+    QApplication::setFont(zendrix::ControlFonts().font(zendrix::FontRole::Default));
 
     zendrix::MainWindow window(zendrix::systemServices());
     window.show();

@@ -7,6 +7,7 @@
 //
 // usage: startup_bench [RUNS]   (run it under X, e.g. xvfb-run -a build/bench/startup_bench)
 
+#include "app/fonts.h"
 #include "app/main_window.h"
 #include "launch/platform_services.h"
 
@@ -71,6 +72,7 @@ int runChild(char* argv[], bool full)
     std::unique_ptr<QMainWindow> window;
     if (full) {
         QApplication::setApplicationName(u"Zendrix"_s);
+        QApplication::setFont(zendrix::ControlFonts().font(zendrix::FontRole::Default));
         window = std::make_unique<zendrix::MainWindow>(zendrix::systemServices());
     } else {
         window = std::make_unique<QMainWindow>();

@@ -1,9 +1,12 @@
 #include "launch/message_box.h"
 
+#include "names/name_codec.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -30,11 +33,14 @@ int widestLine(const QWidget* parent)
 
 // The message as the box shows it: wrapped by wrapText at the label's width and drawn line by
 // line. It is a label to screen readers (a static text, named by the text itself) but lays out,
-// paints and selects the text on its own.
+// paints and selects the text on its own. A file name's control characters and stray bytes are
+// drawn as the lists draw them (displayName, one shown character for each of the text's), so a
+// name stays on one line; what a reader, a selection or Ctrl+C gets is still the text itself.
 class MessageText : public QLabel
 {
 public:
-    MessageText(const QString& text, int widest, QWidget* parent) : QLabel(parent), m_widest(widest)
+    MessageText(const QString& text, int widest, QWidget* parent)
+        : QLabel(parent), m_widest(widest), m_shown(displayName(text))
     {
         setObjectName(u"message"_s);
         setTextFormat(Qt::PlainText);
@@ -134,17 +140,11 @@ private:
 
     QList<TextLine> lines(qreal width) const
     {
-        return wrapText(text(), width, [this](QStringView piece) { return advance(piece); });
+        return wrapText(m_shown, width, [this](QStringView piece) { return advance(piece); });
     }
 
-    // What a line draws: its characters but a line feed that ends it.
-    QString drawn(const TextLine& line) const
-    {
-        QString shown = text().sliced(line.start, line.length);
-        if (shown.endsWith(u'\n'))
-            shown.chop(1);
-        return shown;
-    }
+    // What a line draws.
+    QString drawn(const TextLine& line) const { return m_shown.sliced(line.start, line.length); }
 
     static void layOut(QTextLayout& layout)
     {
@@ -171,6 +171,7 @@ private:
     }
 
     int m_widest;
+    QString m_shown; // as long as text(), character for character
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;
 };
@@ -178,9 +179,14 @@ private:
 class LiteralMessageBox : public QDialog
 {
 public:
-    LiteralMessageBox(QWidget* parent, const QString& text)
-        : QDialog(parent), m_message(new MessageText(text, widestLine(parent), this))
+    LiteralMessageBox(QWidget* parent, const QString& text) : QDialog(parent), m_message(nullptr)
     {
+        // The desktop's font as it is, whatever font the window it belongs to and the application
+        // use: every attribute set, so none (a stretch, the kerning) comes from the window's.
+        QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        desktop.setResolveMask(QFont::AllPropertiesResolved);
+        setFont(desktop);
+        m_message = new MessageText(text, widestLine(parent), this);
         setWindowTitle(QApplication::applicationDisplayName());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

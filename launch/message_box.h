@@ -28,7 +28,8 @@ QList<TextLine> wrapText(QStringView text, qreal width,
                          const std::function<qreal(QStringView)>& advance);
 
 // Shows `text` literally (no markup, no mnemonics) in a modal message box with a single OK
-// button, no icon and the application's display name as title; returns once it is dismissed.
+// button, no icon and the application's display name as title, in the desktop's font whatever
+// the parent's and the application's; returns once it is dismissed.
 // The box wraps the text by wrapText at its edge and shows every character; screen readers, a
 // mouse selection and Ctrl+C get the text itself, byte for byte. Ctrl+C copies the selection, or
 // the whole text when nothing is selected.

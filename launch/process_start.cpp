@@ -197,7 +197,7 @@ FoundProgram findProgram(const QString& program, const QString& programFolder)
             candidates.append(QDir(programFolder).filePath(program));
         // Relative, so that the current folder's own name need not be spelled out.
         candidates.append(u"./"_s + program);
-        const QStringList pathFolders = qEnvironmentVariable("PATH").split(u':');
+        const QStringList pathFolders = decodeName(qgetenv("PATH")).split(u':');
         for (const QString& folder : pathFolders)
             candidates.append(QDir(folder.isEmpty() ? u"."_s : folder).filePath(program));
     }

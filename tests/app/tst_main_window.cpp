@@ -287,6 +287,19 @@ void MainWindowTest::dropDownItems()
     QCOMPARE(box->isEditable(), editable);
     QCOMPARE(box->currentIndex(), -1);
     QVERIFY(!items.contains(box->currentText()));
+
+    // The open list shows every item at once, with no scroll bar.
+    box->setEnabled(true);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), zendrix::testing::deadlineMs);
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    for (int row = 0; row < box->count(); ++row) {
+        const QRect shown = list->visualRect(box->model()->index(row, 0));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() < list->viewport()->height(),
+                 qPrintable(items[row]));
+    }
+    box->hidePopup();
 }
 
 void MainWindowTest::initialState()

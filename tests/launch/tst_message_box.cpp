@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -27,9 +28,10 @@ QLabel* messageText(QDialog* box)
     return box->findChild<QLabel*>(u"message"_s);
 }
 
-// Shows `text` through the real message box; `inspect` runs once the box is open, then OK is
-// clicked.
-void showAndInspect(const QString& text, const std::function<void(QDialog*)>& inspect)
+// Shows `text` through the real message box, over `parent`; `inspect` runs once the box is open,
+// then OK is clicked.
+void showAndInspect(const QString& text, const std::function<void(QDialog*)>& inspect,
+                    QWidget* parent = nullptr)
 {
     bool inspected = false;
     QTimer::singleShot(0, [&] {
@@ -45,7 +47,7 @@ void showAndInspect(const QString& text, const std::function<void(QDialog*)>& in
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
-    zendrix::systemServices().showMessage(nullptr, text);
+    zendrix::systemServices().showMessage(parent, text);
     QVERIFY2(inspected, "the message box was not inspected to the end");
 }
 
@@ -74,6 +76,8 @@ private slots:
     void selectionCopiesTheText();
     void selectionAcrossALineBreak();
     void copiesTheTextAsGiven();
+    void fileNameStaysOnOneLine();
+    void keepsTheDesktopFont();
 };
 
 void MessageBoxTest::initTestCase()
@@ -192,6 +196,51 @@ void MessageBoxTest::copiesTheTextAsGiven()
     QApplication::clipboard()->clear();
     showAndInspect(text, [](QDialog* box) { QTest::keySequence(box, QKeySequence::Copy); });
     QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+void MessageBoxTest::fileNameStaysOnOneLine()
+{
+    // A ROM file named "rom", a line feed, "A", a stray byte 0xFF and ".zip": the box shows it
+    // on one line, as the lists do, yet reading and copying give its real characters.
+    const QString text = u"mame rom\nA\xdcff -notweak"_s;
+    QApplication::clipboard()->clear();
+    showAndInspect(text, [&](QDialog* box) {
+        QLabel* label = messageText(box);
+        QCOMPARE(label->heightForWidth(label->width()), label->fontMetrics().lineSpacing());
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
+        QTest::keySequence(box, QKeySequence::Copy);
+    });
+    QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+void MessageBoxTest::keepsTheDesktopFont()
+{
+    // The window and the application use a narrowed face without kerning; the box does not.
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont narrow(u"Liberation Sans"_s);
+    narrow.setPointSizeF(8.25);
+    narrow.setStretch(90);
+    narrow.setKerning(false);
+    narrow.setStyleStrategy(QFont::PreferNoShaping);
+    const QFont before = QApplication::font();
+    QApplication::setFont(narrow);
+    QWidget window;
+    window.setFont(narrow);
+    showAndInspect(
+        options,
+        [&](QDialog* box) {
+            for (QWidget* shown : {static_cast<QWidget*>(messageText(box)),
+                                   static_cast<QWidget*>(box->findChild<QPushButton*>())}) {
+                const QFont font = shown->font();
+                QCOMPARE(font.family(), desktop.family());
+                QCOMPARE(font.pointSizeF(), desktop.pointSizeF());
+                QCOMPARE(font.stretch(), int(QFont::AnyStretch));
+                QVERIFY(font.kerning());
+                QCOMPARE(font.styleStrategy(), QFont::PreferDefault);
+            }
+        },
+        &window);
+    QApplication::setFont(before);
 }
 
 QTEST_MAIN(MessageBoxTest)
