@@ -95,6 +95,7 @@ private slots:
     void dropDownItems();
     void initialState();
     void readingAFreshWindowGivesTheOpeningReadings();
+    void typedTextStaysAsTyped_data();
     void typedTextStaysAsTyped();
     void volumeBarStopsAtItsEnds();
     void tabOrder();
@@ -343,14 +344,30 @@ void MainWindowTest::readingAFreshWindowGivesTheOpeningReadings()
     QCOMPARE(m_window->readControls(), expected);
 }
 
+void MainWindowTest::typedTextStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("items");
+    QTest::newRow("an item in other letter case") << u"screenmode"_s << u"320 X 200"_s << 7;
+    // An item's first characters are not completed to the item.
+    QTest::newRow("the start of an item") << u"samplerate"_s << u"4"_s << 4;
+    QTest::newRow("the start of a screen mode") << u"screenmode"_s << u"10"_s << 7;
+}
+
 void MainWindowTest::typedTextStaysAsTyped()
 {
-    auto* screenmode = find<QComboBox>(u"screenmode"_s);
-    screenmode->lineEdit()->selectAll();
-    QTest::keyClicks(screenmode->lineEdit(), u"320 X 200"_s);
-    QTest::keyClick(screenmode->lineEdit(), Qt::Key_Return);
-    QCOMPARE(screenmode->currentText(), u"320 X 200"_s);
-    QCOMPARE(screenmode->count(), 7); // Enter adds no item
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, items);
+    auto* dropDown = find<QComboBox>(box);
+    QCOMPARE(dropDown->completer(), nullptr);
+    dropDown->lineEdit()->selectAll();
+    QTest::keyClicks(dropDown->lineEdit(), typed);
+    QCOMPARE(dropDown->lineEdit()->text(), typed);
+    QTest::keyClick(dropDown->lineEdit(), Qt::Key_Return);
+    QCOMPARE(dropDown->currentText(), typed);
+    QCOMPARE(dropDown->count(), items); // Enter adds no item
 }
 
 void MainWindowTest::volumeBarStopsAtItsEnds()
