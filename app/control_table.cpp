@@ -87,18 +87,27 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& f
 QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
 {
     auto* label = new QLabel(parent);
-    const QResource stored(spec.picture.toString());
-    label->setPixmap(
-        QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
+    QString picture = spec.picture.toString();
     if (stretched) {
         label->setScaledContents(true);
         if (spec.border)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        // The label scales its picture to the device pixels it fills, as this does.
+        const int frame = 2 * label->frameWidth();
+        const QSize shown =
+            QSize(twipsToPixels(spec.width) - frame, twipsToPixels(spec.height) - frame) *
+            parent->devicePixelRatio();
+        const QString scaled = readyScaledPicture(picture, shown);
+        if (QResource(scaled).isValid())
+            picture = scaled;
     } else {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setFocusPolicy(Qt::StrongFocus);
     }
+    const QResource stored(picture);
+    label->setPixmap(
+        QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
     return label;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/control_table.h"
 #include "app/main_window.h"
+#include "app/stored_picture.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResource>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -480,10 +482,23 @@ void MainWindowTest::pictures()
     QCOMPARE(banner->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 
     auto* image = find<QLabel>(u"Image1"_s);
-    QCOMPARE(image->pixmap().size(), QSize(320, 240));
     QVERIFY(image->hasScaledContents());
     QCOMPARE(image->frameShape(), QFrame::Box);
     QCOMPARE(image->lineWidth(), 1);
+    // On a 96-dpi screen it holds its picture ready-scaled to its inside; on every screen it
+    // looks exactly as the 320 x 240 picture stretched there.
+    const bool at96Dpi = image->devicePixelRatio() == 1.0;
+    QCOMPARE(image->pixmap().size(), at96Dpi ? QSize(200, 120) : QSize(320, 240));
+    const QResource stored(u":/pictures/author.picture"_s);
+    const QImage author = zendrix::storedPictureImage(QByteArrayView(stored.data(), stored.size()));
+    QCOMPARE(author.size(), QSize(320, 240));
+    QLabel stretched;
+    stretched.setFrameStyle(image->frameStyle());
+    stretched.setScaledContents(true);
+    stretched.setPixmap(QPixmap::fromImage(author));
+    stretched.resize(image->size());
+    QCOMPARE(image->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             stretched.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
     const QList<QSize> iconSizes = m_window->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
