@@ -33,10 +33,9 @@ qsizetype NameList::rowOf(QByteArrayView name) const
 
 void NameList::append(const char* name, size_t length)
 {
-    const size_t start = m_bytes.size();
-    m_starts.push_back(std::uint32_t(start));
-    m_bytes.resize(start + length + 1);
-    std::memcpy(m_bytes.data() + start, name, length + 1); // with its NUL
+    m_starts.push_back(std::uint32_t(m_bytes.size()));
+    // Inserted rather than resized and copied into, which would first zero the bytes.
+    m_bytes.insert(m_bytes.end(), name, name + length + 1); // with its NUL
 }
 
 void NameList::sortNaturally()

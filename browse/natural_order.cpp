@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace zendrix {
 
@@ -348,15 +349,8 @@ struct Record
 void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTable& keys,
                size_t depth, int byte)
 {
-    constexpr size_t fewEnoughToCompare = 64;
-    if (records.size() <= fewEnoughToCompare) {
-        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-            if (a.chunk != b.chunk)
-                return a.chunk < b.chunk;
-            return keys.before(a.name, b.name, depth + 8);
-        });
-        return;
-    }
+    // Records that agree on their chunks compare on the next eight key bytes, loaded once each,
+    // rather than on their keys fetched for each comparison.
     if (byte == 8) {
         const bool anyLonger = std::any_of(records.begin(), records.end(), [&](const Record& r) {
             return keys.length(r.name) > depth + 8;
@@ -372,6 +366,15 @@ void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTa
         byte = 0;
         for (Record& record : records)
             record.chunk = keys.chunk(record.name, depth);
+    }
+    constexpr size_t fewEnoughToCompare = 64;
+    if (records.size() <= fewEnoughToCompare) {
+        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            if (a.chunk != b.chunk)
+                return a.chunk < b.chunk;
+            return keys.before(a.name, b.name, depth + 8);
+        });
+        return;
     }
     const int shift = 56 - 8 * byte;
     std::array<std::uint32_t, 257> starts{};
@@ -395,6 +398,30 @@ void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTa
         const size_t size = starts[bucket + 1] - starts[bucket];
         if (size > 1)
             radixSort(records.subspan(starts[bucket], size), scratch, keys, depth, byte + 1);
+    }
+}
+
+// Sorts records on their whole chunks, least significant byte first: eight linear passes of the
+// records, with none of the bookkeeping a most-significant-byte sort pays for each of the
+// thousands of small buckets that names sharing a few letters make. A pass whose byte is the
+// same in every record is skipped. The sorted records end in `records`.
+void sortByChunk(std::vector<Record>& records, std::vector<Record>& scratch)
+{
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (const Record& record : records) {
+        for (int byte = 0; byte < 8; ++byte)
+            ++counts[size_t(byte)][(record.chunk >> (8 * byte)) & 0xFF];
+    }
+    for (int byte = 0; byte < 8; ++byte) {
+        std::array<std::uint32_t, 256>& count = counts[size_t(byte)];
+        if (std::find(count.begin(), count.end(), records.size()) != count.end())
+            continue;
+        std::uint32_t next = 0;
+        for (std::uint32_t& bucket : count)
+            next += std::exchange(bucket, next);
+        for (const Record& record : records)
+            scratch[count[(record.chunk >> (8 * byte)) & 0xFF]++] = record;
+        records.swap(scratch);
     }
 }
 
@@ -437,11 +464,18 @@ std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
     const KeyTable keys(names, starts);
     std::vector<Record> records(starts.size());
     for (size_t i = 0; i < records.size(); ++i)
-        records[i].name = std::uint32_t(i);
-    for (Record& record : records)
-        record.chunk = keys.chunk(record.name, 0);
+        records[i] = {keys.chunk(std::uint32_t(i), 0), std::uint32_t(i)};
     std::vector<Record> scratch(records.size());
-    radixSort(records, scratch, keys, 0, 0);
+    sortByChunk(records, scratch);
+    // Names whose keys agree on their first eight bytes are sorted on the rest.
+    for (size_t first = 0; first < records.size();) {
+        size_t end = first + 1;
+        while (end < records.size() && records[end].chunk == records[first].chunk)
+            ++end;
+        if (end - first > 1)
+            radixSort(std::span(records).subspan(first, end - first), scratch, keys, 0, 8);
+        first = end;
+    }
     std::vector<std::uint32_t> order;
     order.reserve(records.size());
     for (const Record& record : records)

@@ -55,7 +55,8 @@ private slots:
     void tiesStillGetAFixedOrder();
     void sortsWholeLists_data();
     void sortsWholeLists();
-    void sortsManyNamesWithLongSharedStarts();
+    void sortsManyNames_data();
+    void sortsManyNames();
 };
 
 void NaturalOrderTest::comparesPairs_data()
@@ -184,10 +185,22 @@ void NaturalOrderTest::sortsWholeLists()
     }
 }
 
-// Enough names, sharing long starts and tying often, that the sort splits them by many key bytes
-// before it compares any: each name must end up before the next by its key.
-void NaturalOrderTest::sortsManyNamesWithLongSharedStarts()
+void NaturalOrderTest::sortsManyNames_data()
 {
+    QTest::addColumn<QString>("start");
+
+    // The sort splits these by many key bytes before it compares any.
+    QTest::newRow("sharing a long start") << u"shared prefix "_s;
+    // These differ from their first bytes on, and many share their first eight key bytes.
+    QTest::newRow("differing from the first byte") << QString();
+}
+
+// Enough names, tying often, that the sort orders them by its passes over their key bytes rather
+// than by comparing them: each name must end up before the next by its key.
+void NaturalOrderTest::sortsManyNames()
+{
+    QFETCH(QString, start);
+
     const QStringList pieces = {u"a"_s, u"A"_s, u"á"_s,  u"0"_s, u"7"_s,     u"19"_s,
                                 u"."_s, u"ß"_s, u"ss"_s, u" "_s, stray(0xE9)};
     std::mt19937 random(77);
@@ -195,7 +208,7 @@ void NaturalOrderTest::sortsManyNamesWithLongSharedStarts()
     std::uniform_int_distribution<int> length(1, 24);
     QSet<QString> unique;
     while (unique.size() < 5000) {
-        QString name = u"shared prefix "_s;
+        QString name = start;
         for (int i = length(random); i > 0; --i)
             name += pieces[piece(random)];
         unique.insert(name);
