@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -52,7 +53,8 @@ void setControlFont(QWidget* control, const QFont& font)
     control->setFont(font);
 }
 
-QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& font, bool editable)
+QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& font, bool editable,
+                        QCompleter*& standIn)
 {
     auto* box = new QComboBox(parent);
     box->addItems(dropDownItems(spec.name));
@@ -68,8 +70,13 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& f
         // only to allow it a scroll bar: the box shows all its items, so none is ever needed.
         auto* edit = new QLineEdit(box);
         edit->setPalette(box->palette());
+        // Typed text stays exactly as typed: no completion, and Enter adds no item. A box makes
+        // a completer over its items for a line edit that has none, only to be dropped here;
+        // one empty stand-in, lent to each line edit in turn, spares making them.
+        if (!standIn)
+            standIn = new QCompleter(parent->window());
+        edit->setCompleter(standIn);
         box->setLineEdit(edit);
-        // Typed text stays exactly as typed: no completion, and Enter adds no item.
         box->setCompleter(nullptr);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setEditText(spec.caption.toString());
@@ -80,18 +87,27 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& f
 QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
 {
     auto* label = new QLabel(parent);
-    const QResource stored(spec.picture.toString());
-    label->setPixmap(
-        QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
+    QString picture = spec.picture.toString();
     if (stretched) {
         label->setScaledContents(true);
         if (spec.border)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        // The label scales its picture to the device pixels it fills, as this does.
+        const int frame = 2 * label->frameWidth();
+        const QSize shown =
+            QSize(twipsToPixels(spec.width) - frame, twipsToPixels(spec.height) - frame) *
+            parent->devicePixelRatio();
+        const QString scaled = readyScaledPicture(picture, shown);
+        if (QResource(scaled).isValid())
+            picture = scaled;
     } else {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setFocusPolicy(Qt::StrongFocus);
     }
+    const QResource stored(picture);
+    label->setPixmap(
+        QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
     return label;
 }
 
@@ -101,7 +117,8 @@ void useStandardBackground(QWidget* control)
     setOpaqueBackground(control, QGuiApplication::palette().color(QPalette::Window));
 }
 
-QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font)
+QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font,
+                     QCompleter*& standIn)
 {
     const QString caption = spec.caption.toString();
     switch (spec.kind) {
@@ -122,9 +139,9 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font
         return box;
     }
     case ControlKind::DropDownCombo:
-        return makeDropDown(parent, spec, font, true);
+        return makeDropDown(parent, spec, font, true, standIn);
     case ControlKind::DropDownList:
-        return makeDropDown(parent, spec, font, false);
+        return makeDropDown(parent, spec, font, false, standIn);
     case ControlKind::ScrollBar: {
         auto* bar = new QScrollBar(Qt::Horizontal, parent);
         bar->setFocusPolicy(Qt::StrongFocus);
@@ -193,13 +210,14 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
     QHash<QString, QWidget*> controls;
     const ControlFonts fonts;
     FittingStyle* fitting = nullptr; // one for the frames and option buttons, made when needed
+    QCompleter* standIn = nullptr;   // see makeDropDown
     for (const ControlSpec& spec : specs) {
         // A container must come before its controls.
         QWidget* container =
             spec.container.isEmpty() ? client : requireControl<QWidget>(controls, spec.container);
 
         const QFont font = fonts.font(spec.font);
-        QWidget* control = makeControl(container, spec, font);
+        QWidget* control = makeControl(container, spec, font, standIn);
         control->setObjectName(spec.name.toString());
         control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         if (spec.kind == ControlKind::OptionButton || spec.kind == ControlKind::Frame) {

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <cstring>
@@ -23,6 +25,22 @@ inline QByteArray storedPicture(const QImage& picture)
     for (int y = 0; y < pixels.height(); ++y)
         bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
     return bytes;
+}
+
+// The name under which a stretched picture is also stored ready-scaled to `size`, smoothly, as
+// a label stretching it would scale it: "pictures/author.picture" at 200 x 120 is
+// "pictures/author-200x120.picture". Scaling it when the window is first drawn took a twentieth
+// of the window's start-up.
+inline QString readyScaledPicture(const QString& picture, QSize size)
+{
+    const qsizetype dot = picture.lastIndexOf(u'.');
+    return picture.left(dot) + u'-' + QString::number(size.width()) + u'x' +
+           QString::number(size.height()) + picture.mid(dot);
+}
+
+inline QImage readyScaled(const QImage& picture, QSize size)
+{
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The picture in `bytes`, which it shares: `bytes` must outlive it. Null when `bytes` is not a

@@ -4,6 +4,8 @@
 //   banner.picture   500 x 120, "ZENDRIX V" and the version in metallic letters over dark purple
 //                    with glowing light streaks
 //   author.picture   320 x 240, the authors' handle in the same letters over black with streaks
+//   author-200x120.picture  the same, smoothly scaled to the size the main window shows it at
+//                    on a 96-dpi screen
 //   zendrix-32.png,  the window icon in 16 colours: a red square, a line of white block letters
 //   zendrix-16.png   and a black game pad below them
 //   zendrix-48.png,  the same icon in full colour for the desktop's icon theme: a rounded, shaded
@@ -296,8 +298,14 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));
+    // As the program holds it, and ready-scaled to the main window's Image1 on a 96-dpi screen:
+    // 3030 x 1830 twips less its one-pixel border.
+    const QImage author = asJpeg(authorPicture()).convertToFormat(QImage::Format_RGB32);
+    const QSize authorShown(200, 120);
     const bool ok = saveStored(asJpeg(banner()), folder, u"banner.picture"_s) &&
-                    saveStored(asJpeg(authorPicture()), folder, u"author.picture"_s) &&
+                    saveStored(author, folder, u"author.picture"_s) &&
+                    saveStored(zendrix::readyScaled(author, authorShown), folder,
+                               zendrix::readyScaledPicture(u"author.picture"_s, authorShown)) &&
                     save(icon(32), folder, u"zendrix-32.png"_s) &&
                     save(icon(16), folder, u"zendrix-16.png"_s) &&
                     save(fullColourIcon(48), folder, u"zendrix-48.png"_s) &&

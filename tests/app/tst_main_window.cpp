@@ -3,6 +3,7 @@
 
 #include "app/control_table.h"
 #include "app/main_window.h"
+#include "app/stored_picture.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResource>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -95,6 +97,7 @@ private slots:
     void dropDownItems();
     void initialState();
     void readingAFreshWindowGivesTheOpeningReadings();
+    void typedTextStaysAsTyped_data();
     void typedTextStaysAsTyped();
     void volumeBarStopsAtItsEnds();
     void tabOrder();
@@ -343,14 +346,30 @@ void MainWindowTest::readingAFreshWindowGivesTheOpeningReadings()
     QCOMPARE(m_window->readControls(), expected);
 }
 
+void MainWindowTest::typedTextStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("items");
+    QTest::newRow("an item in other letter case") << u"screenmode"_s << u"320 X 200"_s << 7;
+    // An item's first characters are not completed to the item.
+    QTest::newRow("the start of an item") << u"samplerate"_s << u"4"_s << 4;
+    QTest::newRow("the start of a screen mode") << u"screenmode"_s << u"10"_s << 7;
+}
+
 void MainWindowTest::typedTextStaysAsTyped()
 {
-    auto* screenmode = find<QComboBox>(u"screenmode"_s);
-    screenmode->lineEdit()->selectAll();
-    QTest::keyClicks(screenmode->lineEdit(), u"320 X 200"_s);
-    QTest::keyClick(screenmode->lineEdit(), Qt::Key_Return);
-    QCOMPARE(screenmode->currentText(), u"320 X 200"_s);
-    QCOMPARE(screenmode->count(), 7); // Enter adds no item
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, items);
+    auto* dropDown = find<QComboBox>(box);
+    QCOMPARE(dropDown->completer(), nullptr);
+    dropDown->lineEdit()->selectAll();
+    QTest::keyClicks(dropDown->lineEdit(), typed);
+    QCOMPARE(dropDown->lineEdit()->text(), typed);
+    QTest::keyClick(dropDown->lineEdit(), Qt::Key_Return);
+    QCOMPARE(dropDown->currentText(), typed);
+    QCOMPARE(dropDown->count(), items); // Enter adds no item
 }
 
 void MainWindowTest::volumeBarStopsAtItsEnds()
@@ -463,10 +482,23 @@ void MainWindowTest::pictures()
     QCOMPARE(banner->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 
     auto* image = find<QLabel>(u"Image1"_s);
-    QCOMPARE(image->pixmap().size(), QSize(320, 240));
     QVERIFY(image->hasScaledContents());
     QCOMPARE(image->frameShape(), QFrame::Box);
     QCOMPARE(image->lineWidth(), 1);
+    // On a 96-dpi screen it holds its picture ready-scaled to its inside; on every screen it
+    // looks exactly as the 320 x 240 picture stretched there.
+    const bool at96Dpi = image->devicePixelRatio() == 1.0;
+    QCOMPARE(image->pixmap().size(), at96Dpi ? QSize(200, 120) : QSize(320, 240));
+    const QResource stored(u":/pictures/author.picture"_s);
+    const QImage author = zendrix::storedPictureImage(QByteArrayView(stored.data(), stored.size()));
+    QCOMPARE(author.size(), QSize(320, 240));
+    QLabel stretched;
+    stretched.setFrameStyle(image->frameStyle());
+    stretched.setScaledContents(true);
+    stretched.setPixmap(QPixmap::fromImage(author));
+    stretched.resize(image->size());
+    QCOMPARE(image->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             stretched.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
     const QList<QSize> iconSizes = m_window->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
