@@ -5,6 +5,7 @@
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
+#include "tests/support/stray_byte.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,11 +25,7 @@ using namespace zendrix::test;
 
 namespace {
 
-// The code point that stands for a stray byte (names/name_codec.h).
-QString stray(int byte)
-{
-    return QString(QChar(0xDC00 + byte));
-}
+using zendrix::testing::stray;
 
 QString errorText(int errorNumber)
 {

@@ -2,6 +2,7 @@
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
+#include "tests/support/stray_byte.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -16,11 +17,7 @@ using namespace zendrix;
 
 namespace {
 
-// The code point that stands for a stray byte (names/name_codec.h).
-QString stray(int byte)
-{
-    return QString(QChar(0xDC00 + byte));
-}
+using zendrix::testing::stray;
 
 } // namespace
 using namespace zendrix::test;

@@ -1,5 +1,6 @@
 #include "browse/natural_order.h"
 #include "names/name_codec.h"
+#include "tests/support/stray_byte.h"
 
 #include <QSet>
 #include <QTest>
@@ -12,11 +13,7 @@ using namespace zendrix;
 
 namespace {
 
-// The code point that stands for a stray byte (names/name_codec.h).
-QString stray(int byte)
-{
-    return QString(QChar(0xDC00 + byte));
-}
+using zendrix::testing::stray;
 
 std::vector<unsigned char> sortKey(const QString& name)
 {

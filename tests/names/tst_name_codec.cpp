@@ -1,4 +1,5 @@
 #include "names/name_codec.h"
+#include "tests/support/stray_byte.h"
 
 #include <QTest>
 
@@ -9,11 +10,7 @@ using namespace zendrix;
 
 namespace {
 
-// The code point that stands for a stray byte (names/name_codec.h).
-QString stray(int byte)
-{
-    return QString(QChar(0xDC00 + byte));
-}
+using zendrix::testing::stray;
 
 } // namespace
 
