@@ -22,7 +22,7 @@ namespace zendrix::adapter {
 
 namespace {
 
-// execv and posix_spawn take a null-terminated array of mutable C strings.
+// posix_spawn takes a null-terminated array of mutable C strings.
 std::vector<char*> cArgumentList(std::span<const std::string> arguments)
 {
     std::vector<char*> list;

@@ -23,9 +23,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include <algorithm>
-#include <string_view>
-
 using namespace Qt::StringLiterals;
 
 namespace zendrix {
@@ -140,6 +137,12 @@ constexpr QRgb windowBackground = qRgb(3, 0, 67);
 // The client area's size and its top-left corner on the screen.
 constexpr int clientWidth = 8610, clientHeight = 8370;
 constexpr int clientLeft = 3165, clientTop = 1740;
+
+// Where the design puts the client area's top-left corner on the screen, in pixels.
+QPoint clientPlace()
+{
+    return twipsToPixels(clientLeft, clientTop, 0, 0).topLeft();
+}
 
 } // namespace
 
@@ -289,15 +292,13 @@ void MainWindow::placeWindow()
     // The client area, below the menu bar, starts at its place on the screen, unless the window
     // would not lie wholly on the screen there; the window manager puts its frame around it.
     const int menuHeight = menuBar()->sizeHint().height();
-    const QPoint clientPlace = twipsToPixels(clientLeft, clientTop, 0, 0).topLeft();
-    placeOnScreen(this, QRect(clientPlace - QPoint(0, menuHeight), size()), frameMargins(this));
+    placeOnScreen(this, QRect(clientPlace() - QPoint(0, menuHeight), size()), frameMargins(this));
 }
 
 void MainWindow::openAbout()
 {
     // The About window keeps its place over this window's middle wherever this window now is.
-    const QPoint moved = centralWidget()->mapToGlobal(QPoint(0, 0)) -
-                         twipsToPixels(clientLeft, clientTop, 0, 0).topLeft();
+    const QPoint moved = centralWidget()->mapToGlobal(QPoint(0, 0)) - clientPlace();
     auto* about = new AboutWindow(this, moved);
     about->show();
 }

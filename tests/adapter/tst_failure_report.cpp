@@ -1,5 +1,6 @@
 #include "adapter/failure_report.h"
 #include "adapter/line_tail.h"
+#include "legacy_command_lines.h"
 
 #include <QFile>
 #include <QStringList>
@@ -20,21 +21,8 @@ Q_DECLARE_METATYPE(EmulatorOutcome)
 
 namespace {
 
-QStringList fromStd(const std::vector<std::string>& list)
-{
-    QStringList result;
-    for (const std::string& item : list)
-        result.append(QString::fromStdString(item));
-    return result;
-}
-
-std::vector<std::string> toStd(const QStringList& list)
-{
-    std::vector<std::string> result;
-    for (const QString& item : list)
-        result.push_back(item.toStdString());
-    return result;
-}
+using zendrix::testing::fromStd;
+using zendrix::testing::toStd;
 
 // What Debian's emulator 0.251 wrote on its standard error, one a line.
 QStringList emulatorSaid(const char* fixture)

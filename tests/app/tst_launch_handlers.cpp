@@ -99,7 +99,7 @@ void LaunchHandlersTest::initTestCase()
     writeStandIn(m_folder.filePath(u"zmame"_s));
     // Another folder, for the emulator and the ROMs picked elsewhere than the current folder.
     QVERIFY(QDir(m_folder.path()).mkpath(u"elsewhere"_s));
-    QFile(m_folder.filePath(u"elsewhere/galaga.7z"_s)).open(QIODevice::WriteOnly);
+    QVERIFY(QFile(m_folder.filePath(u"elsewhere/galaga.7z"_s)).open(QIODevice::WriteOnly));
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder.path()));
 }

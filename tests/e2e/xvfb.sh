@@ -46,16 +46,10 @@ zendrix_window_count_is() {
 # zendrix_wait_windows COUNT PATTERN SECONDS: waits until exactly COUNT visible windows match
 # PATTERN and prints their ids, one a line; fails, printing what it found, after SECONDS.
 zendrix_wait_windows() {
-    local count=$1 pattern=$2 deadline=$((SECONDS + $3)) found
-    while :; do
-        found=$(zendrix_visible_windows "$pattern")
-        if [ "$(echo -n "$found" | grep -c .)" -eq "$count" ]; then
-            echo "$found"
-            return 0
-        fi
-        [ "$SECONDS" -lt "$deadline" ] || { echo "$found"; return 1; }
-        sleep 0.1
-    done
+    local status=0
+    zendrix_wait_until "$3" zendrix_window_count_is "$1" "$2" || status=1
+    zendrix_visible_windows "$2"
+    return $status
 }
 
 # zendrix_window_shown WINDOW: whether the window with id WINDOW exists and is mapped.

@@ -2,6 +2,7 @@
 #include "launch/control_readings.h"
 #include "names/name_codec.h"
 #include "tests/support/opening_state.h"
+#include "tests/support/stray_byte.h"
 
 #include <QTest>
 
@@ -69,7 +70,7 @@ void CommandLineTest::cutsAndJoinsTheFileNames_data()
     // A name that is not valid UTF-8 holds each stray byte as one code point
     // (names/name_codec.h): one character.
     QTest::addRow("stray byte before the extension")
-        << mame << zendrix::decodeName("bad\xff.zip") << zendrix::decodeName("bad\xff");
+        << mame << zendrix::decodeName("bad\xff.zip") << u"bad"_s + zendrix::testing::stray(0xff);
     QTest::addRow("stray bytes within the last four")
         << mame << zendrix::decodeName("ab\xff\xfe.z") << u"ab"_s;
     QTest::addRow("stray byte after an emoji")

@@ -4,6 +4,7 @@
 #include "names/name_codec.h"
 #include "tests/support/deadline.h"
 #include "tests/support/opening_state.h"
+#include "tests/support/stray_byte.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,8 +270,8 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt_data()
     QTest::addRow("switch-like") << u"-listxml.zip"_s << QStringList{u"-listxml"_s};
     QTest::addRow("non-ASCII") << u"Ærø-\U0001F3AE.zip"_s << QStringList{u"Ærø-\U0001F3AE"_s};
     // As the file list gives the name of the file bad\xff.zip: the byte reaches the emulator.
-    QTest::addRow("not valid UTF-8")
-        << zendrix::decodeName("bad\xff.zip") << QStringList{zendrix::decodeName("bad\xff")};
+    QTest::addRow("not valid UTF-8") << zendrix::decodeName("bad\xff.zip")
+                                     << QStringList{u"bad"_s + zendrix::testing::stray(0xff)};
     QTest::addRow("exactly four: no ROM argument") << u"abcd"_s << QStringList();
 }
 
