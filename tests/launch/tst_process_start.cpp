@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr char recordsVariable[] = "ZENDRIX_STANDIN_RECORDS";
-constexpr char probedDescriptorVariable[] = "ZENDRIX_PROBED_FD";
+constexpr char probedPipeVariable[] = "ZENDRIX_PROBED_PIPE";
 
 // A stand-in emulator: writes the tag of this copy and then its arguments, one per line, to
 // "<pid>.args" in the records folder. The file appears whole, by a rename.
@@ -56,8 +56,10 @@ mv "$record.part" "$record.args"
 )script"_s;
 }
 
-// A stand-in that records how it was started: standard input, session, folder, and whether the
-// descriptor named by ZENDRIX_PROBED_FD reached it.
+// A stand-in that records how it was started: standard input, session, folder, and whether any
+// of its descriptors is the pipe named by ZENDRIX_PROBED_PIPE ("pipe:[inode]"). The pipe is
+// found by what a descriptor points to, not by its number: the shell keeps descriptors of its
+// own open, and the number under test may be one of them.
 QString probingScript()
 {
     return uR"script(#!/bin/sh
@@ -70,7 +72,11 @@ set -- ${stat##*) }
     echo "session=$4"
     echo "stdin=$(readlink /proc/$$/fd/0)"
     echo "folder=$(pwd -P)"
-    if [ -e "/proc/$$/fd/$ZENDRIX_PROBED_FD" ]; then echo probed=open; else echo probed=closed; fi
+    probed=closed
+    for descriptor in /proc/$$/fd/*; do
+        if [ "$(readlink "$descriptor")" = "$ZENDRIX_PROBED_PIPE" ]; then probed=open; fi
+    done
+    echo "probed=$probed"
 } > "$record.part"
 mv "$record.part" "$record.args"
 )script"_s;
@@ -484,12 +490,16 @@ void ProcessStartTest::childIsDetached()
     QCOMPARE(::pipe(pipeEnds), 0);
     const int savedInput = ::dup(STDIN_FILENO);
     ::dup2(pipeEnds[0], STDIN_FILENO);
-    qputenv(probedDescriptorVariable, QByteArray::number(pipeEnds[1]));
+    char pipeIdentity[64] = {};
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(pipeEnds[1]);
+    QVERIFY(::readlink(link.constData(), pipeIdentity, sizeof pipeIdentity - 1) > 0);
+    QVERIFY(QByteArray(pipeIdentity).startsWith("pipe:["));
+    qputenv(probedPipeVariable, pipeIdentity);
     const bool started = zendrix::startDetachedProgram({.commandText = u"probe"_s});
     ::dup2(savedInput, STDIN_FILENO);
     for (const int descriptor : {savedInput, pipeEnds[0], pipeEnds[1]})
         ::close(descriptor);
-    qunsetenv(probedDescriptorVariable);
+    qunsetenv(probedPipeVariable);
     QVERIFY(started);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
