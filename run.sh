@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing (the emulator included), builds everything that `cmake --install build`
 # installs (Zendrix, zendrix-mame, the icons and the man pages), and starts Zendrix in the folder
 # of the built zendrix-mame, so that the emulator browser shows it at once.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Zendrix with warnings as errors, checks the formatting and runs
 # every test twice: once in a normal build and once with address and undefined-behaviour
 # sanitizers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/line_tail.h"
 
 #include <algorithm>

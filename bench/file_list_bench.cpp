@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the open of a browser group (its folder list and file list, until both have painted) on
 // folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass over the same
 // folder, side by side in each round on a warm cache; medians. Also the start-up of a window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long starting the emulator blocks the window: the program's own start against
 // QProcess::startDetached, side by side, as the front-end's memory grows. Prints figures and
 // exits 0.

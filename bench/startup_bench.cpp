@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the program takes to start, against a minimal QMainWindow with a menu bar, side by
 // side in one run. Each sample is a fresh process of this benchmark in its child mode, which
 // builds the window as the program does, shows it and quits as soon as the window's first paint

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the browser lists take from a folder, and the platform seam that reads it: the functions

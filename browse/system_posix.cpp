@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform seam of the browser lists (folder_reading.h, volumes.h) on Linux and other POSIX
 // systems: reading folders, the current folder, the mounted volumes. A port to another system
 // replaces this one file.

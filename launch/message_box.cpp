@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/message_box.h"
 
 #include "names/name_codec.h"

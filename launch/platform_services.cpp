@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/platform_services.h"
 
 #include "launch/message_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where the program starts another process. Only the POSIX start exists.
 
 #include "launch/process_start.h"

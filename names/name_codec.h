@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // File names are bytes; the program holds them as text. Valid UTF-8 decodes as usual, and each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the build and the tests need. Sourced by run.sh and test.sh.
 #
 # On Debian 12 (and its relatives) missing packages are installed with apt-get, as root or through

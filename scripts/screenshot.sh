@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program in a virtual X server and saves pictures of its main window and its
 # About window: docs/screenshots/main-window.png and docs/screenshots/about-window.png.
 # usage: scripts/screenshot.sh [BUILD_FOLDER]   (default: build)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's pictures: the banner, the author's picture and the icons.
 // Run at build time: make_artwork OUTPUT_FOLDER
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/adapter_main.h"
 #include "adapter/failure_window.h"
 #include "packaging/version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "legacy_command_lines.h"
 #include "tests/support/deadline.h"
 

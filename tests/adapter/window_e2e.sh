@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs zendrix-mame in a virtual X server: when the emulator fails, its window opens and closes
 # with Enter, and the adapter ends with the emulator's status; when the game ends well, no window
 # opens and the adapter ends by itself. A stand-in emulator fails; Debian's, where installed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icons the artwork generator draws for the desktop's icon theme: full colour at every size
 // the theme asks for, and a scalable picture that is the same drawing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of both windows is whole with the fonts the program picks: the text a control
 // shows fits the room its style leaves it, in the control's own font, and each option button's
 // indicator lies inside the button and inside the lines of its frame. ctest runs this at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's buttons and option boxes, driven as a user would: what "Show Config" shows, what
 // "Start Game" starts, and what the option boxes announce.
 

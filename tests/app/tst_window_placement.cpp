@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows keep their place where they fit on the screen and move just enough where they do not.
 // Runs on a screen of 960 x 600 logical pixels (1920 x 1200 at twice the scale).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Real folders and files for the browser tests, made in a temporary folder with the system's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first game, played as a user plays it: in the real window under a virtual X server, the
 # built zendrix-mame is picked in the emulator browser (in a folder that is neither the current
 # folder nor on PATH) and pong.zip in the ROM list, "Start Game" is pressed, and Debian's emulator

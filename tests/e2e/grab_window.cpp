@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of one X window: grab_window WINDOW_ID OUTPUT.png
 // Used by the end-to-end checks and the screenshot script, under a virtual X server.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks that the programs, the man page, the
 # desktop entry, the icons, the AppStream metainfo and the documentation land where the
 # freedesktop and Debian conventions look for them; checks the man page, the entry and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build folder, checks its control fields, runs lintian on it,
 # unpacks it into a temporary root and checks its files against the install layout, then runs
 # the unpacked zendrix-mame. Exits 77 (skipped) where the Debian tools are missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On a screen of 1920 x 1200 pixels at twice the scale, with a desktop panel along the bottom,
 # the main window moves up just enough to lie above the panel, Enter presses "Start Game", and
 # the About window opens over the main window's middle, also after the main window has moved.

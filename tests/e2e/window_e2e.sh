@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program in a virtual X server, finds its window, checks its size and closes it
 # with Ctrl+X. Two copies run side by side; arguments change nothing.
 # usage: window_e2e.sh ZENDRIX_BINARY

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts a private virtual X server for the end-to-end checks, and waits for what the checks look
 # for; sourced. Every wait polls its condition until a deadline: a busy machine only makes it
 # take longer, never fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the command text given as its one argument and ends at once, as a front-end would that
 // is closed right after "Start Game". Exits 0 when the start succeeded.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/command_line.h"
 #include "launch/platform_services.h"
 #include "tests/support/opening_state.h"
