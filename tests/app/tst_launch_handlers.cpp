@@ -8,6 +8,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
+#include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
 
 #include <QApplication>
@@ -346,11 +347,12 @@ void LaunchHandlersTest::optionMessages_data()
                 << QString::fromLatin1(box) << keyboard << messages;
         }
     };
-    rows("Tweak", {u"-tweak"_s, u"-notweak"_s});
-    rows("stretch", {u"-stretch"_s, u"-nostretch"_s});
-    rows("scanlines", {u"-scanlines"_s, u"-noscanlines"_s});
-    rows("vsync", {u"-vsync"_s, u"-novsync"_s});
-    rows("tripple", {u"-notriplebuffer"_s, u"-triplebuffer"_s}); // starts checked
+    for (const zendrix::testing::CheckBoxMessages& box : zendrix::testing::checkBoxMessages) {
+        if (qstrcmp(box.name, "tripple") == 0) // starts checked
+            rows(box.name, {box.nowUnchecked, box.nowChecked});
+        else
+            rows(box.name, {box.nowChecked, box.nowUnchecked});
+    }
     rows("audiotype", {});
     rows("fmsound", {});
 }

@@ -11,6 +11,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
+#include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
 
 #include <QAbstractButton>
@@ -260,23 +261,8 @@ void MainWindowTest::dropDownItems_data()
 {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("editable");
-    QTest::newRow("screenmode") << QStringList{u"320 x 200"_s, u"320 x 240"_s, u"400 x 300"_s,
-                                               u"640 x 400"_s, u"640 x 480"_s, u"800 x 600"_s,
-                                               u"1024 x 768"_s}
-                                << true;
-    QTest::newRow("Monitor") << QStringList{u"Standard PC Monitor"_s, u"PAL Monitor"_s,
-                                            u"NTSC Monitor"_s, u"Arcade Monitor"_s}
-                             << true;
-    QTest::newRow("Soundcard") << QStringList{u"0 Silence"_s,
-                                              u"1 SoundBlaster"_s,
-                                              u"3 Pro Audio Spectrum"_s,
-                                              u"4 Ultrasound Max (CS4231 Codec)"_s,
-                                              u"5 Ultrasound"_s,
-                                              u"6 Windows Sound System"_s,
-                                              u"7 Esoniq Soundscape"_s}
-                               << false;
-    QTest::newRow("samplerate") << QStringList{u"8000"_s, u"11025"_s, u"22050"_s, u"44100"_s}
-                                << true;
+    for (const zendrix::testing::DropDownBox& box : zendrix::testing::dropDownBoxes)
+        QTest::newRow(box.name) << box.itemTexts() << box.editable;
 }
 
 void MainWindowTest::dropDownItems()

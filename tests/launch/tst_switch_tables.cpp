@@ -4,6 +4,7 @@
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
 #include "tests/support/opening_state.h"
+#include "tests/support/option_tables.h"
 
 #include <QTest>
 
@@ -13,6 +14,7 @@ using zendrix::SwitchSlot;
 using zendrix::SwitchSlots;
 using zendrix::testing::initialOptions;
 using zendrix::testing::openingReadings;
+using zendrix::testing::rowNamed;
 
 Q_DECLARE_METATYPE(zendrix::ControlReadings)
 Q_DECLARE_METATYPE(zendrix::SwitchSlot)
@@ -97,35 +99,23 @@ void SwitchTablesTest::fillsOneSlotFromOneControl_data()
     };
 
     using R = ControlReadings;
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"0 Silence"_s, u"-soundcard 0 "_s);
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"1 SoundBlaster"_s, u"-soundcard 1 "_s);
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"3 Pro Audio Spectrum"_s,
-                u"-soundcard 3 "_s);
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"4 Ultrasound Max (CS4231 Codec)"_s,
-                u"-soundcard 4 "_s);
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"5 Ultrasound"_s, u"-soundcard 5 "_s);
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"6 Windows Sound System"_s,
-                u"-soundcard 6 "_s);
-    dropDownRow(&R::soundcard, SwitchSlot::SoundCard, u"7 Esoniq Soundscape"_s, u"-soundcard 7 "_s);
-
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"320 x 200"_s, u"-320x200 "_s);
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"320 x 240"_s, u"-320x240 "_s);
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"400 x 300"_s, u"-400x300 "_s);
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"640 x 400"_s, u"-640x400 "_s);
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"640 x 480"_s, u"-640x480 "_s);
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"800 x 600"_s, u"-800x600 "_s);
-    dropDownRow(&R::screenmode, SwitchSlot::ScreenMode, u"1024 x 768"_s, u"-1024x768 "_s);
-
-    dropDownRow(&R::monitor, SwitchSlot::Monitor, u"Standard PC Monitor"_s,
-                u"-monitor standard "_s);
-    dropDownRow(&R::monitor, SwitchSlot::Monitor, u"PAL Monitor"_s, u"-monitor pal "_s);
-    dropDownRow(&R::monitor, SwitchSlot::Monitor, u"NTSC Monitor"_s, u"-monitor ntsc "_s);
-    dropDownRow(&R::monitor, SwitchSlot::Monitor, u"Arcade Monitor"_s, u"-monitor arcade "_s);
-
-    dropDownRow(&R::samplerate, SwitchSlot::SampleRate, u"8000"_s, u"-sr 8000 "_s);
-    dropDownRow(&R::samplerate, SwitchSlot::SampleRate, u"11025"_s, u"-sr 11025 "_s);
-    dropDownRow(&R::samplerate, SwitchSlot::SampleRate, u"22050"_s, u"-sr 22050 "_s);
-    dropDownRow(&R::samplerate, SwitchSlot::SampleRate, u"44100"_s, u"-sr 44100 "_s);
+    struct DropDownField
+    {
+        const char* box;
+        QString ControlReadings::*text;
+        SwitchSlot slot;
+    };
+    const DropDownField dropDowns[] = {
+        {"Soundcard", &R::soundcard, SwitchSlot::SoundCard},
+        {"screenmode", &R::screenmode, SwitchSlot::ScreenMode},
+        {"Monitor", &R::monitor, SwitchSlot::Monitor},
+        {"samplerate", &R::samplerate, SwitchSlot::SampleRate},
+    };
+    for (const DropDownField& dropDown : dropDowns) {
+        const auto& box = rowNamed(zendrix::testing::dropDownBoxes, dropDown.box);
+        for (const zendrix::testing::DropDownItem& item : box.items)
+            dropDownRow(dropDown.text, dropDown.slot, item.text, item.switchText);
+    }
 
     missRow("soundcard before a pick", &R::soundcard, SwitchSlot::SoundCard, QString());
     missRow("soundcard 2 has no row", &R::soundcard, SwitchSlot::SoundCard, u"2 Gravis"_s);
@@ -145,29 +135,28 @@ void SwitchTablesTest::fillsOneSlotFromOneControl_data()
             u"22050 "_s);
     missRow("samplerate not an item", &R::samplerate, SwitchSlot::SampleRate, u"48000"_s);
 
-    struct CheckBoxCase
+    struct CheckBoxField
     {
         const char* name;
         int ControlReadings::*state;
         SwitchSlot slot;
-        QString checkedSwitch;
-        QString uncheckedSwitch;
     };
-    const CheckBoxCase checkBoxes[] = {
-        {"Tweak", &R::tweak, SwitchSlot::Tweak, u"-tweak "_s, u"-notweak "_s},
-        {"stretch", &R::stretch, SwitchSlot::Stretch, u"-stretch "_s, u"-nostretch "_s},
-        {"scanlines", &R::scanlines, SwitchSlot::Scanlines, u"-scanlines "_s, u"-noscanlines "_s},
-        {"vsync", &R::vsync, SwitchSlot::Vsync, u"-vsync "_s, u"-novsync "_s},
-        {"tripple", &R::tripple, SwitchSlot::TripleBuffer, u"-triplebuffer "_s,
-         u"-notriplebuffer "_s},
-        {"audiotype", &R::audiotype, SwitchSlot::Stereo, u"-Stereo "_s, u"-nostereo "_s},
-        {"fmsound", &R::fmsound, SwitchSlot::Ym3812, u"-ym3812opl "_s, u"-noym3812opl "_s},
+    const CheckBoxField checkBoxes[] = {
+        {"Tweak", &R::tweak, SwitchSlot::Tweak},
+        {"stretch", &R::stretch, SwitchSlot::Stretch},
+        {"scanlines", &R::scanlines, SwitchSlot::Scanlines},
+        {"vsync", &R::vsync, SwitchSlot::Vsync},
+        {"tripple", &R::tripple, SwitchSlot::TripleBuffer},
+        {"audiotype", &R::audiotype, SwitchSlot::Stereo},
+        {"fmsound", &R::fmsound, SwitchSlot::Ym3812},
     };
-    for (const CheckBoxCase& box : checkBoxes) {
-        QTest::addRow("%s checked", box.name)
-            << readingsWith(box.state, 1) << box.slot << box.checkedSwitch << box.checkedSwitch;
+    for (const CheckBoxField& box : checkBoxes) {
+        const auto& switches = rowNamed(zendrix::testing::checkBoxSwitches, box.name);
+        QTest::addRow("%s checked", box.name) << readingsWith(box.state, 1) << box.slot
+                                              << switches.checkedSwitch << switches.checkedSwitch;
         QTest::addRow("%s unchecked", box.name)
-            << readingsWith(box.state, 0) << box.slot << box.uncheckedSwitch << box.uncheckedSwitch;
+            << readingsWith(box.state, 0) << box.slot << switches.uncheckedSwitch
+            << switches.uncheckedSwitch;
     }
 
     struct ButtonCase
@@ -246,10 +235,11 @@ void SwitchTablesTest::checkBoxSwitch_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("switchText");
 
-    QTest::addRow("Tweak 1") << u"Tweak"_s << 1 << u"-tweak "_s;
-    QTest::addRow("Tweak 0") << u"Tweak"_s << 0 << u"-notweak "_s;
-    QTest::addRow("audiotype 1") << u"audiotype"_s << 1 << u"-Stereo "_s;
-    QTest::addRow("fmsound 0") << u"fmsound"_s << 0 << u"-noym3812opl "_s;
+    for (const zendrix::testing::CheckBoxSwitches& box : zendrix::testing::checkBoxSwitches) {
+        const QString name = QString::fromLatin1(box.name);
+        QTest::addRow("%s 1", box.name) << name << 1 << box.checkedSwitch;
+        QTest::addRow("%s 0", box.name) << name << 0 << box.uncheckedSwitch;
+    }
     // Qt::Checked is 2: a reading that was not turned into 0 or 1 matches no row.
     QTest::addRow("Tweak 2") << u"Tweak"_s << 2 << QString();
     QTest::addRow("tripple -1") << u"tripple"_s << -1 << QString();
@@ -271,16 +261,11 @@ void SwitchTablesTest::optionMessage_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("message");
 
-    QTest::addRow("Tweak checked") << u"Tweak"_s << 1 << u"-tweak"_s;
-    QTest::addRow("Tweak unchecked") << u"Tweak"_s << 0 << u"-notweak"_s;
-    QTest::addRow("stretch checked") << u"stretch"_s << 1 << u"-stretch"_s;
-    QTest::addRow("stretch unchecked") << u"stretch"_s << 0 << u"-nostretch"_s;
-    QTest::addRow("scanlines checked") << u"scanlines"_s << 1 << u"-scanlines"_s;
-    QTest::addRow("scanlines unchecked") << u"scanlines"_s << 0 << u"-noscanlines"_s;
-    QTest::addRow("vsync checked") << u"vsync"_s << 1 << u"-vsync"_s;
-    QTest::addRow("vsync unchecked") << u"vsync"_s << 0 << u"-novsync"_s;
-    QTest::addRow("tripple checked") << u"tripple"_s << 1 << u"-triplebuffer"_s;
-    QTest::addRow("tripple unchecked") << u"tripple"_s << 0 << u"-notriplebuffer"_s;
+    for (const zendrix::testing::CheckBoxMessages& box : zendrix::testing::checkBoxMessages) {
+        const QString name = QString::fromLatin1(box.name);
+        QTest::addRow("%s checked", box.name) << name << 1 << box.nowChecked;
+        QTest::addRow("%s unchecked", box.name) << name << 0 << box.nowUnchecked;
+    }
     QTest::addRow("state 2") << u"vsync"_s << 2 << QString();
 }
 
