@@ -54,6 +54,16 @@ void setControlFont(QWidget* control, const QFont& font)
     control->setFont(font);
 }
 
+// Gives a new control its rectangle and its font. Each control gets them once: here, as soon as
+// it is made, or where its maker needs them before it goes on.
+template <typename Control>
+Control* place(Control* control, const ControlSpec& spec, const QFont& font)
+{
+    control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
+    setControlFont(control, font);
+    return control;
+}
+
 QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& font, bool editable,
                         QCompleter*& standIn)
 {
@@ -61,12 +71,11 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& f
     box->addItems(dropDownItems(spec.name));
     box->setCurrentIndex(-1);
     box->setMaxVisibleItems(box->count());
+    // Placed before it becomes editable: a box without a size of its own is then sized to its
+    // items, measuring every item in a font it does not keep; and the line edit takes the box's
+    // font when it is made, and lays its text out in it.
+    place(box, spec, font);
     if (editable) {
-        // Placed first: a box without a size of its own is sized to its items when it becomes
-        // editable, measuring every item in a font it does not keep.
-        box->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
-        // The line edit takes the box's font when it is made, and lays its text out in it.
-        setControlFont(box, font);
         // Given its line edit rather than made editable, which would make the popup list now
         // only to allow it a scroll bar: the box shows all its items, so none is ever needed.
         auto* edit = new QLineEdit(box);
@@ -85,7 +94,7 @@ QComboBox* makeDropDown(QWidget* parent, const ControlSpec& spec, const QFont& f
     return box;
 }
 
-QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
+QLabel* makePicture(QWidget* parent, const ControlSpec& spec, const QFont& font, bool stretched)
 {
     auto* label = new QLabel(parent);
     QString picture = spec.picture.toString();
@@ -109,7 +118,7 @@ QLabel* makePicture(QWidget* parent, const ControlSpec& spec, bool stretched)
     const QResource stored(picture);
     label->setPixmap(
         QPixmap::fromImage(storedPictureImage(QByteArrayView(stored.data(), stored.size()))));
-    return label;
+    return place(label, spec, font);
 }
 
 // Frames and labels are opaque panels in the standard window colour.
@@ -118,6 +127,7 @@ void useStandardBackground(QWidget* control)
     setOpaqueBackground(control, QGuiApplication::palette().color(QPalette::Window));
 }
 
+// The control of one row of the table, in its rectangle and its font.
 QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font,
                      QCompleter*& standIn)
 {
@@ -126,16 +136,15 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font
     case ControlKind::Frame: {
         // A frame measures its caption when it gets it, so the caption waits for the frame's
         // font: measuring in the application's font would load a face for nothing.
-        auto* frame = new QGroupBox(parent);
-        setControlFont(frame, font);
+        auto* frame = place(new QGroupBox(parent), spec, font);
         frame->setTitle(caption);
         useStandardBackground(frame);
         return frame;
     }
     case ControlKind::OptionButton:
-        return new QRadioButton(caption, parent);
+        return place(new QRadioButton(caption, parent), spec, font);
     case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(caption, parent);
+        auto* box = place(new QCheckBox(caption, parent), spec, font);
         box->setChecked(spec.state == InitialState::Checked);
         return box;
     }
@@ -144,7 +153,7 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font
     case ControlKind::DropDownList:
         return makeDropDown(parent, spec, font, false, standIn);
     case ControlKind::ScrollBar: {
-        auto* bar = new QScrollBar(Qt::Horizontal, parent);
+        auto* bar = place(new QScrollBar(Qt::Horizontal, parent), spec, font);
         bar->setFocusPolicy(Qt::StrongFocus);
         // A scroll bar's keys run backwards by default (made for scrolling a view); on a bar
         // that sets a value, Left and Down lower it and Right and Up raise it.
@@ -152,27 +161,27 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font
         return bar;
     }
     case ControlKind::Label: {
-        auto* label = new QLabel(caption, parent);
+        auto* label = place(new QLabel(caption, parent), spec, font);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         useStandardBackground(label);
         return label;
     }
     case ControlKind::CommandButton: {
-        auto* button = new QPushButton(caption, parent);
+        auto* button = place(new QPushButton(caption, parent), spec, font);
         // As a standard push button does: Enter and keypad Enter press it too, not only Space.
         button->setAutoDefault(true);
         return button;
     }
     case ControlKind::PictureBox:
-        return makePicture(parent, spec, false);
+        return makePicture(parent, spec, font, false);
     case ControlKind::Image:
-        return makePicture(parent, spec, true);
+        return makePicture(parent, spec, font, true);
     case ControlKind::DriveList:
-        return new DriveList(parent);
+        return place(new DriveList(parent), spec, font);
     case ControlKind::DirectoryList:
-        return new DirectoryList(parent);
+        return place(new DirectoryList(parent), spec, font);
     case ControlKind::FileList:
-        return new FileList(parent);
+        return place(new FileList(parent), spec, font);
     }
     Q_UNREACHABLE();
     return nullptr;
@@ -210,23 +219,21 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
 {
     QHash<QString, QWidget*> controls;
     const ControlFonts fonts;
-    FittingStyle* fitting = nullptr; // one for the frames and option buttons, made when needed
-    QCompleter* standIn = nullptr;   // see makeDropDown
+    IndicatorAndFrameFitStyle* fitting =
+        nullptr;                   // one for the frames and option buttons, made when needed
+    QCompleter* standIn = nullptr; // see makeDropDown
     for (const ControlSpec& spec : specs) {
         // A container must come before its controls.
         QWidget* container =
             spec.container.isEmpty() ? client : requireControl<QWidget>(controls, spec.container);
 
-        const QFont font = fonts.font(spec.font);
-        QWidget* control = makeControl(container, spec, font, standIn);
+        QWidget* control = makeControl(container, spec, fonts.font(spec.font), standIn);
         control->setObjectName(spec.name.toString());
-        control->setGeometry(twipsToPixels(spec.left, spec.top, spec.width, spec.height));
         if (spec.kind == ControlKind::OptionButton || spec.kind == ControlKind::Frame) {
             if (!fitting)
-                fitting = new FittingStyle(client);
+                fitting = new IndicatorAndFrameFitStyle(client);
             control->setStyle(fitting);
         }
-        setControlFont(control, font);
         control->setEnabled(spec.state != InitialState::Disabled);
         if (!spec.accessibleName.isEmpty())
             control->setAccessibleName(spec.accessibleName.toString());

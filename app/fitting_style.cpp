@@ -12,13 +12,13 @@ namespace {
 constexpr int indicatorTwips = 195;
 } // namespace
 
-FittingStyle::FittingStyle(QObject* parent)
+IndicatorAndFrameFitStyle::IndicatorAndFrameFitStyle(QObject* parent)
 {
     setParent(parent);
 }
 
-int FittingStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
-                              const QWidget* widget) const
+int IndicatorAndFrameFitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                           const QWidget* widget) const
 {
     switch (metric) {
     case PM_ExclusiveIndicatorWidth:
@@ -29,8 +29,9 @@ int FittingStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     }
 }
 
-QRect FittingStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                                   SubControl part, const QWidget* widget) const
+QRect IndicatorAndFrameFitStyle::subControlRect(ComplexControl control,
+                                                const QStyleOptionComplex* option, SubControl part,
+                                                const QWidget* widget) const
 {
     const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
@@ -42,8 +43,8 @@ QRect FittingStyle::subControlRect(ComplexControl control, const QStyleOptionCom
     return frame;
 }
 
-void FittingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                 QPainter* painter, const QWidget* widget) const
+void IndicatorAndFrameFitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                              QPainter* painter, const QWidget* widget) const
 {
     if (element != PE_FrameGroupBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);

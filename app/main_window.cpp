@@ -169,18 +169,18 @@ MainWindow::MainWindow(PlatformServices services, QWidget* parent)
 MainWindow::Controls MainWindow::resolveControls(const QHash<QString, QWidget*>& built)
 {
     Controls controls{
-        requireControl<QPushButton>(built, u"Startgame"),
-        requireControl<QPushButton>(built, u"Showconfig"),
-        requireControl<QPushButton>(built, u"AboutButton"),
-        requireControl<QPushButton>(built, u"Command1"),
-        requireControl<QScrollBar>(built, u"volumescroll"),
-        requireControl<DriveList>(built, u"mamedrive"),
-        requireControl<DirectoryList>(built, u"mamedir"),
-        requireControl<FileList>(built, u"mameexec"),
-        requireControl<DriveList>(built, u"drvbrowser"),
-        requireControl<DirectoryList>(built, u"dirbrowser"),
-        requireControl<FileList>(built, u"filebrowser"),
-        {},
+        .startGame = requireControl<QPushButton>(built, u"Startgame"),
+        .showConfig = requireControl<QPushButton>(built, u"Showconfig"),
+        .about = requireControl<QPushButton>(built, u"AboutButton"),
+        .exit = requireControl<QPushButton>(built, u"Command1"),
+        .volume = requireControl<QScrollBar>(built, u"volumescroll"),
+        .emulatorDrive = requireControl<DriveList>(built, u"mamedrive"),
+        .emulatorFolder = requireControl<DirectoryList>(built, u"mamedir"),
+        .emulatorFiles = requireControl<FileList>(built, u"mameexec"),
+        .romDrive = requireControl<DriveList>(built, u"drvbrowser"),
+        .romFolder = requireControl<DirectoryList>(built, u"dirbrowser"),
+        .romFiles = requireControl<FileList>(built, u"filebrowser"),
+        .options = {},
     };
     for (const OptionControl& option : optionControls()) {
         OptionWidget widget{&option};
