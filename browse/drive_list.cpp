@@ -42,28 +42,31 @@ void DriveList::showDriveOf(const QString& path)
 
 void DriveList::showPopup()
 {
-    reread();
-    m_pickAnnounced = false;
+    startPick();
     QComboBox::showPopup();
 }
 
 void DriveList::keyPressEvent(QKeyEvent* event)
 {
-    reread();
-    m_pickAnnounced = false;
+    startPick();
     QComboBox::keyPressEvent(event);
 }
 
 void DriveList::wheelEvent(QWheelEvent* event)
 {
-    reread();
-    m_pickAnnounced = false;
+    startPick();
     QComboBox::wheelEvent(event);
 }
 
 void DriveList::reread()
 {
     fill(m_listVolumes());
+}
+
+void DriveList::startPick()
+{
+    reread();
+    m_pickAnnounced = false;
 }
 
 void DriveList::fill(const QList<Volume>& volumes)

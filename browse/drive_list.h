@@ -50,6 +50,8 @@ private:
     // Lists `volumes`, the one that holds the folder shown selected.
     void fill(const QList<Volume>& volumes);
     void reread();
+    // The user is about to change the drive: the volumes are read again and a new pick begins.
+    void startPick();
     void indexChanged();
     void picked();
 
