@@ -107,8 +107,7 @@ int printMachineTitles(const std::string& emulator)
 {
     const ListAnswer answer = readListFull(emulator);
     if (!answer.started) {
-        std::cerr << programName << ": cannot start " << emulator << ": " << answer.problem
-                  << '\n';
+        std::cerr << programName << ": cannot start " << emulator << ": " << answer.problem << '\n';
         return cannotStartStatus;
     }
     std::optional<std::string> listing;

@@ -273,8 +273,7 @@ void MainWindow::connectCommands()
             [this] { showConfig(readControls(), m_services, this); });
     connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,
             &MainWindow::emulatorPicked);
-    connect(m_titles, &TitlesRequest::answered, m_controls.romFiles,
-            &FileList::setMachineTitles);
+    connect(m_titles, &TitlesRequest::answered, m_controls.romFiles, &FileList::setMachineTitles);
     // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
     // initial state.
     for (const OptionWidget& widget : m_controls.options) {

@@ -84,8 +84,8 @@ void TitlesRequest::finish(QProcess* process)
     m_process = nullptr;
     process->disconnect(this);
     process->deleteLater();
-    const bool ended = process->exitStatus() == QProcess::NormalExit &&
-                       process->exitCode() == 0 && process->error() != QProcess::FailedToStart;
+    const bool ended = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                       process->error() != QProcess::FailedToStart;
     QByteArray answer = std::exchange(m_answer, {});
     if (!ended)
         return;
