@@ -41,7 +41,8 @@ std::string endText(int status)
 {
     if (WIFEXITED(status))
         return "ended with status " + std::to_string(WEXITSTATUS(status));
-    return std::string("was killed by ") + strsignal(WTERMSIG(status));
+    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
 }
 
 // Runs the emulator with -listfull and reads its standard output to the end. Written here rather
