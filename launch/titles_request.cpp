@@ -34,8 +34,10 @@ TitlesRequest::TitlesRequest(QObject* parent) : QObject(parent) {}
 TitlesRequest::~TitlesRequest()
 {
     stop();
-    // The processes stopped are children of this object: each waits for its killed adapter as it
-    // is destroyed, so none is left behind, not even as a zombie.
+    // The processes stopped are children of this object, killed but perhaps not yet collected:
+    // collected here, so that none is left behind, not even as a zombie.
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        process->waitForFinished();
 }
 
 bool TitlesRequest::isAsking() const
