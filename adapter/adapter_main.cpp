@@ -5,6 +5,7 @@
 #include "adapter/emulator_command.h"
 #include "adapter/emulator_lookup.h"
 #include "adapter/line_tail.h"
+#include "adapter/title_request.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +21,12 @@ namespace {
 
 constexpr std::string_view programName = "zendrix-mame";
 constexpr std::string_view printFlag = "--print";
+constexpr std::string_view titlesFlag = "--titles";
 
 constexpr std::string_view usageText =
     "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
     "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
+    "       zendrix-mame --titles\n"
     "       zendrix-mame --help | --version\n"
     "\n"
     "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
@@ -31,6 +34,8 @@ constexpr std::string_view usageText =
     "When the game does not start, a window says why.\n"
     "\n"
     "  --print    print the emulator's path and its arguments, one a line, instead\n"
+    "  --titles   print the machines the emulator knows, one a line: the short name,\n"
+    "             a tab and the title (from the emulator's -listfull)\n"
     "  --help     print this text\n"
     "  --version  print the version\n"
     "\n"
@@ -130,6 +135,14 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
             std::cout << programName << ' ' << settings.version << '\n';
         std::cout.flush();
         return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    if (legacyArguments.size() == 1 && legacyArguments.front() == titlesFlag) {
+        const EmulatorLookup lookup = findEmulator(searchFromEnvironment(settings));
+        if (lookup.emulatorPath.empty()) {
+            std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
+            return emulatorNotFoundStatus;
+        }
+        return printMachineTitles(lookup.emulatorPath);
     }
     const bool printOnly = !legacyArguments.empty() && legacyArguments.front() == printFlag;
     if (printOnly)

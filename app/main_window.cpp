@@ -10,13 +10,16 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "launch/adapter_route.h"
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
+#include "launch/titles_request.h"
 #include "packaging/version.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -148,7 +151,7 @@ QPoint clientPlace()
 } // namespace
 
 MainWindow::MainWindow(PlatformServices services, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services))
+    : QMainWindow(parent), m_services(std::move(services)), m_titles(new TitlesRequest(this))
 {
     setObjectName(u"ZendrixForm"_s);
     setWindowTitle(
@@ -268,6 +271,9 @@ void MainWindow::connectCommands()
             [this] { startGame(readControls(), m_services); });
     connect(m_controls.showConfig, &QPushButton::clicked, this,
             [this] { showConfig(readControls(), m_services, this); });
+    connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,
+            &MainWindow::emulatorPicked);
+    connect(m_titles, &TitlesRequest::answered, m_controls.romFiles, &FileList::setMachineTitles);
     // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
     // initial state.
     for (const OptionWidget& widget : m_controls.options) {
@@ -302,6 +308,27 @@ void MainWindow::openAbout()
     const QPoint moved = centralWidget()->mapToGlobal(QPoint(0, 0)) - clientPlace();
     auto* about = new AboutWindow(this, moved);
     about->show();
+}
+
+// A pick of an emulator reached through the adapter asks it for the titles, replacing a request
+// still under way; the titles shown stay until the answer replaces them. A pick of any other
+// program has none. With no file selected (another folder opened) nothing changes.
+void MainWindow::emulatorPicked()
+{
+    const QString name = m_controls.emulatorFiles->selectedFileName();
+    if (name.isEmpty())
+        return;
+    const QString picked = QDir(m_controls.emulatorFiles->folder()).filePath(name);
+    if (picked == m_titlesOf)
+        return;
+    m_titlesOf = picked;
+    const std::optional<AdapterRoute> route = adapterRoute(picked, m_services.installedAdapter);
+    if (route) {
+        m_titles->ask(*route);
+        return;
+    }
+    m_titles->stop();
+    m_controls.romFiles->setMachineTitles(nullptr);
 }
 
 ControlReadings MainWindow::readControls() const

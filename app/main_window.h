@@ -10,6 +10,10 @@
 //     -> PlatformServices: startProcess runs it ("Start Game", from the emulator's folder,
 //        with the ROM folder and file in its environment) or showMessage shows it ("Show Config")
 //
+// Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) asks the
+// adapter in the background for the machines' titles (launch/titles_request.h); the ROM file list
+// shows them. Until they arrive there are none, and nothing of them is kept between runs.
+//
 // The two browser groups keep their drive, folder and file lists in step on their own; the
 // window reads the selected file names and the folders of the two file lists. Nothing is kept
 // between button presses.
@@ -31,6 +35,7 @@ namespace zendrix {
 class DirectoryList;
 class DriveList;
 class FileList;
+class TitlesRequest;
 struct OptionControl;
 
 // The window is named "ZendrixForm", as its controls are named, by its object name.
@@ -52,6 +57,7 @@ private:
     void placeWindow();
 
     void openAbout();
+    void emulatorPicked();
 
     // An option control of the switch tables and its widget: a drop-down box, or the check box
     // or option button.
@@ -83,6 +89,9 @@ private:
 
     PlatformServices m_services;
     Controls m_controls;
+    TitlesRequest* m_titles;
+    // The emulator whose titles the ROM list shows or is waiting for; empty before a pick.
+    QString m_titlesOf;
 };
 
 } // namespace zendrix

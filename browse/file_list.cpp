@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/file_list.h"
 
+#include "names/machine_titles.h"
 #include "names/name_codec.h"
 
 #include <QAbstractListModel>
+#include <QItemSelectionModel>
 
 namespace zendrix {
 
@@ -39,13 +41,39 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names().size())
+        if (!index.isValid() || index.row() >= names().size())
             return {};
-        return displayName(names().nameAt(index.row()));
+        if (role == Qt::DisplayRole)
+            return displayName(names().nameAt(index.row()));
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
+            return titleOf(index.row());
+        return {};
+    }
+
+    void showTitles(std::shared_ptr<const MachineTitles> titles)
+    {
+        m_titles = std::move(titles);
+        if (!names().isEmpty())
+            emit dataChanged(index(0), index(int(names().size()) - 1),
+                             {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
     }
 
 private:
+    // Asked only for a row the pointer rests on or a screen reader reads, never for every row.
+    QVariant titleOf(qsizetype row) const
+    {
+        if (!m_titles)
+            return {};
+        QByteArrayView machine = names().bytesAt(row);
+        const qsizetype dot = machine.lastIndexOf('.');
+        if (dot >= 0)
+            machine = machine.first(dot);
+        const QString title = m_titles->titleOf(machine);
+        return title.isEmpty() ? QVariant() : QVariant(title);
+    }
+
     std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
+    std::shared_ptr<const MachineTitles> m_titles;
 };
 
 FileList::FileList(QWidget* parent) : QListView(parent), m_names(new FileNamesModel(this))
@@ -55,6 +83,8 @@ FileList::FileList(QWidget* parent) : QListView(parent), m_names(new FileNamesMo
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(tr("Files"));
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FileList::selectedFileChanged);
 }
 
 QString FileList::folder() const
@@ -65,11 +95,14 @@ QString FileList::folder() const
 void FileList::showFolder(const ShownFolder& shown)
 {
     const QByteArray kept = shown.path == m_folder ? encodeName(selectedFileName()) : QByteArray();
+    const bool wasSelected = !selectedFileName().isEmpty();
     m_folder = shown.path;
-    // A new list of names resets the model, which also clears the selection.
+    // A new list of names resets the model, which also clears the selection, silently.
     m_names->show(shown.reading.contents);
     const qsizetype row = kept.isEmpty() ? -1 : m_names->names().rowOf(kept);
     if (row < 0) {
+        if (wasSelected)
+            emit selectedFileChanged();
         scrollToTop();
         return;
     }
@@ -91,6 +124,11 @@ QString FileList::selectedFileName() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QString() : m_names->names().nameAt(selected.front().row());
+}
+
+void FileList::setMachineTitles(std::shared_ptr<const MachineTitles> titles)
+{
+    m_names->showTitles(std::move(titles));
 }
 
 QStringList FileList::fileNames() const

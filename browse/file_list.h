@@ -5,9 +5,12 @@
 
 #include <QListView>
 
+#include <memory>
+
 namespace zendrix {
 
 class FileNamesModel;
+class MachineTitles;
 
 // The files of one folder, hidden and system files excepted, in natural order (see
 // natural_order.h). Built to stay quick on folders of a million files: the list keeps the
@@ -34,9 +37,16 @@ public:
     QString selectedFileName() const;
     // The names listed, in the order shown.
     QStringList fileNames() const;
+    // The machines whose titles the rows show: a row whose file name less its extension (from
+    // its last dot) is a machine's name has its title as tooltip and accessible description;
+    // other rows have neither. Null for none. Rows, order and selection stay as they are.
+    void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
 
 signals:
     void readFailed(const QString& folder, const QString& reason);
+    // The selection has changed, by the user or as a folder is shown: another file, none, or
+    // (as the shown folder is shown afresh) the same file again.
+    void selectedFileChanged();
 
 private:
     FileNamesModel* m_names;

@@ -11,7 +11,7 @@ class QWidget;
 
 namespace zendrix {
 
-// The two ways the program reaches outside itself. The window receives them at construction, so
+// The ways the program reaches outside itself. The window receives them at construction, so
 // tests hand in their own and observe every message shown and every process started.
 struct PlatformServices
 {
@@ -21,9 +21,12 @@ struct PlatformServices
     // Starts the program that the start's command text names, detached; false when nothing
     // could be started.
     std::function<bool(const ProgramStart& start)> startProcess;
+    // The zendrix-mame installed beside the front-end (adapterBesideFrontEnd()), through which a
+    // picked mame or mame64 is asked for its machines' titles (titles_request.h); empty for none.
+    QString installedAdapter = {};
 };
 
-// The real message box and the real process start.
+// The real message box, the real process start and the adapter installed beside the program.
 PlatformServices systemServices();
 
 } // namespace zendrix

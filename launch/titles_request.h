@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "launch/adapter_route.h"
+#include "names/machine_titles.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+
+class QProcess;
+
+namespace zendrix {
+
+// Asks an adapter in the background for the machines its emulator knows and their titles
+// (`zendrix-mame --titles`), one request at a time; the one seam through which the window runs a
+// program and reads what it says. The adapter runs in a process group of its own, with the
+// emulator it starts, and is stopped with it: by a new request, by stop() and when this object
+// goes. No request is given a time limit; one that fails or never ends simply never answers.
+class TitlesRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TitlesRequest(QObject* parent = nullptr);
+    ~TitlesRequest() override;
+
+    // Starts asking the route's adapter; a request still under way is stopped first.
+    void ask(const AdapterRoute& route);
+    // Stops the request under way, if any; it then never answers.
+    void stop();
+    // Whether a request is under way.
+    bool isAsking() const;
+
+signals:
+    // A request ended well with at least one machine.
+    void answered(std::shared_ptr<const MachineTitles> titles);
+
+private:
+    void finish(QProcess* process);
+
+    QProcess* m_process = nullptr;
+    QByteArray m_answer;
+};
+
+} // namespace zendrix

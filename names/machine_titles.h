@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace zendrix {
+
+// The machines an emulator knows, by short name, with their titles: what the ROM file list shows
+// a file's title by, and what the emulator's adapter answers. Kept compact for the 45,000
+// machines of today's emulator (about 2.1 MB): every "name\ttitle\n" back to back in one buffer,
+// and where each starts, in the bytes' order of the names; no text is made until a title is
+// asked for.
+class MachineTitles
+{
+public:
+    // From the adapter's listing: one machine a line, its name, a tab and its title (UTF-8).
+    // A line without a tab, or with an empty name, is passed over; of a name listed twice, the
+    // first title counts.
+    static MachineTitles fromListing(QByteArrayView listing);
+
+    qsizetype size() const { return qsizetype(m_starts.size()); }
+    bool isEmpty() const { return m_starts.empty(); }
+    // The title of the machine whose name has exactly these bytes; empty when there is none.
+    QString titleOf(QByteArrayView name) const;
+    // The bytes the store holds, for the memory it keeps.
+    std::size_t storedBytes() const;
+
+private:
+    QByteArrayView nameAt(std::uint32_t start) const;
+
+    std::vector<char> m_bytes;
+    std::vector<std::uint32_t> m_starts;
+};
+
+} // namespace zendrix

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zendrix-mame --titles as a process: with Debian's emulator where it is installed, and with
+// stand-ins that answer -listfull as told.
+
+#include "tests/support/deadline.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zendrix::testing;
+
+namespace {
+
+const QString realEmulator = u"/usr/games/mame"_s;
+
+struct Run
+{
+    int status;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the adapter with --titles, the emulator given by ZENDRIX_MAME (none when empty).
+Run askForTitles(const QString& emulator)
+{
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"ZENDRIX_MAME"_s);
+    if (!emulator.isEmpty())
+        environment.insert(u"ZENDRIX_MAME"_s, emulator);
+    // The fallback may be the real emulator: PATH must not find another one.
+    environment.insert(u"PATH"_s, u"/nonexistent"_s);
+    adapter.setProcessEnvironment(environment);
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--titles"_s});
+    if (!adapter.waitForFinished(deadlineMs))
+        qFatal("the adapter did not end");
+    return {adapter.exitCode(), adapter.readAllStandardOutput(), adapter.readAllStandardError()};
+}
+
+// A stand-in emulator that runs `body` (shell commands) for every call.
+QString writeEmulator(const QTemporaryDir& folder, const QByteArray& body)
+{
+    const QString path = folder.filePath(u"mame"_s);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    script.write("#!/bin/sh\n" + body + '\n');
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class AdapterTitlesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsTheRealEmulatorsMachines();
+    void standIns_data();
+    void standIns();
+    void noEmulator();
+};
+
+void AdapterTitlesTest::listsTheRealEmulatorsMachines()
+{
+    if (!QFile::exists(realEmulator))
+        QSKIP("Debian's emulator is not installed");
+    const Run run = askForTitles(realEmulator);
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.output.startsWith("005\t005\n"));
+    QVERIFY(run.output.contains("\npong\tPong (Rev E) [TTL]\n"));
+    QVERIFY(run.output.contains("\npacman\tPac-Man (Midway)\n"));
+    QVERIFY(run.output.contains("\nattache\tAttach\xc3\xa9\n"));
+    QVERIFY(!run.output.contains("Description:"));
+    QVERIFY(run.output.count('\n') > 40000);
+}
+
+void AdapterTitlesTest::standIns_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("lists") << QByteArray(
+                                  "[ \"$1\" = -listfull ] || exit 9\n"
+                                  "echo 'Name:             Description:'\n"
+                                  "echo 'dkongjr           \"Donkey Kong Junior (US set F-2)\"'")
+                           << 0 << QByteArray("dkongjr\tDonkey Kong Junior (US set F-2)\n")
+                           << QByteArray();
+    // An emulator of the legacy switches: whatever it prints, a refusal gives no list.
+    QTest::newRow("refuses the list")
+        << QByteArray("echo 'pacman \"Pac-Man\"'; echo 'Error: unknown option: -listfull'; exit 6")
+        << 1 << QByteArray() << QByteArray("-listfull ended with status 6");
+    QTest::newRow("lists nothing") << QByteArray("echo 'Name: Description:'") << 1 << QByteArray()
+                                   << QByteArray("-listfull listed no machine");
+    QTest::newRow("killed") << QByteArray("echo 'pong \"Pong\"'; kill -KILL $$") << 1
+                            << QByteArray() << QByteArray("-listfull was killed by signal 9");
+}
+
+void AdapterTitlesTest::standIns()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, error);
+    QTemporaryDir folder;
+    const Run run = askForTitles(writeEmulator(folder, body));
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.output, output);
+    QVERIFY2(run.errors.contains(error), run.errors.constData());
+}
+
+void AdapterTitlesTest::noEmulator()
+{
+    QTemporaryDir folder;
+    const Run run = askForTitles(folder.filePath(u"missing/mame"_s));
+    QCOMPARE(run.status, 127);
+    QCOMPARE(run.output, QByteArray());
+    QVERIFY2(run.errors.contains("cannot find the emulator"), run.errors.constData());
+}
+
+QTEST_GUILESS_MAIN(AdapterTitlesTest)
+#include "tst_adapter_titles.moc"
