@@ -56,12 +56,6 @@ std::optional<std::string> environmentValue(const char* name)
     return std::string(value);
 }
 
-bool hasDisplay()
-{
-    return !environmentValue("DISPLAY").value_or(std::string()).empty() ||
-           !environmentValue("WAYLAND_DISPLAY").value_or(std::string()).empty();
-}
-
 EmulatorSearch searchFromEnvironment(const AdapterSettings& settings)
 {
     EmulatorSearch search;
@@ -116,8 +110,7 @@ void tell(const std::optional<FailureReport>& report, const ShowFailure& showWin
         return;
     std::cerr << programName << ": " << reportText(*report);
     std::cerr.flush();
-    if (hasDisplay())
-        showWindow(*report);
+    showWindow(*report);
 }
 
 } // namespace
@@ -159,11 +152,33 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
             tell(reportFailure(notFound, {}, {}), showWindow);
         return emulatorNotFoundStatus;
     }
+    if (lookup.cannotStart) {
+        EmulatorOutcome cannotStart;
+        cannotStart.kind = EmulatorOutcome::Kind::CannotStart;
+        cannotStart.problem = lookup.problem;
+        if (printOnly)
+            std::cerr << programName << ": cannot start the emulator " << lookup.emulatorPath
+                      << ": " << lookup.problem << '\n';
+        else
+            tell(reportFailure(cannotStart, {}, {lookup.emulatorPath, {}, {}}), showWindow);
+        return cannotStartStatus;
+    }
 
     const EmulatorCommand emulatorCommand = buildEmulatorCommand(
         legacyArguments, readConfig(lookup.emulatorPath, settings), romPickFromEnvironment());
     if (!emulatorCommand.notice.empty())
         std::cerr << programName << ": " << emulatorCommand.notice << '\n';
+    if (emulatorCommand.machineReadsAsOption) {
+        EmulatorOutcome unknown;
+        unknown.code = unknownSystemStatus;
+        const std::optional<FailureReport> report = reportFailure(
+            unknown, {}, {lookup.emulatorPath, emulatorCommand.machine, emulatorCommand.romPath});
+        if (printOnly)
+            std::cerr << programName << ": " << reportText(*report);
+        else
+            tell(report, showWindow);
+        return unknownSystemStatus;
+    }
     std::vector<std::string> command{lookup.emulatorPath};
     command.insert(command.end(), emulatorCommand.arguments.begin(),
                    emulatorCommand.arguments.end());

@@ -21,8 +21,9 @@ struct AdapterSettings
     std::string version;
 };
 
-// Shows a failure in a window of its own and returns once the user has closed it. Called only
-// when there is a display; the report's text is on standard error by then.
+// Shows a failure in a window of its own, when a window can be opened, and returns once the
+// user has closed it; returns at once when none can be. The report's text is on standard error
+// by then.
 using ShowFailure = std::function<void(const FailureReport&)>;
 
 // Exit statuses of the adapter itself; once the emulator has run, its status is the one seen.
@@ -39,8 +40,9 @@ inline constexpr int killedStatusBase = 128;
 //   standard output, one a line, instead of starting it.
 // - Otherwise it starts the emulator as its child with the legacy switches translated, waits
 //   for it and returns its exit status, or 128 + the signal that killed it. When the emulator
-//   cannot be found or started, or fails, it writes what went wrong on standard error and, when
-//   there is a display (DISPLAY or WAYLAND_DISPLAY), shows it through `showWindow` too.
+//   cannot be found or started, or fails, it writes what went wrong on standard error and
+//   passes it to `showWindow` too. A machine name that begins with "-" is never given to the
+//   emulator: that ends as if it knew no such game.
 int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
                const ShowFailure& showWindow);
 

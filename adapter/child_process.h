@@ -4,16 +4,22 @@
 #include "adapter/line_tail.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 
 namespace zendrix::adapter {
 
+// The most captureStandardOutput() takes from a program: settings of a few ten kilobytes leave
+// room enough, and a program that writes on without end is no longer read.
+inline constexpr std::size_t capturedOutputLimit = 4 * 1024 * 1024;
+
 // Runs `program` with `arguments` (argv[0] is the program's path) and returns what it wrote to
-// standard output once it has ended. Its standard input and error are /dev/null. Nothing when it
-// could not be started or has not ended within `timeLimit`; it and whatever it started are
-// killed then.
+// standard output once it has ended. Its standard input and error are /dev/null. Reading stops
+// when it has ended and its output is drained, even while a process it left behind holds the
+// output open. Nothing when it could not be started, has not ended within `timeLimit` or wrote
+// more than capturedOutputLimit; it and whatever it started are killed then.
 std::optional<std::string> captureStandardOutput(const std::string& program,
                                                  std::span<const std::string> arguments,
                                                  std::chrono::milliseconds timeLimit);
@@ -31,11 +37,16 @@ struct ChildEnd
     bool stopForwarded = false;
 };
 
+// How long a child may go on after a termination or hang-up was passed on to it before it is
+// killed.
+inline constexpr std::chrono::seconds stopGrace{5};
+
 // Runs `program` as a child, passing `argv` as its whole argument list, argv[0] included, with
 // this process's environment, current folder and standard input and output; no shell is
 // involved. Its standard error goes through a pipe: every byte is copied to this process's
 // standard error as it arrives and the last lines are kept in `errorTail`. SIGINT, SIGTERM and
-// SIGHUP sent to this process are passed on to the child while it runs. Returns once the child
+// SIGHUP sent to this process are passed on to the child while it runs; a child still running
+// stopGrace after the first SIGTERM or SIGHUP is killed with SIGKILL. Returns once the child
 // has ended, with what it had written by then.
 ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
                   LineTail& errorTail);

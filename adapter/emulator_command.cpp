@@ -60,7 +60,8 @@ EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArgument
     const LegacyCommand legacy = splitLegacyArguments(legacyArguments);
     EmulatorCommand command;
     command.machine = machineName(legacy.romName, pick);
-    if (!command.machine.empty())
+    command.machineReadsAsOption = command.machine.starts_with('-');
+    if (!command.machine.empty() && !command.machineReadsAsOption)
         command.arguments.push_back(command.machine);
 
     const std::optional<std::string> configured =

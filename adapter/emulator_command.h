@@ -29,6 +29,11 @@ struct EmulatorCommand
     std::vector<std::string> arguments;
     // Empty when there is none.
     std::string machine;
+    // Whether the machine name begins with "-", which the emulator would take for one of its
+    // commands or options (a ROM file picked as "-createconfig.zip" would have it write its
+    // settings files into the current folder and start no game). No game has such a name: it is
+    // left out of the arguments, and the emulator must not be started on them.
+    bool machineReadsAsOption = false;
     // The search path the emulator uses, folders separated by ";": the one given, else the
     // configured one; nothing when it is not known.
     std::optional<std::string> romPath;

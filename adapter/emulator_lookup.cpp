@@ -51,12 +51,23 @@ EmulatorLookup findEmulator(const EmulatorSearch& search)
 {
     if (search.overridePath) {
         const std::filesystem::path chosen = *search.overridePath;
-        if (!isExecutableFile(chosen))
-            return {{},
-                    "ZENDRIX_MAME names " + chosen.string() + ", which is not an executable file"};
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(chosen, error);
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+            return {{}, "ZENDRIX_MAME names " + chosen.string() + ", which does not exist"};
         // Starting ourselves again would only loop.
         if (isSameFile(chosen, search.self))
             return {{}, "ZENDRIX_MAME names this adapter itself, not the emulator"};
+        if (error)
+            return {chosen.string(), error.message(), true};
+        if (std::filesystem::is_directory(status))
+            return {chosen.string(), std::make_error_code(std::errc::is_a_directory).message(),
+                    true};
+        // The system refuses to run anything but a regular file, as it refuses a file without
+        // the right to run.
+        if (!isExecutableFile(chosen))
+            return {chosen.string(), std::make_error_code(std::errc::permission_denied).message(),
+                    true};
         return {chosen.string(), {}};
     }
 

@@ -24,11 +24,17 @@ struct EmulatorLookup
 {
     // Empty when no emulator was found.
     std::string emulatorPath;
-    // Why none was found, in words that can follow "The emulator cannot be found: ".
+    // Why none was found, in words that can follow "The emulator cannot be found: "; or, with
+    // `cannotStart`, the system's reason why the emulator found cannot be started.
     std::string problem;
+    // The override names something that is there but is no program this user may run, such as
+    // a file without the right to run or a folder: found, and yet it cannot be started, as a
+    // shell tells apart with status 126.
+    bool cannotStart = false;
 };
 
-// The override when it names an executable file other than this program; otherwise the first
+// The override when it names an executable file other than this program (when it names
+// something else that is there, that with `cannotStart`); otherwise the first
 // "mame" in the folders of PATH that is an executable file and not this program, then the
 // fallback on the same terms. An empty entry of PATH stands for the current folder, as it does
 // for the shell.

@@ -12,7 +12,6 @@ namespace {
 
 // The emulator's exit statuses that the report tells apart.
 constexpr int missingFilesStatus = 2;
-constexpr int unknownSystemStatus = 5;
 constexpr int invalidConfigStatus = 6;
 
 using Lines = std::vector<std::string>;
@@ -106,15 +105,25 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
 
 FailureReport unknownSystem(std::span<const std::string> tail, const StartContext& context)
 {
+    Lines lines = fromFirstLine(
+        tail, [](const std::string& line) { return line.starts_with("Unknown system"); });
+    std::string advice = "A ROM file must bear the game's short name, for instance galaga.zip for "
+                         "Galaga.";
+    // A name the adapter refused never reached the emulator, which so suggested none.
+    if (context.machine.starts_with('-'))
+        advice += " No game's name begins with \"-\": the emulator would take it for one of its "
+                  "options, so it was not started.";
+    advice += lines.empty() ? " Pick the file of a game the emulator knows, or rename yours after "
+                              "its game"
+                            : " Pick the file of a game the emulator knows, or rename yours after "
+                              "one of the names above";
+    advice += "; on Debian, ROM sets go into ~/mame/roms.";
     return {
         context.machine.empty() ? std::string("The emulator knows no such game.")
                                 : "The emulator knows no game called " + context.machine + '.',
-        fromFirstLine(tail,
-                      [](const std::string& line) { return line.starts_with("Unknown system"); }),
+        std::move(lines),
         {},
-        "A ROM file must bear the game's short name, for instance galaga.zip for Galaga. Pick "
-        "the file of a game the emulator knows, or rename yours after one of the names above; on "
-        "Debian, ROM sets go into ~/mame/roms.",
+        std::move(advice),
     };
 }
 

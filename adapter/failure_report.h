@@ -31,6 +31,10 @@ struct EmulatorOutcome
     bool stopRequested = false;
 };
 
+// The status today's emulator ends with when it knows no game by the name given; the adapter
+// ends with it too when it refuses a name itself.
+inline constexpr int unknownSystemStatus = 5;
+
 // What the adapter knew of the start.
 struct StartContext
 {

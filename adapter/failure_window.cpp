@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/failure_window.h"
 
+#include "adapter/display_probe.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,6 +13,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -114,11 +120,18 @@ FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDi
 void showFailureWindow(const FailureReport& report,
                        const std::function<void(FailureWindow&)>& whenShown)
 {
+    std::optional<std::string> platforms = windowPlatforms();
+    if (!platforms)
+        return;
     // The emulator's arguments are not Qt's: "-display" or "-style" among them must not reach it.
-    int argc = 1;
     char name[] = "zendrix-mame";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    char platformOption[] = "-platform";
+    std::vector<char*> argv{name};
+    if (!platforms->empty())
+        argv.insert(argv.end(), {platformOption, platforms->data()});
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    QApplication application(argc, argv.data());
     QApplication::setApplicationName(u"zendrix-mame"_s);
     FailureWindow window(report);
     if (whenShown)

@@ -20,7 +20,8 @@ public:
     explicit FailureWindow(const FailureReport& report, QWidget* parent = nullptr);
 };
 
-// Runs a Qt application that shows the window for `report` and returns once it is closed.
+// Runs a Qt application that shows the window for `report` and returns once it is closed;
+// returns at once, having shown nothing, when no window can be opened (display_probe.h).
 // `whenShown`, when given, is called with the window once it is on screen, from the window's
 // event loop.
 void showFailureWindow(const FailureReport& report,

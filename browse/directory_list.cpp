@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -25,6 +26,20 @@ public:
 
     const ShownFolder& shown() const { return m_shown; }
     int pathRow() const { return int(m_chain.size()) - 1; }
+
+    // The row that opens `path`; -1 when there is none.
+    int rowOf(const QString& path) const
+    {
+        for (qsizetype row = 0; row < m_chain.size(); ++row)
+            if (m_chain[row].path == path)
+                return int(row);
+        const QString parent = parentFolder(path);
+        if (parent != m_shown.path || path == parent)
+            return -1;
+        const qsizetype found =
+            subfolders().rowOf(encodeName(path.sliced(path.lastIndexOf(u'/') + 1)));
+        return found < 0 ? -1 : int(m_chain.size() + found);
+    }
 
     void show(const ShownFolder& shown)
     {
@@ -188,8 +203,29 @@ void DirectoryList::keyPressEvent(QKeyEvent* event)
 
 void DirectoryList::open(const QModelIndex& row)
 {
-    if (row.isValid())
-        setPath(row.data(PathRole).toString());
+    if (row.isValid() && !setPath(row.data(PathRole).toString()))
+        readShownAgain();
+}
+
+void DirectoryList::readShownAgain()
+{
+    FolderReading reading = readFolder(path());
+    if (!reading.succeeded())
+        return;
+    const QString highlighted = currentIndex().data(PathRole).toString();
+    const int highlightedRow = currentIndex().row();
+    const int place = verticalScrollBar()->value();
+    m_folders->show({path(), std::move(reading)});
+    // Laid out now, so that the place is set against the new rows.
+    executeDelayedItemsLayout();
+    // A highlighted folder that has gone leaves its highlight to the folder now in its row.
+    int row = m_folders->rowOf(highlighted);
+    if (row < 0 && highlightedRow >= 0)
+        row = std::min(highlightedRow, m_folders->rowCount() - 1);
+    if (row >= 0)
+        setCurrentIndex(m_folders->index(row));
+    verticalScrollBar()->setValue(place);
+    emit changed();
 }
 
 } // namespace zendrix

@@ -12,7 +12,10 @@ class FolderChainModel;
 // The folders along and directly below one path: the path's ancestors from the root down to it,
 // each indented under the one before, then the folders inside it in natural order. Its value is
 // that path. A click or an arrow key only highlights a row; a double-click or Enter opens the
-// highlighted folder, which becomes the path; opening the folder shown reads it again. Rows show
+// highlighted folder, which becomes the path; opening the folder shown reads it again. A folder
+// that cannot be opened so (one removed while shown) is told through openFailed(); then the
+// folder shown is read again, so that a row that has gone goes from the list too, which keeps its
+// place and highlight where they still are, and changed() is emitted. Rows show
 // the names' display form (names/name_codec.h); paths are the real names.
 class DirectoryList : public QListView
 {
@@ -48,6 +51,7 @@ protected:
 
 private:
     void open(const QModelIndex& row);
+    void readShownAgain();
 
     FolderChainModel* m_folders;
 };

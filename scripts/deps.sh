@@ -5,8 +5,9 @@
 # sudo. Elsewhere nothing is installed: the scripts stop and list what to install.
 
 # Packages the program needs to build and run.
-# (qt6-svg-dev: the artwork generator draws the scalable icon with it.)
-ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
+# (qt6-svg-dev: the artwork generator draws the scalable icon with it; libxcb1-dev: zendrix-mame
+# checks that the X server answers before it opens a window.)
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
 # The emulator that zendrix-mame starts: run.sh installs it so that the first game can start,
 # and the tests run it.
 ZENDRIX_EMULATOR_PACKAGES=(mame)

@@ -9,9 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zendrix::testing;
@@ -63,6 +68,11 @@ enum class ConfigAnswer
     NeverEnds,
     Fails,
     ListsNothing,
+    // Lists, then writes 8 MB of comment lines.
+    ListsTooMuch,
+    // Lists, leaving behind a process that holds its output open; its process id is in
+    // leftover.txt beside the stand-in.
+    ListsAndLeavesAProcess,
 };
 Q_DECLARE_METATYPE(ConfigAnswer)
 
@@ -90,6 +100,15 @@ QString writeStandIn(const QString& folder, const QString& then = {},
         break;
     case ConfigAnswer::ListsNothing:
         config = u"echo '#'; echo '# CORE OPTIONS'; exit 0"_s;
+        break;
+    case ConfigAnswer::ListsTooMuch:
+        config = u"/bin/cat '"_s + configFixture +
+                 u"'; /usr/bin/yes '# more' | /usr/bin/head -c 8000000; exit 0"_s;
+        break;
+    case ConfigAnswer::ListsAndLeavesAProcess:
+        config = u"/bin/sleep 600 & echo $! > '"_s + folder + u"/leftover.part'; /bin/mv '"_s +
+                 folder + u"/leftover.part' '"_s + folder + u"/leftover.txt'; exec /bin/cat '"_s +
+                 configFixture + u'\'';
         break;
     }
     const QString path = folder + u"/mame"_s;
@@ -240,10 +259,18 @@ private slots:
     void endsWithTheEmulatorsStatus();
     void passesSignalsOn_data();
     void passesSignalsOn();
+    void killsAnEmulatorThatOutlastsAStop_data();
+    void killsAnEmulatorThatOutlastsAStop();
+    void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
+    void neverGivesTheEmulatorANameThatReadsAsAnOption();
+    void neverRunsTheRealEmulatorsCommands();
+    void readsTheSettingsOnceTheProbeHasEnded();
     void keepsTheLastLinesOfStandardError();
     void endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn();
     void showsTheWindowOnlyWithADisplay_data();
     void showsTheWindowOnlyWithADisplay();
+    void reportsOnStandardErrorAloneWhenNoWindowCanOpen_data();
+    void reportsOnStandardErrorAloneWhenNoWindowCanOpen();
     void tellsWhenTheEmulatorCannotStart();
     void printsUsageAndVersion_data();
     void printsUsageAndVersion();
@@ -286,9 +313,6 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild_data()
                  "640x480 -ror -flipx"_s);
     QTest::newRow("no ROM name") << words(initialStateSwitches())
                                  << words(u"-effect none -keepaspect -nowaitvsync"_s);
-    QTest::newRow("a ROM name that reads like a switch")
-        << words(u"-sr "_s + initialStateSwitches())
-        << words(u"-sr -effect none -keepaspect -nowaitvsync"_s);
     QTest::newRow("no arguments") << QStringList{} << QStringList{};
     QTest::newRow("unknown arguments") << words(u"pacman -cheat -rompath /roms -nostereo"_s)
                                        << words(u"pacman -cheat -rompath /roms"_s);
@@ -345,11 +369,13 @@ void AdapterProcessTest::picksTheEmulator_data()
     // run, a folder, a link to the adapter itself, or nothing. "here" is an empty entry of PATH,
     // the current folder, which holds a stand-in.
     QTest::addColumn<QStringList>("pathFolders");
-    // ZENDRIX_MAME: unset, a stand-in, a missing file or the adapter itself.
+    // ZENDRIX_MAME: unset, a stand-in, a missing file, the adapter itself, a stand-in without
+    // the right to run or a folder.
     QTest::addColumn<QString>("override");
     QTest::addColumn<bool>("fallbackPresent");
     QTest::addColumn<bool>("startedAsMame");
-    // The stand-in that runs: a folder's position in PATH, "override", "fallback" or "none".
+    // The stand-in that runs: a folder's position in PATH, "override", "fallback", "none" or,
+    // for an override found that cannot be started, "cannot start".
     QTest::addColumn<QString>("expected");
 
     const QString unset;
@@ -378,6 +404,10 @@ void AdapterProcessTest::picksTheEmulator_data()
         << QStringList{u"stand-in"_s} << u"missing"_s << true << false << u"none"_s;
     QTest::newRow("ZENDRIX_MAME names the adapter")
         << QStringList{u"stand-in"_s} << u"adapter"_s << true << false << u"none"_s;
+    QTest::newRow("ZENDRIX_MAME names a file without the right to run")
+        << QStringList{u"stand-in"_s} << u"no right to run"_s << true << false << u"cannot start"_s;
+    QTest::newRow("ZENDRIX_MAME names a folder")
+        << QStringList{u"stand-in"_s} << u"folder"_s << true << false << u"cannot start"_s;
 }
 
 void AdapterProcessTest::picksTheEmulator()
@@ -430,6 +460,15 @@ void AdapterProcessTest::picksTheEmulator()
         environment.insert(u"ZENDRIX_MAME"_s, temporary.filePath(u"nowhere/mame"_s));
     } else if (override == u"adapter"_s) {
         environment.insert(u"ZENDRIX_MAME"_s, adapter);
+    } else if (override == u"no right to run"_s) {
+        const QString folder = temporary.filePath(u"chosen"_s);
+        const QString mame = writeStandIn(folder);
+        QVERIFY(QFile::setPermissions(mame, QFile::ReadOwner | QFile::WriteOwner));
+        environment.insert(u"ZENDRIX_MAME"_s, mame);
+        standIns.insert(u"override"_s, folder);
+    } else if (override == u"folder"_s) {
+        QVERIFY(QDir().mkpath(temporary.filePath(u"chosen/mame"_s)));
+        environment.insert(u"ZENDRIX_MAME"_s, temporary.filePath(u"chosen/mame"_s));
     }
     if (fallbackPresent) {
         writeStandIn(testFallbackFolder());
@@ -445,7 +484,16 @@ void AdapterProcessTest::picksTheEmulator()
         if (recording)
             QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-ror"_s}));
     }
-    if (expected == u"none"_s) {
+    if (expected == u"cannot start"_s) {
+        // As a shell tells them apart: found, but it cannot be run.
+        QCOMPARE(run.exitCode, 126);
+        QCOMPARE(run.standardOutput, QByteArray());
+        const QByteArray reason = override == u"folder"_s ? "Is a directory" : "Permission denied";
+        QVERIFY2(run.standardError.startsWith("zendrix-mame: The emulator " +
+                                              environment.value(u"ZENDRIX_MAME"_s).toUtf8() +
+                                              " cannot be started: " + reason + ".\n"),
+                 run.standardError.constData());
+    } else if (expected == u"none"_s) {
         QCOMPARE(run.exitCode, 127);
         QCOMPARE(run.standardOutput, QByteArray());
         QVERIFY2(run.standardError.startsWith("zendrix-mame: The emulator cannot be found: ") &&
@@ -538,6 +586,7 @@ void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead_data()
     QTest::newRow("never ends") << ConfigAnswer::NeverEnds;
     QTest::newRow("fails") << ConfigAnswer::Fails;
     QTest::newRow("lists nothing") << ConfigAnswer::ListsNothing;
+    QTest::newRow("more than a few megabytes") << ConfigAnswer::ListsTooMuch;
 }
 
 // The game still starts, with one warning and nothing the emulator could refuse; a picked
@@ -672,6 +721,134 @@ void AdapterProcessTest::passesSignalsOn()
     QCOMPARE(QFileInfo::exists(caughtFile), caught);
 }
 
+void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("termination") << SIGTERM;
+    QTest::newRow("hang-up") << SIGHUP;
+}
+
+// Today's emulator, started without a game, ignores a termination: after a few seconds' grace
+// the adapter kills it, so that neither outlives the session that ended, and reports nothing.
+void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
+{
+    QFETCH(int, signal);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    QVERIFY(QDir().mkpath(emulatorFolder));
+    QFile script(emulatorFolder + u"/mame"_s);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // The process id is written once the signals are ignored, and the sleep inherits that.
+    script.write((u"#!/bin/sh\n"
+                  "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
+                  debianConfigFixture() +
+                  u"'\n"
+                  "trap '' INT TERM HUP\n"
+                  "echo $$ > '"_s +
+                  emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder + u"/pid.part' '"_s +
+                  emulatorFolder + u"/pid.txt'\nexec /bin/sleep 600\n"_s)
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess adapter;
+    adapter.setProgram(installedAdapter());
+    adapter.setArguments({u"pong"_s});
+    adapter.setProcessEnvironment(environmentWithPath(emulatorFolder));
+    adapter.start();
+    QVERIFY(adapter.waitForStarted());
+    const QString pidFile = emulatorFolder + u"/pid.txt"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), zendrix::testing::deadlineMs);
+    QFile recorded(pidFile);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const auto emulator = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
+    QVERIFY(emulator > 0);
+    QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+
+    const Run run = finish(adapter);
+    if (!run.finished)
+        ::kill(emulator, SIGKILL);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 128 + SIGKILL);
+    QCOMPARE(run.standardError, QByteArray());
+    QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
+}
+
+void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption_data()
+{
+    QTest::addColumn<QString>("romName");
+    // ZENDRIX_ROM_FILE; empty for none.
+    QTest::addColumn<QString>("romFile");
+    QTest::newRow("a command of the emulator's") << u"-createconfig"_s << u"-createconfig.zip"_s;
+    QTest::newRow("a ROM name that reads like a switch") << u"-sr"_s << QString();
+}
+
+// A ROM file picked as "-createconfig.zip" would have today's emulator write its settings
+// files instead of starting a game: the adapter starts nothing and ends as if the emulator knew
+// no such game, with or without --print.
+void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption()
+{
+    QFETCH(QString, romName);
+    QFETCH(QString, romFile);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    if (!romFile.isEmpty()) {
+        environment.insert(u"ZENDRIX_ROM_FOLDER"_s, temporary.path());
+        environment.insert(u"ZENDRIX_ROM_FILE"_s, romFile);
+    }
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+    const QStringList arguments = words(romName + u' ' + initialStateSwitches());
+    const QByteArray summary = "The emulator knows no game called " + romName.toUtf8() + '.';
+
+    const Run run = runProgram(adapterWithTestHooks(), arguments, environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.standardError.startsWith("zendrix-mame: " + summary + '\n'),
+             run.standardError.constData());
+    QVERIFY(!recordingIn(emulatorFolder));
+    const std::optional<QString> shown = windowTextIn(windowText);
+    QVERIFY(shown);
+    QVERIFY2(shown->contains(QString::fromUtf8(summary)), qPrintable(*shown));
+    QVERIFY2(shown->contains(u"No game's name begins with \"-\""_s), qPrintable(*shown));
+
+    QFile::remove(windowText);
+    const Run printed =
+        runProgram(adapterWithTestHooks(), QStringList{u"--print"_s} + arguments, environment);
+    QVERIFY2(printed.finished, printed.standardError.constData());
+    QCOMPARE(printed.exitCode, 5);
+    QCOMPARE(printed.standardOutput, QByteArray());
+    QVERIFY2(printed.standardError.startsWith("zendrix-mame: " + summary + '\n'),
+             printed.standardError.constData());
+    QVERIFY(!windowTextIn(windowText));
+}
+
+// A process that the emulator leaves behind while it shows its settings holds their stream
+// open: the settings are read all the same, once the emulator has ended.
+void AdapterProcessTest::readsTheSettingsOnceTheProbeHasEnded()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, {}, ConfigAnswer::ListsAndLeavesAProcess);
+
+    const Run run = runProgram(installedAdapter(), words(u"pacman "_s + initialStateSwitches()),
+                               environmentWithPath(emulatorFolder));
+    QFile leftover(emulatorFolder + u"/leftover.txt"_s);
+    if (leftover.open(QIODevice::ReadOnly))
+        ::kill(static_cast<pid_t>(leftover.readAll().trimmed().toLongLong()), SIGKILL);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardError, QByteArray());
+    const std::optional<Recording> recording = recordingIn(emulatorFolder);
+    QVERIFY(recording);
+    QCOMPARE(recording->arguments, words(u"pacman -effect none -keepaspect -nowaitvsync"_s));
+}
+
 // Standard error passes through whole; the report keeps only its last 200 lines.
 void AdapterProcessTest::keepsTheLastLinesOfStandardError()
 {
@@ -755,6 +932,119 @@ void AdapterProcessTest::showsTheWindowOnlyWithADisplay()
     }
 }
 
+namespace {
+
+// A display number that no X server of this machine uses.
+int unusedDisplayNumber()
+{
+    for (int display = 5000; display < 6000; ++display)
+        if (!QFileInfo::exists(u"/tmp/.X11-unix/X%1"_s.arg(display)) &&
+            !QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(display)))
+            return display;
+    qFatal("no unused display number");
+}
+
+// An X server that takes connections and never answers, on the abstract socket that a client of
+// display `number` tries first; closed when it goes.
+class SilentXServer
+{
+public:
+    SilentXServer()
+    {
+        for (m_display = unusedDisplayNumber(); m_display < 6000; ++m_display) {
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(m_display);
+            std::memcpy(address.sun_path + 1, name.constData(), name.size());
+            const auto length = static_cast<socklen_t>(sizeof(sa_family_t) + 1 + name.size());
+            if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                ::listen(m_socket, 8) == 0)
+                return;
+            ::close(m_socket);
+        }
+        qFatal("no abstract X socket could be taken");
+    }
+    ~SilentXServer() { ::close(m_socket); }
+    SilentXServer(const SilentXServer&) = delete;
+    SilentXServer& operator=(const SilentXServer&) = delete;
+
+    QString display() const { return u":%1"_s.arg(m_display); }
+
+private:
+    int m_display = 0;
+    int m_socket = -1;
+};
+
+// A socket file that nobody listens on any more, as a compositor that has gone leaves it.
+QString deadSocket(const QString& path)
+{
+    const int socketEnd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), bytes.size());
+    if (::bind(socketEnd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        qFatal("cannot bind %s", bytes.constData());
+    ::close(socketEnd);
+    return path;
+}
+
+} // namespace
+
+void AdapterProcessTest::reportsOnStandardErrorAloneWhenNoWindowCanOpen_data()
+{
+    // DISPLAY and WAYLAND_DISPLAY: "no server", "silent" (an X server that never answers) or
+    // empty for unset; QT_QPA_PLATFORM, empty for unset.
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("an X display without a server") << u"no server"_s << QString() << QString();
+    QTest::newRow("an X server that never answers") << u"silent"_s << QString() << QString();
+    QTest::newRow("a Wayland socket nobody listens on") << QString() << u"no server"_s << QString();
+    QTest::newRow("both, neither answers") << u"no server"_s << u"no server"_s << QString();
+    QTest::newRow("X chosen for Qt, no server") << u"no server"_s << QString() << u"xcb"_s;
+    QTest::newRow("Wayland, then X chosen for Qt, neither answers")
+        << u"no server"_s << u"no server"_s << u"wayland;xcb"_s;
+}
+
+// A DISPLAY left from a session that is gone: the report goes to standard error, and the adapter
+// ends with the emulator's status, as without a display.
+void AdapterProcessTest::reportsOnStandardErrorAloneWhenNoWindowCanOpen()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder,
+                 u"/bin/cat '"_s + fixture(u"stderr-unknown-system.txt"_s) + u"' >&2; exit 5"_s);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
+    std::optional<SilentXServer> silent;
+    if (x == u"silent"_s) {
+        silent.emplace();
+        environment.insert(u"DISPLAY"_s, silent->display());
+    } else if (!x.isEmpty()) {
+        environment.insert(u"DISPLAY"_s, u":%1"_s.arg(unusedDisplayNumber()));
+    }
+    if (!wayland.isEmpty())
+        environment.insert(u"WAYLAND_DISPLAY"_s, deadSocket(temporary.filePath(u"wayland-0"_s)));
+    if (!platform.isEmpty())
+        environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+
+    const Run run = runProgram(adapterWithTestHooks(), words(u"galagx "_s + initialStateSwitches()),
+                               environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.standardError.contains("zendrix-mame: The emulator knows no game called galagx."),
+             run.standardError.constData());
+    QVERIFY(!windowTextIn(windowText));
+}
+
 // A file that is there and may run but is no program this system can start.
 void AdapterProcessTest::tellsWhenTheEmulatorCannotStart()
 {
@@ -788,7 +1078,7 @@ void AdapterProcessTest::printsUsageAndVersion_data()
     QTest::newRow("--help") << QStringList{u"--help"_s}
                             << QByteArray("Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n");
     QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray("zendrix-mame 0.001\n");
-    // With more arguments it is a ROM name like any other.
+    // With more arguments it is a ROM name like any other, one that no game has.
     QTest::newRow("--help and more") << QStringList{u"--help"_s, u"-notweak"_s} << QByteArray();
 }
 
@@ -803,13 +1093,16 @@ void AdapterProcessTest::printsUsageAndVersion()
 
     const Run run = runProgram(installedAdapter(), arguments, environmentWithPath(emulatorFolder));
     QVERIFY2(run.finished, run.standardError.constData());
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.standardError, QByteArray());
     const std::optional<Recording> recording = recordingIn(emulatorFolder);
     if (output.isEmpty()) {
-        QVERIFY(recording);
-        QCOMPARE(recording->arguments, QStringList{u"--help"_s});
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(run.standardError.startsWith(
+                     "zendrix-mame: The emulator knows no game called --help.\n"),
+                 run.standardError.constData());
+        QVERIFY(!recording);
     } else {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardError, QByteArray());
         QVERIFY(!recording);
         QVERIFY2(run.standardOutput.startsWith(output), run.standardOutput.constData());
     }
@@ -953,6 +1246,32 @@ void AdapterProcessTest::tellsWhyTheRealEmulatorFailed()
         part.replace(u"(picked)"_s, picked).replace(u"(home)"_s, home.path());
         QVERIFY2(text->contains(part), qPrintable(part + u"\n--- not in ---\n"_s + *text));
     }
+}
+
+// Given "-createconfig" first, Debian's emulator writes mame.ini, plugin.ini and ui.ini into the
+// current folder, starts no game and ends with status 0.
+void AdapterProcessTest::neverRunsTheRealEmulatorsCommands()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
+    QVERIFY(environment);
+    const QString current = home.filePath(u"current"_s);
+    QVERIFY(QDir().mkpath(current));
+    environment->insert(u"ZENDRIX_ROM_FOLDER"_s, current);
+    environment->insert(u"ZENDRIX_ROM_FILE"_s, u"-createconfig.zip"_s);
+
+    const Run run =
+        runProgram(installedAdapter(), words(u"-createconfig "_s + initialStateSwitches()),
+                   *environment, current);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QCOMPARE(QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{});
+    QCOMPARE(QDir(home.filePath(u".mame"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"mame.ini"_s});
 }
 
 QTEST_GUILESS_MAIN(AdapterProcessTest)

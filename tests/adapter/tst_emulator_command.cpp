@@ -45,6 +45,8 @@ private slots:
     void searchesThePickedFolderFirst();
     void expandsTheConfiguredSearchPath_data();
     void expandsTheConfiguredSearchPath();
+    void neverGivesAMachineThatReadsAsAnOption_data();
+    void neverGivesAMachineThatReadsAsAnOption();
 };
 
 void EmulatorCommandTest::cutsFourCharacters_data()
@@ -210,6 +212,50 @@ void EmulatorCommandTest::expandsTheConfiguredSearchPath()
     QCOMPARE(QString::fromStdString(
                  zendrix::adapter::expandSearchPath(searchPath.toStdString(), variable)),
              expected);
+}
+
+void EmulatorCommandTest::neverGivesAMachineThatReadsAsAnOption_data()
+{
+    QTest::addColumn<QStringList>("legacy");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<bool>("readsAsOption");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a command of the emulator's")
+        << QStringList{u"-createconfig"_s, u"-notweak"_s, u"-novsync"_s} << u"-createconfig.zip"_s
+        << u"-createconfig"_s << true << QStringList{u"-rompath"_s, u"/roms"_s, u"-nowaitvsync"_s};
+    QTest::newRow("another") << QStringList{u"-listxml"_s, u"-notweak"_s} << u"-listxml.zip"_s
+                             << u"-listxml"_s << true << QStringList{u"-rompath"_s, u"/roms"_s};
+    QTest::newRow("a ROM name alone that reads like a switch")
+        << QStringList{u"-sr"_s, u"-notweak"_s, u"-ror"_s} << QString() << u"-sr"_s << true
+        << QStringList{u"-rompath"_s, u"/roms"_s, u"-ror"_s};
+    QTest::newRow("two dashes") << QStringList{u"--help"_s} << QString() << u"--help"_s << true
+                                << QStringList{u"-rompath"_s, u"/roms"_s};
+    QTest::newRow("a dash alone") << QStringList{u"-"_s} << QString() << u"-"_s << true
+                                  << QStringList{u"-rompath"_s, u"/roms"_s};
+    QTest::newRow("a dash inside the name")
+        << QStringList{u"pac-man"_s, u"-notweak"_s} << u"pac-man.zip"_s << u"pac-man"_s << false
+        << QStringList{u"pac-man"_s, u"-rompath"_s, u"/roms"_s};
+    QTest::newRow("the front-end's first switch is no ROM name")
+        << QStringList{u"-notweak"_s, u"-ror"_s} << QString() << QString() << false
+        << QStringList{u"-rompath"_s, u"/roms"_s, u"-ror"_s};
+}
+
+// A ROM file picked as "-createconfig.zip" would have the emulator write its settings files
+// into the current folder instead of starting a game.
+void EmulatorCommandTest::neverGivesAMachineThatReadsAsAnOption()
+{
+    QFETCH(QStringList, legacy);
+    QFETCH(QString, fileName);
+    QFETCH(QString, machine);
+    QFETCH(bool, readsAsOption);
+    QFETCH(QStringList, expected);
+    const EmulatorCommand command = zendrix::adapter::buildEmulatorCommand(
+        toStd(legacy), configWithRomPath(u""_s), RomPick{"/roms", fileName.toStdString(), false});
+    QCOMPARE(QString::fromStdString(command.machine), machine);
+    QCOMPARE(command.machineReadsAsOption, readsAsOption);
+    QCOMPARE(fromStd(command.arguments), expected);
 }
 
 QTEST_GUILESS_MAIN(EmulatorCommandTest)

@@ -153,6 +153,12 @@ void FailureReportTest::tellsWhatWentWrong_data()
         << outcome(Kind::Exited, 5) << QStringList{u"ALSA lib: noise"_s} + unknown << u"galagx"_s
         << u"The emulator knows no game called galagx."_s << unknown << QStringList{}
         << u"galaga.zip"_s;
+    QTest::newRow("a name the adapter refused, nothing said")
+        << outcome(Kind::Exited, 5) << QStringList{} << u"-createconfig"_s
+        << u"The emulator knows no game called -createconfig."_s << QStringList{} << QStringList{}
+        << u"No game's name begins with \"-\": the emulator would take it for one of its "
+           "options, so it was not started. Pick the file of a game the emulator knows, or rename "
+           "yours after its game"_s;
 
     QTest::newRow("a rejected option")
         << outcome(Kind::Exited, 6)

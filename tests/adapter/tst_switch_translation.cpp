@@ -237,18 +237,16 @@ void SwitchTranslationTest::translatesForEachBuild_data()
     // What the table does not know passes through unchanged and in place.
     same("unknown switches and values", u"dkong -rompath /roms -notweak -cheat -sr 8000 x"_s,
          u"dkong -rompath /roms -cheat -samplerate 8000 x"_s);
-    same("screen-mode look-alikes", u"-640x -x480 -640x480x2 -64ox480 640x480"_s,
-         u"-640x -x480 -640x480x2 -64ox480 640x480"_s);
+    same("screen-mode look-alikes", u"dkong -640x -x480 -640x480x2 -64ox480 640x480"_s,
+         u"dkong -640x -x480 -640x480x2 -64ox480 640x480"_s);
     same("a ROM name that reads like a value", u"22050 -novsync"_s, u"22050 -nowaitvsync"_s);
 
     // The first argument is the ROM name, whatever it looks like, unless it is the front-end's
-    // first switch.
-    same("a ROM name that reads like a screen mode", u"-640x480 -notweak -ror"_s,
-         u"-640x480 -ror"_s);
+    // first switch; one that begins with "-" is never given to the emulator.
+    same("a ROM name that reads like a screen mode", u"-640x480 -notweak -ror"_s, u"-ror"_s);
     same("a ROM name that reads like a switch with a value", u"-sr -notweak -1024x768"_s,
-         u"-sr -resolution 1024x768"_s);
-    same("a ROM name that reads like a dropped switch", u"-depth -notweak -ror"_s,
-         u"-depth -ror"_s);
+         u"-resolution 1024x768"_s);
+    same("a ROM name that reads like a dropped switch", u"-depth -notweak -ror"_s, u"-ror"_s);
     same("-tweak first: no ROM name", u"-tweak -vsync"_s, u"-waitvsync"_s);
     same("-NoTweak first: no ROM name", u"-NoTweak -640x480"_s, u"-resolution 640x480"_s);
     same("-tweak later is dropped", u"pacman -sr 8000 -tweak"_s, u"pacman -samplerate 8000"_s);

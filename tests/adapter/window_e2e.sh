@@ -40,6 +40,19 @@ wait "$adapter_pid" || status=$?
 [ "$status" -eq 5 ] || fail "the adapter ended with status $status, not the emulator's 5"
 grep -q 'The emulator knows no game called galagx' failed.log || fail "no report: $(cat failed.log)"
 
+# A compositor that is gone, its socket with it, leaves the window to the X server that answers.
+WAYLAND_DISPLAY="$work/wayland-gone" PATH="$work/games:/usr/bin:/bin" "$adapter" galagx -notweak \
+    >failed-wayland.log 2>&1 &
+adapter_pid=$!
+window=$(zendrix_wait_windows 1 '^zendrix-mame$' 60) ||
+    fail "expected the adapter's window on X beside a gone compositor, found: ${window:-none}"
+zendrix_press_until "$window" Return 60 zendrix_window_count_is 0 '^zendrix-mame$' ||
+    fail "the window beside a gone compositor did not close with Enter"
+zendrix_wait_exit "$adapter_pid" 30 || fail "the adapter did not end once its window closed"
+status=0
+wait "$adapter_pid" || status=$?
+[ "$status" -eq 5 ] || fail "beside a gone compositor the adapter ended with status $status: $(cat failed-wayland.log)"
+
 # A window would hold the adapter until someone closed it: ending by itself shows there was none.
 PATH="$work/games:/usr/bin:/bin" "$adapter" pong -notweak >ended.log 2>&1 &
 adapter_pid=$!

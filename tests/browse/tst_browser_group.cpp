@@ -621,13 +621,29 @@ void BrowserGroupTest::unreadableFolderLeavesTheGroupAsItWas()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     group.selectFile(u"pacman.zip"_s);
-    clickRow(group.folders, int(rowTexts(group.folders).lastIndexOf(faulty.shownName())));
+    const int faultyRow = int(rowTexts(group.folders).lastIndexOf(faulty.shownName()));
+    clickRow(group.folders, faultyRow);
     faulty.strike();
     const QStringList before = group.state();
+    QStringList shownWithTheMessage;
+    connect(group.group, &BrowserGroup::readFailed, group.group,
+            [&] { shownWithTheMessage = rowTexts(group.folders); });
 
     group.openFolder(faulty.shownName());
 
-    QCOMPARE(group.state(), before);
+    // After its message the folder shown is read again: a folder that has gone, or is a file
+    // now, loses its row and leaves the highlight to the row above it, the folder shown; a file
+    // in its place is listed.
+    QStringList expected = before;
+    if (fault != Fault::Unreadable) {
+        QVERIFY(before[3].endsWith(u'|' + faulty.shownName()));
+        expected[3].chop(faulty.shownName().size() + 1);
+        expected[4] = u"highlighted folder: %1"_s.arg(faultyRow - 1);
+    }
+    if (fault == Fault::ReplacedByAFile)
+        expected[6] = u"files: pacman.zip|replaced"_s;
+    QCOMPARE(group.state(), expected);
+    QVERIFY(shownWithTheMessage.contains(faulty.shownName()));
     QCOMPARE(group.messages.size(), 1);
     const QString message = group.messages[0][0].toString();
     QVERIFY2(message.contains(faulty.shownName()), qPrintable(message));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +68,8 @@ private slots:
     void showsAPathOf4000Characters();
     void unreadableFolderKeepsThePath_data();
     void unreadableFolderKeepsThePath();
+    void aFolderGoneWhileShownLosesItsRow_data();
+    void aFolderGoneWhileShownLosesItsRow();
 
 private:
     QString m_startFolder = QDir::currentPath();
@@ -372,6 +375,60 @@ void DirectoryListTest::unreadableFolderKeepsThePath()
     QCOMPARE(failures.size(), 1);
     QCOMPARE(failures[0][0].toString(), faulty.path());
     QCOMPARE(failures[0][1].toString(), QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+void DirectoryListTest::aFolderGoneWhileShownLosesItsRow_data()
+{
+    QTest::addColumn<bool>("byDoubleClick"); // or by Enter
+
+    QTest::newRow("double-click") << true;
+    QTest::newRow("Enter") << false;
+}
+
+// Opening a folder removed while shown fails with its message; then the folder shown is read
+// again, so that the row goes, and the list stays where it was scrolled to, the highlight on the
+// folder that takes the row.
+void DirectoryListTest::aFolderGoneWhileShownLosesItsRow()
+{
+    QFETCH(bool, byDoubleClick);
+    const QString path = m_temporary->path();
+    QStringList names;
+    for (int number = 10; number < 70; ++number)
+        names.append(u"f%1"_s.arg(number));
+    for (const QString& name : names)
+        makeFolder(path + u'/' + name);
+    QWidget window;
+    window.resize(300, 200);
+    DirectoryList folders(&window);
+    folders.resize(300, 200);
+    folders.setPath(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int goneRow = rowNamed(folders, u"f40"_s);
+    folders.scrollTo(folders.model()->index(goneRow, 0), QAbstractItemView::PositionAtCenter);
+    const int place = folders.verticalScrollBar()->value();
+    QVERIFY(place > 0);
+    QVERIFY(QDir(path + u"/f40"_s).removeRecursively());
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    QStringList shownWithTheMessage;
+    connect(&folders, &DirectoryList::openFailed, &folders,
+            [&] { shownWithTheMessage = rowTexts(&folders); });
+
+    if (byDoubleClick) {
+        doubleClickRow(&folders, goneRow);
+    } else {
+        folders.setCurrentIndex(folders.model()->index(goneRow, 0));
+        folders.verticalScrollBar()->setValue(place);
+        QTest::keyClick(&folders, Qt::Key_Return);
+    }
+
+    QVERIFY(shownWithTheMessage.contains(u"f40"_s));
+    QCOMPARE(folders.path(), path);
+    names.removeOne(u"f40"_s);
+    QCOMPARE(rowTexts(&folders), chainOf(path) + names);
+    QCOMPARE(folders.verticalScrollBar()->value(), place);
+    QCOMPARE(folders.currentIndex().data().toString(), u"f41"_s);
+    QCOMPARE(changes.size(), 1);
 }
 
 QTEST_MAIN(DirectoryListTest)

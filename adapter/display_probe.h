@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace zendrix::adapter {
+
+// Qt ends the whole process (status 134) when the window system it picks cannot be reached, a
+// DISPLAY left from a session that is gone or an ssh connection that was closed; so the adapter
+// finds out first whether a window can be opened at all.
+
+// How long an X server may take to accept a connection. One that takes longer counts as gone:
+// it would hold the adapter, and so the session, with it.
+inline constexpr std::chrono::seconds windowSystemTimeLimit{5};
+
+// The platforms Qt may use for a window, as its -platform option takes them; nothing when no
+// window can be opened. Without DISPLAY and WAYLAND_DISPLAY there is none. The platforms named
+// by QT_QPA_PLATFORM (separated by ";") are kept in their order where they can be reached: "xcb"
+// when the X server of DISPLAY accepts a connection within the time limit, "wayland" (and the
+// like) when the compositor's socket of WAYLAND_DISPLAY takes one, any other, such as
+// "offscreen", as it needs neither. Without QT_QPA_PLATFORM, Qt's own choice (an empty text)
+// when both systems can be reached, else the one that can.
+std::optional<std::string> windowPlatforms();
+
+} // namespace zendrix::adapter
