@@ -9,7 +9,7 @@
 // continue that background, or the window shown is larger than the picture. Prints where the
 // picture lies on the screen; exits 0 when it is found, 1 when not, 2 on a usage error.
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QRect>
 
@@ -55,7 +55,7 @@ bool clientGoesOn(const QImage& screen, const QImage& window, QPoint at, int cli
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv); // no window system: the pictures are only read
     if (argc != 8) {
         std::fprintf(stderr, "usage: match_picture SCREEN.png WINDOW.png CLIENT_TOP SKIP_X SKIP_Y "
                              "SKIP_WIDTH SKIP_HEIGHT\n");
