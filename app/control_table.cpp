@@ -187,6 +187,14 @@ QWidget* makeControl(QWidget* parent, const ControlSpec& spec, const QFont& font
     return nullptr;
 }
 
+// Labels and images are drawn on their container itself, beneath all its other controls, as on
+// the classic form: a label whose rectangle reaches into a frame or the volume bar leaves its
+// border whole.
+bool drawnOnContainer(ControlKind kind)
+{
+    return kind == ControlKind::Label || kind == ControlKind::Image;
+}
+
 // A drop-down's caption is its initial text, a value rather than a name.
 bool captionIsName(ControlKind kind)
 {
@@ -240,6 +248,11 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlS
         else if (captionIsName(spec.kind))
             control->setAccessibleName(withoutMnemonic(spec.caption));
         controls.insert(control->objectName(), control);
+    }
+    // Lowered last row first, so that among themselves they keep the table's order.
+    for (auto spec = specs.rbegin(); spec != specs.rend(); ++spec) {
+        if (drawnOnContainer(spec->kind))
+            controls.value(spec->name.toString())->lower();
     }
     for (const ControlSpec& spec : specs) {
         if (spec.labelled.isEmpty())

@@ -66,9 +66,11 @@ struct ControlSpec
     QStringView labelled = {};       // a label's: the control it names to screen readers
 };
 
-// Creates the controls of `specs` inside `client`, in table order (later rows are drawn above
-// earlier ones), and returns them by name. Containers must come before what they contain. A
-// drop-down box lists the items of its switch table, found by its name.
+// Creates the controls of `specs` inside `client`, in table order, and returns them by name.
+// Later rows are drawn above earlier ones, but labels and images lie beneath every other control
+// of their container, as the classic form drew them on the container itself. Containers must
+// come before what they contain. A drop-down box lists the items of its switch table, found by
+// its name.
 // A control's accessible name is its `accessibleName`, else its caption; a drop-down has none of
 // its own (screen readers announce it by its value), and a label that names a control becomes
 // that control's accessible label, without an access key.

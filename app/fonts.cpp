@@ -59,6 +59,11 @@ QFont ControlFonts::font(FontRole role) const
     switch (role) {
     case FontRole::Default:
         return window;
+    case FontRole::Text:
+        font = window;
+        font.setStyleStrategy(QFont::PreferDefault);
+        font.setKerning(true);
+        return font;
     case FontRole::FrameCaption:
         font = window;
         font.setBold(true);

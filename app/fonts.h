@@ -7,7 +7,8 @@ namespace zendrix {
 
 enum class FontRole
 {
-    Default,      // the window's font
+    Default,      // the window's font, for its fixed captions
+    Text,         // the window's face for names and typed text: shaped and kerned
     FrameCaption, // the window's font, bold and underlined
     SmallCaption, // the inner frames' captions
     LabelCaption, // the section labels: bold, underlined
@@ -18,6 +19,10 @@ enum class FontRole
 // Serif, Small Fonts, Comic Sans MS); where that face is not installed, the role uses the face
 // its captions were fitted to instead: Liberation Sans, drawn narrower for the window's font, and
 // Comic Neue. The fallback is asked for by name, so that no search for a substitute runs.
+// The fixed captions are set glyph by glyph, without text shaping or kerning, as the classic
+// bitmap faces were, which keeps the window's start quick. Names and typed text (the lists, the
+// drop-down boxes' text fields) take the Text role: the same face, shaped and kerned, so that a
+// decomposed accent sits on its letter and Arabic letters join.
 class ControlFonts
 {
 public:

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -151,6 +152,9 @@ private:
     {
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
+        // A command line reads left to right whatever its first strong letter: an Arabic ROM
+        // name first must not carry the switches' hyphens to the far end.
+        option.setTextDirection(Qt::LeftToRight);
         layout.setTextOption(option);
         layout.beginLayout();
         layout.createLine().setLineWidth(0);
@@ -190,6 +194,8 @@ public:
         m_message = new MessageText(text, widestLine(parent), this);
         setWindowTitle(QApplication::applicationDisplayName());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        // The caption alone: a style may give the standard button a picture.
+        buttons->button(QDialogButtonBox::Ok)->setIcon(QIcon());
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(m_message);

@@ -29,11 +29,12 @@ QList<TextLine> wrapText(QStringView text, qreal width,
                          const std::function<qreal(QStringView)>& advance);
 
 // Shows `text` literally (no markup, no mnemonics) in a modal message box with a single OK
-// button, no icon and the application's display name as title, in the desktop's font whatever
-// the parent's and the application's; returns once it is dismissed.
-// The box wraps the text by wrapText at its edge and shows every character; screen readers, a
-// mouse selection and Ctrl+C get the text itself, byte for byte. Ctrl+C copies the selection, or
-// the whole text when nothing is selected.
+// button that shows its caption alone, no icon and the application's display name as title, in
+// the desktop's font whatever the parent's and the application's; returns once it is dismissed.
+// The box wraps the text by wrapText at its edge, lays each line out left to right and shows
+// every character; screen readers, a mouse selection and Ctrl+C get the text itself. Ctrl+C
+// copies the selection, or the whole text when nothing is selected. (The clipboard hands other
+// programs the text as UTF-8, where a stray byte's code point becomes "?".)
 void showLiteralMessage(QWidget* parent, const QString& text);
 
 } // namespace zendrix

@@ -6,15 +6,17 @@
 
 # Packages the program needs to build and run.
 # (qt6-svg-dev: the artwork generator draws the scalable icon with it; libxcb1-dev: zendrix-mame
-# checks that the X server answers before it opens a window.)
-ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
+# checks that the X server answers before it opens a window; fonts-freefont-ttf: its FreeSans
+# draws the symbols that names show for control characters, U+2400 to U+2426.)
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
 # The emulator that zendrix-mame starts: run.sh installs it so that the first game can start,
 # and the tests run it.
 ZENDRIX_EMULATOR_PACKAGES=(mame)
-# Packages the tests need on top: a virtual X server and tools to drive it, the desktop-file and
-# AppStream validators, clang-format for the formatting check, dpkg-dev (dpkg-shlibdeps) and
-# lintian to build and check the Debian package.
-ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils desktop-file-utils appstream clang-format dpkg-dev lintian)
+# Packages the tests need on top: a virtual X server and tools to drive it, a headless Wayland
+# compositor and Qt's Wayland platform, the desktop-file and AppStream validators, clang-format
+# for the formatting check, dpkg-dev (dpkg-shlibdeps) and lintian to build and check the Debian
+# package.
+ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils weston qt6-wayland desktop-file-utils appstream clang-format dpkg-dev lintian)
 
 zendrix_missing_packages() {
     local package missing=()

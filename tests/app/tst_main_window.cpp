@@ -452,6 +452,16 @@ void MainWindowTest::fonts()
         QCOMPARE(QFontInfo(font).family(), window);
         QVERIFY2(!font.bold() && !font.underline(), name);
     }
+    // Names and typed text are shaped and kerned; the fixed captions are set glyph by glyph.
+    for (const char* name : {"mamedrive", "mamedir", "mameexec", "filebrowser", "drvbrowser",
+                             "dirbrowser", "screenmode", "samplerate"}) {
+        const QFont font = fontOf(name);
+        QVERIFY2(!(font.styleStrategy() & QFont::PreferNoShaping) && font.kerning(), name);
+    }
+    for (const char* name : {"Tweak", "meter", "Frame3", "Frame8", "Label2_0", "Startgame"}) {
+        const QFont font = fontOf(name);
+        QVERIFY2((font.styleStrategy() & QFont::PreferNoShaping) && !font.kerning(), name);
+    }
     // A drop-down box's text field and list show its own font, not its frame's.
     for (const char* name : {"screenmode", "Soundcard", "drvbrowser"}) {
         auto* box = find<QComboBox>(QString::fromLatin1(name));

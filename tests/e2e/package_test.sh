@@ -29,7 +29,7 @@ field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Recommends)" = "mame, qt6-wayland" ] || fail "Recommends: $(field Recommends)"
 # The libraries' packages come from dpkg-shlibdeps, with the versions it found.
 depends=$(field Depends)
-for needed in fonts-comic-neue fonts-liberation2 'libc6 (>= ' 'libqt6core6 (>= ' \
+for needed in fonts-comic-neue fonts-liberation2 fonts-freefont-ttf 'libc6 (>= ' 'libqt6core6 (>= ' \
     'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= '; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done

@@ -10,9 +10,12 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -52,6 +55,16 @@ void showAndInspect(const QString& text, const std::function<void(QDialog*)>& in
     QVERIFY2(inspected, "the message box was not inspected to the end");
 }
 
+// What the box's text looks like, in device pixels.
+QImage shownText(const QString& text)
+{
+    QImage shown;
+    showAndInspect(text, [&](QDialog* box) {
+        shown = messageText(box)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
+    return shown;
+}
+
 // Every text the box gives a screen reader, its own and its children's.
 QStringList accessibleTexts(QAccessibleInterface* accessible)
 {
@@ -79,6 +92,12 @@ private slots:
     void copiesTheTextAsGiven();
     void fileNameStaysOnOneLine();
     void keepsTheDesktopFont();
+    void linesRunLeftToRight_data();
+    void linesRunLeftToRight();
+    void namesAreShaped_data();
+    void namesAreShaped();
+    void everySymbolOfANameHasAGlyph();
+    void okButtonShowsItsCaptionAlone();
 };
 
 void MessageBoxTest::initTestCase()
@@ -118,6 +137,7 @@ void MessageBoxTest::showsEveryCharacterLiterally()
         const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.front()->text().remove(u'&'), u"OK"_s);
+        QVERIFY2(buttons.front()->icon().isNull(), "the OK button shows a picture");
         for (const QLabel* label : box->findChildren<QLabel*>())
             QVERIFY2(label->pixmap().isNull(), "the box shows an icon");
 
@@ -242,6 +262,104 @@ void MessageBoxTest::keepsTheDesktopFont()
         },
         &window);
     QApplication::setFont(before);
+}
+
+void MessageBoxTest::linesRunLeftToRight_data()
+{
+    QTest::addColumn<QString>("rom");
+    QTest::newRow("Arabic ROM name") << u"\u0644\u0639\u0628\u0629"_s;
+    QTest::newRow("Hebrew ROM name") << u"\u05de\u05e9\u05d7\u05e7"_s;
+}
+
+void MessageBoxTest::linesRunLeftToRight()
+{
+    // With no executable the line starts with a space and then the ROM name, whose letters are
+    // written right to left; the switch still follows it on the right, its hyphen first. The
+    // box must look like the line laid out left to right by Qt itself, in the box's font.
+    QFETCH(QString, rom);
+    const QString text = zendrix::assembleCommandLine(QString(), rom, u"-notweak"_s);
+    showAndInspect(text, [&](QDialog* box) {
+        QLabel* label = messageText(box);
+        const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage expected(shown.size(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(shown.devicePixelRatio());
+        expected.fill(label->palette().color(QPalette::Window));
+        QPainter painter(&expected);
+        painter.setPen(label->palette().color(QPalette::WindowText));
+        QTextLayout layout(text, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(0);
+        layout.endLayout();
+        QCOMPARE(line.cursorToX(0), 0.0); // the leading space comes first, at the left
+        layout.draw(&painter, QPointF(0, 0));
+        painter.end();
+        QCOMPARE(shown, expected);
+    });
+}
+
+void MessageBoxTest::namesAreShaped_data()
+{
+    QTest::addColumn<QString>("composed");
+    QTest::addColumn<QString>("decomposed");
+    QTest::newRow("ring") << u"\u00c5ngstrom"_s << u"A\u030angstrom"_s;
+    QTest::newRow("acute") << u"\u00e9lan"_s << u"e\u0301lan"_s;
+}
+
+void MessageBoxTest::namesAreShaped()
+{
+    QFETCH(QString, composed);
+    QFETCH(QString, decomposed);
+    const QImage shown =
+        shownText(zendrix::assembleCommandLine(u"mame"_s, composed, u"-notweak "_s));
+    QCOMPARE(shownText(zendrix::assembleCommandLine(u"mame"_s, decomposed, u"-notweak "_s)), shown);
+}
+
+void MessageBoxTest::everySymbolOfANameHasAGlyph()
+{
+    // What the display form puts for a control character, a line break and a stray byte.
+    QList<char32_t> symbols;
+    for (char32_t symbol = 0x2400; symbol <= 0x241F; ++symbol)
+        symbols << symbol;
+    symbols << 0x2421 << 0x2424 << 0xFFFD;
+    showAndInspect(u"mame rom\nA -notweak"_s, [&](QDialog* box) {
+        const QFontMetrics metrics(messageText(box)->font());
+        for (const char32_t symbol : symbols) {
+            QVERIFY2(metrics.inFontUcs4(symbol),
+                     qPrintable(u"no glyph for U+%1"_s.arg(uint(symbol), 4, 16, QChar(u'0'))));
+        }
+    });
+}
+
+// A style that puts pictures on the standard dialog buttons, as some desktops' styles do.
+class ButtonPictureStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+void MessageBoxTest::okButtonShowsItsCaptionAlone()
+{
+    auto* style = new ButtonPictureStyle; // the application takes it over
+    QApplication::setStyle(style);
+    QDialogButtonBox standard(QDialogButtonBox::Ok);
+    QVERIFY2(!standard.button(QDialogButtonBox::Ok)->icon().isNull(),
+             "the style puts no picture on a standard OK button");
+    showAndInspect(u"-notweak"_s, [](QDialog* box) {
+        QAbstractButton* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY2(ok->icon().isNull(), "the OK button shows a picture");
+    });
 }
 
 QTEST_MAIN(MessageBoxTest)
