@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/failure_window.h"
+#include "tests/support/accessible_text.h"
 #include "tests/support/deadline.h"
 
 #include <QAccessible>
@@ -43,7 +44,7 @@ void FailureWindowTest::readsThroughTheAccessibilityInterface()
     FailureWindow window(missingFiles);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(zendrix::adapter::accessibleText(window),
+    QCOMPARE(zendrix::testing::accessibleText(window),
              u"zendrix-mame\n"
              "The emulator could not start pacman: files the game needs are missing or wrong.\n"
              "The emulator said:\n"
@@ -62,7 +63,7 @@ void FailureWindowTest::showsOnlyThePartsItHas()
 {
     const FailureReport bare{"The emulator cannot be found: there is none.", {}, {}, "Install it."};
     FailureWindow window(bare);
-    QCOMPARE(zendrix::adapter::accessibleText(window),
+    QCOMPARE(zendrix::testing::accessibleText(window),
              u"zendrix-mame\nThe emulator cannot be found: there is none.\nWhat to do:\nInstall "
              "it.\nClose"_s);
 }
