@@ -247,6 +247,7 @@ private slots:
     void tellsWhenTheEmulatorCannotStart();
     void printsUsageAndVersion_data();
     void printsUsageAndVersion();
+    void namesTheBuildsFallback();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
     void tellsWhyTheRealEmulatorFailed_data();
@@ -820,6 +821,24 @@ void AdapterProcessTest::printsUsageAndVersion()
         QVERIFY(!recording);
         QVERIFY2(run.standardOutput.startsWith(output), run.standardOutput.constData());
     }
+}
+
+// The build gives each build of the adapter its fallback, which --help and the man page of that
+// build name: the test build's is not the installed one's.
+void AdapterProcessTest::namesTheBuildsFallback()
+{
+    const QString fallback = QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT_FALLBACK);
+    QVERIFY(fallback != u"/usr/games/mame"_s);
+    const Run run = runProgram(adapterWithTestHooks(), {u"--help"_s}, environmentWithPath({}));
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+    const QString usage = QString::fromUtf8(run.standardOutput);
+    QVERIFY2(usage.contains(fallback) && !usage.contains(u"/usr/games/mame"_s), qPrintable(usage));
+
+    QFile manPage(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT_MAN_PAGE));
+    QVERIFY(manPage.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manPage.readAll());
+    QVERIFY2(page.contains(u".BR "_s + fallback + u" ."_s), qPrintable(page));
+    QVERIFY(!page.contains(u"/usr/games/mame"_s));
 }
 
 namespace {
