@@ -148,9 +148,8 @@ ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& se
                      "the legacy switches and given them unchanged\n";
         return {std::nullopt, true};
     }
-    config.romPath = expandSearchPath(*config.romPath, [](const std::string& name) {
-        return environmentValue(name.c_str());
-    });
+    config.romPath = expandSearchPath(
+        *config.romPath, [](const std::string& name) { return environmentValue(name.c_str()); });
     return {std::move(config), false};
 }
 

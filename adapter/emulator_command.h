@@ -37,7 +37,8 @@ struct EmulatorCommand
 };
 
 // The machine name: the ROM name, unless it is the picked file's name less its last four
-// characters, as the front-end cuts it (handoff::cutRomName()). Then it is the file's name less its real extension:
+// characters, as the front-end cuts it (handoff::cutRomName()). Then it is the file's name less its
+// real extension:
 // ".zip" or ".7z" in any letter case, none for a folder; "galaga.7z" gives "galaga", not
 // "galag". A file of another kind keeps the ROM name. An empty ROM name, which the front-end
 // gives for a file name of four characters, is mended the same way.

@@ -87,7 +87,8 @@ std::string fileInFolder(const std::string& path)
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return path;
-    return path.substr(slash + 1) + " in " + (slash == 0 ? std::string("/") : path.substr(0, slash));
+    return path.substr(slash + 1) + " in " +
+           (slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 bool endsWith(std::string_view text, std::string_view ending)
@@ -131,8 +132,7 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
         return {fileInFolder(set) +
                     " is incomplete or made for another version of the emulator: it lacks files "
                     "the game needs, or holds them with other contents.",
-                std::move(said),
-                searchPathFolders(context.romPath),
+                std::move(said), searchPathFolders(context.romPath),
                 "The emulator's lines above name the files it did not find or found wrong. "
                 "Replace the set with one made for this version of the emulator (mame -version "
                 "tells which); a game that depends on a parent set or a BIOS needs that set in "
@@ -285,8 +285,8 @@ std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
 {
     std::optional<FailureReport> report = untitledReport(outcome, standardErrorTail, context);
     if (report)
-        report->title =
-            (context.machine.empty() ? std::string("The game") : context.machine) + " did not start";
+        report->title = (context.machine.empty() ? std::string("The game") : context.machine) +
+                        " did not start";
     return report;
 }
 

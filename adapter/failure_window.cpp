@@ -170,9 +170,8 @@ void FailureWindow::fitToScreen()
     setMinimumSize(minimumWidth, std::min(minimumHeight, available.height()));
     setMaximumSize(available.size());
 
-    const int width =
-        std::clamp(layout()->sizeHint().width(), minimumWidth, std::max(minimumWidth,
-                                                                        available.width() * 3 / 4));
+    const int width = std::clamp(layout()->sizeHint().width(), minimumWidth,
+                                 std::max(minimumWidth, available.width() * 3 / 4));
     const int height = std::clamp(layout()->heightForWidth(width), minimumHeight,
                                   std::max(minimumHeight, available.height()));
     resize(width, std::min(height, available.height()));

@@ -757,7 +757,8 @@ void AdapterProcessTest::showsTheWindowOnlyWithADisplay()
     const std::optional<QString> shown = windowTextIn(windowText);
     QCOMPARE(bool(shown), !display.isEmpty());
     if (shown) {
-        QVERIFY2(shown->startsWith(u"galagx did not start\nThe emulator knows no game called galagx.\n"_s),
+        QVERIFY2(shown->startsWith(
+                     u"galagx did not start\nThe emulator knows no game called galagx.\n"_s),
                  qPrintable(*shown));
         QVERIFY2(shown->contains(u"galaga            Galaga (Namco rev. B)"_s), qPrintable(*shown));
     }

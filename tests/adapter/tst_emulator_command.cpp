@@ -78,9 +78,8 @@ void EmulatorCommandTest::cutsFourCharacters()
 {
     QFETCH(QByteArray, fileName);
     QFETCH(QByteArray, expected);
-    QCOMPARE(
-        QByteArray::fromStdString(zendrix::handoff::cutRomName(fileName.toStdString())),
-        expected);
+    QCOMPARE(QByteArray::fromStdString(zendrix::handoff::cutRomName(fileName.toStdString())),
+             expected);
 }
 
 void EmulatorCommandTest::namesTheMachine_data()
@@ -89,11 +88,16 @@ void EmulatorCommandTest::namesTheMachine_data()
     QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<bool>("fileIsFolder");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("no file named") << QByteArray("galag") << QByteArray() << false << QByteArray("galag");
-    QTest::newRow(".zip") << QByteArray("pacman") << QByteArray("pacman.zip") << false << QByteArray("pacman");
-    QTest::newRow(".7z loses no letter") << QByteArray("galag") << QByteArray("galaga.7z") << false << QByteArray("galaga");
-    QTest::newRow(".7Z in capitals") << QByteArray("GALAG") << QByteArray("GALAGA.7Z") << false << QByteArray("GALAGA");
-    QTest::newRow(".ZIP in capitals") << QByteArray("DKONG") << QByteArray("DKONG.ZIP") << false << QByteArray("DKONG");
+    QTest::newRow("no file named")
+        << QByteArray("galag") << QByteArray() << false << QByteArray("galag");
+    QTest::newRow(".zip") << QByteArray("pacman") << QByteArray("pacman.zip") << false
+                          << QByteArray("pacman");
+    QTest::newRow(".7z loses no letter")
+        << QByteArray("galag") << QByteArray("galaga.7z") << false << QByteArray("galaga");
+    QTest::newRow(".7Z in capitals")
+        << QByteArray("GALAG") << QByteArray("GALAGA.7Z") << false << QByteArray("GALAGA");
+    QTest::newRow(".ZIP in capitals")
+        << QByteArray("DKONG") << QByteArray("DKONG.ZIP") << false << QByteArray("DKONG");
     QTest::newRow("a folder set keeps its whole name")
         << QByteArray("gala") << QByteArray("galaxian") << true << QByteArray("galaxian");
     QTest::newRow("a folder named like an archive")
@@ -104,12 +108,15 @@ void EmulatorCommandTest::namesTheMachine_data()
         << QByteArray("dkong") << QByteArray("galaga.7z") << false << QByteArray("dkong");
     QTest::newRow("the file's whole name given")
         << QByteArray("galaga") << QByteArray("galaga.7z") << false << QByteArray("galaga");
-    QTest::newRow("four characters left no ROM name") << QByteArray() << QByteArray("f.7z") << false << QByteArray("f");
-    QTest::newRow("four characters, no extension") << QByteArray() << QByteArray("abcd") << false << QByteArray();
+    QTest::newRow("four characters left no ROM name")
+        << QByteArray() << QByteArray("f.7z") << false << QByteArray("f");
+    QTest::newRow("four characters, no extension")
+        << QByteArray() << QByteArray("abcd") << false << QByteArray();
     // The front-end cut two stray bytes as two characters: the set is still found.
     QTest::newRow("stray bytes") << QByteArray("pa\x80") << QByteArray("pa\x80\x80.7z") << false
                                  << QByteArray("pa\x80\x80");
-    QTest::newRow("a file named just .7z") << QByteArray(".7z") << QByteArray(".7z") << false << QByteArray(".7z");
+    QTest::newRow("a file named just .7z")
+        << QByteArray(".7z") << QByteArray(".7z") << false << QByteArray(".7z");
 }
 
 void EmulatorCommandTest::namesTheMachine()

@@ -38,8 +38,9 @@ FailureReport longReport()
 {
     std::vector<std::string> lines;
     for (int line = 0; line < 24; ++line)
-        lines.push_back("82s126.4a NOT FOUND (tried in pacman puckman) \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9 " +
-                        std::string(line % 3 == 0 ? 60 : 0, '-'));
+        lines.push_back(
+            "82s126.4a NOT FOUND (tried in pacman puckman) \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9 " +
+            std::string(line % 3 == 0 ? 60 : 0, '-'));
     return {"pacman.zip in /home/pat/Spiele/Cafe\xcc\x81 \xd8\xa3\xd9\x84\xd8\xb9\xd8\xa7\xd8\xa8"
             "/arcade is incomplete or made for another version of the emulator: it lacks files the "
             "game needs, or holds them with other contents.",
@@ -59,9 +60,9 @@ QList<QWidget*> shownParts(FailureWindow& window)
 {
     QList<QWidget*> parts;
     for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible() && (qobject_cast<QLabel*>(child) ||
-                                   qobject_cast<QPlainTextEdit*>(child) ||
-                                   qobject_cast<QDialogButtonBox*>(child)))
+        if (child->isVisible() &&
+            (qobject_cast<QLabel*>(child) || qobject_cast<QPlainTextEdit*>(child) ||
+             qobject_cast<QDialogButtonBox*>(child)))
             parts.append(child);
     return parts;
 }
@@ -77,8 +78,9 @@ QString layoutFault(FailureWindow& window)
             return u"%1 lies outside the window"_s.arg(i);
         if (const auto* label = qobject_cast<QLabel*>(parts[i]);
             label && area.height() < label->heightForWidth(area.width()))
-            return u"label %1 is cut: %2 of %3 pixels"_s.arg(i).arg(area.height()).arg(
-                label->heightForWidth(area.width()));
+            return u"label %1 is cut: %2 of %3 pixels"_s.arg(i)
+                .arg(area.height())
+                .arg(label->heightForWidth(area.width()));
         if (const auto* lines = qobject_cast<QPlainTextEdit*>(parts[i]);
             lines && area.height() < lines->fontMetrics().lineSpacing() * 3)
             return u"the emulator's lines show fewer than three"_s;
@@ -150,8 +152,10 @@ void FailureWindowTest::fitsItsScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize available = window.screen()->availableGeometry().size();
     QVERIFY2(window.width() <= available.width() && window.height() <= available.height(),
-             qPrintable(u"%1 x %2 on %3 x %4"_s.arg(window.width()).arg(window.height())
-                            .arg(available.width()).arg(available.height())));
+             qPrintable(u"%1 x %2 on %3 x %4"_s.arg(window.width())
+                            .arg(window.height())
+                            .arg(available.width())
+                            .arg(available.height())));
     QVERIFY(window.minimumWidth() <= available.width());
     QVERIFY(window.minimumHeight() <= available.height());
     QCOMPARE(layoutFault(window), QString());
@@ -195,7 +199,8 @@ void FailureWindowTest::showsOnlyThePartsItHas()
     const FailureReport bare{"The emulator cannot be found: there is none.", {}, {}, "Install it."};
     FailureWindow window(bare);
     QCOMPARE(zendrix::testing::accessibleText(window),
-             u"The game did not start\nThe emulator cannot be found: there is none.\nWhat to do:\nInstall "
+             u"The game did not start\nThe emulator cannot be found: there is none.\nWhat to "
+             u"do:\nInstall "
              "it.\nClose"_s);
 }
 

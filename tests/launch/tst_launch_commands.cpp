@@ -97,9 +97,9 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
     QCOMPARE(start.commandText, executableName + u" pacman "_s + initialOptions);
     QCOMPARE(start.adapter, throughAdapter ? adapter : QString());
     QCOMPARE(start.environment.size(), 2);
-    QCOMPARE(zendrix::reachesAdapter(executableName),
-             executableName == u"mame"_s || executableName == u"mame64"_s ||
-                 executableName == u"zendrix-mame"_s);
+    QCOMPARE(zendrix::reachesAdapter(executableName), executableName == u"mame"_s ||
+                                                          executableName == u"mame64"_s ||
+                                                          executableName == u"zendrix-mame"_s);
 }
 
 void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
