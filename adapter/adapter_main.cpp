@@ -6,9 +6,9 @@
 #include "adapter/emulator_lookup.h"
 #include "adapter/line_tail.h"
 #include "adapter/title_request.h"
+#include "handoff/mame_handoff.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,34 +19,37 @@ namespace zendrix::adapter {
 
 namespace {
 
-constexpr std::string_view programName = "zendrix-mame";
-constexpr std::string_view printFlag = "--print";
-constexpr std::string_view titlesFlag = "--titles";
+constexpr std::string_view programName = handoff::adapterName;
 
-constexpr std::string_view usageText =
-    "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
-    "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
-    "       zendrix-mame --titles\n"
-    "       zendrix-mame --help | --version\n"
-    "\n"
-    "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
-    "Zendrix front-end gives, turned into their present-day equivalents, and waits for it.\n"
-    "When the game does not start, a window says why.\n"
-    "\n"
-    "  --print    print the emulator's path and its arguments, one a line, instead\n"
-    "  --titles   print the machines the emulator knows, one a line: the short name,\n"
-    "             a tab and the title (from the emulator's -listfull)\n"
-    "  --help     print this text\n"
-    "  --version  print the version\n"
-    "\n"
-    "Environment:\n"
-    "  ZENDRIX_MAME        the emulator to start (else the first mame on PATH, then "
-    "/usr/games/mame)\n"
-    "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath\n"
-    "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
-    "\n"
-    "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
-    "started, 127 when it cannot be found. See zendrix-mame(6).\n";
+std::string usageText(const std::filesystem::path& fallbackEmulator)
+{
+    return "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
+           "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
+           "       zendrix-mame --titles\n"
+           "       zendrix-mame --help | --version\n"
+           "\n"
+           "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
+           "Zendrix front-end gives, turned into their present-day equivalents, and waits for it.\n"
+           "An emulator whose -showconfig lists no present-day options gets them unchanged.\n"
+           "When the game does not start, a window says why.\n"
+           "\n"
+           "  --print    print the emulator's path and its arguments, one a line, instead\n"
+           "  --titles   print the machines the emulator knows, one a line: the short name,\n"
+           "             a tab and the title (from the emulator's -listfull)\n"
+           "  --help     print this text\n"
+           "  --version  print the version\n"
+           "\n"
+           "Environment:\n"
+           "  ZENDRIX_MAME        the emulator to start (else the first mame on PATH, then\n"
+           "                      " +
+           fallbackEmulator.string() +
+           ")\n"
+           "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath\n"
+           "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
+           "\n"
+           "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
+           "started, 127 when it cannot be found. See zendrix-mame(6).\n";
+}
 
 std::optional<std::string> environmentValue(const char* name)
 {
@@ -56,10 +59,46 @@ std::optional<std::string> environmentValue(const char* name)
     return std::string(value);
 }
 
+// What was asked of the adapter.
+struct Request
+{
+    enum class Kind
+    {
+        Help,
+        Version,
+        // Print the machines the emulator knows and their titles.
+        Titles,
+        // Print the command instead of starting it.
+        Print,
+        Run,
+    };
+    Kind kind = Kind::Run;
+    std::vector<std::string> legacyArguments;
+};
+
+Request readArguments(std::span<char*> arguments)
+{
+    Request request;
+    request.legacyArguments.assign(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                   arguments.end());
+    const std::vector<std::string>& given = request.legacyArguments;
+    if (given.size() == 1 && given.front() == "--help")
+        request.kind = Request::Kind::Help;
+    else if (given.size() == 1 && given.front() == "--version")
+        request.kind = Request::Kind::Version;
+    else if (given.size() == 1 && given.front() == "--titles")
+        request.kind = Request::Kind::Titles;
+    else if (!given.empty() && given.front() == "--print") {
+        request.kind = Request::Kind::Print;
+        request.legacyArguments.erase(request.legacyArguments.begin());
+    }
+    return request;
+}
+
 EmulatorSearch searchFromEnvironment(const AdapterSettings& settings)
 {
     EmulatorSearch search;
-    search.overridePath = environmentValue("ZENDRIX_MAME");
+    search.overridePath = environmentValue(handoff::emulatorVariable);
     if (search.overridePath && search.overridePath->empty())
         search.overridePath.reset();
     search.searchPath = environmentValue("PATH").value_or(std::string());
@@ -72,8 +111,8 @@ EmulatorSearch searchFromEnvironment(const AdapterSettings& settings)
 RomPick romPickFromEnvironment()
 {
     RomPick pick;
-    pick.folder = environmentValue("ZENDRIX_ROM_FOLDER").value_or(std::string());
-    pick.fileName = environmentValue("ZENDRIX_ROM_FILE").value_or(std::string());
+    pick.folder = environmentValue(handoff::romFolderVariable).value_or(std::string());
+    pick.fileName = environmentValue(handoff::romFileVariable).value_or(std::string());
     if (!pick.folder.empty() && !pick.fileName.empty()) {
         std::error_code error;
         pick.fileIsFolder = std::filesystem::is_directory(
@@ -82,35 +121,109 @@ RomPick romPickFromEnvironment()
     return pick;
 }
 
-// One probe: the settings list the options the build knows and the configured rompath.
-std::optional<EmulatorConfig> readConfig(const std::string& emulator,
-                                         const AdapterSettings& settings)
+// What the emulator's -showconfig told of it.
+struct ConfigProbe
+{
+    // Its settings, when it listed today's core options.
+    std::optional<EmulatorConfig> config;
+    // It refused -showconfig or listed no core option: an emulator of the legacy switches.
+    bool legacy = false;
+};
+
+// One probe: the settings list the options the build knows and the configured rompath. Every
+// present-day build lists its core options, the search path among them; an emulator of the
+// legacy switches refuses the switch or answers with something else.
+ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& settings)
 {
     const std::vector<std::string> configCommand{emulator, "-showconfig"};
     const std::optional<std::string> text =
         captureStandardOutput(emulator, configCommand, settings.configTimeLimit);
-    std::optional<EmulatorConfig> config;
-    if (text)
-        config = parseShowConfig(*text);
-    if (config && !config->options.empty()) {
-        if (config->romPath)
-            config->romPath = expandSearchPath(*config->romPath, [](const std::string& name) {
-                return environmentValue(name.c_str());
-            });
-        return config;
+    if (!text) {
+        std::cerr << programName << ": could not read the settings of " << emulator
+                  << " from its -showconfig; switches that need an option are left out\n";
+        return {};
     }
-    std::cerr << programName << ": could not read the settings of " << emulator
-              << " from its -showconfig; switches that need an option are left out\n";
-    return std::nullopt;
+    EmulatorConfig config = parseShowConfig(*text);
+    if (!config.romPath) {
+        std::cerr << programName << ": " << emulator
+                  << " lists no core options in its -showconfig; it is taken for an emulator of "
+                     "the legacy switches and given them unchanged\n";
+        return {std::nullopt, true};
+    }
+    config.romPath = expandSearchPath(
+        *config.romPath, [](const std::string& name) { return environmentValue(name.c_str()); });
+    return {std::move(config), false};
 }
 
-void tell(const std::optional<FailureReport>& report, const ShowFailure& showWindow)
+// The emulator's arguments and what the report needs to know of them.
+struct PreparedStart
 {
-    if (!report)
+    std::vector<std::string> command;
+    StartContext context;
+    // The machine name begins with "-": today's emulator would take it for one of its options
+    // (-createconfig writes files, -listxml lists), so nothing is started.
+    bool machineRefused = false;
+};
+
+PreparedStart prepareStart(const std::string& emulator,
+                           const std::vector<std::string>& legacyArguments,
+                           const AdapterSettings& settings)
+{
+    const ConfigProbe probe = probeEmulator(emulator, settings);
+    PreparedStart start;
+    start.command.push_back(emulator);
+    start.context.emulator = emulator;
+    if (probe.legacy) {
+        start.command.insert(start.command.end(), legacyArguments.begin(), legacyArguments.end());
+        start.context.machine = splitLegacyArguments(legacyArguments).romName;
+        start.context.todaysEmulator = false;
+        return start;
+    }
+    const EmulatorCommand emulatorCommand =
+        buildEmulatorCommand(legacyArguments, probe.config, romPickFromEnvironment());
+    if (!emulatorCommand.notice.empty())
+        std::cerr << programName << ": " << emulatorCommand.notice << '\n';
+    start.command.insert(start.command.end(), emulatorCommand.arguments.begin(),
+                         emulatorCommand.arguments.end());
+    start.context.machine = emulatorCommand.machine;
+    start.context.romPath = emulatorCommand.romPath;
+    start.machineRefused = emulatorCommand.machineReadsAsOption;
+    return start;
+}
+
+// Where the set lies now, so that the report tells a set that is there from one that is not.
+std::vector<std::string> setsFound(const StartContext& context)
+{
+    std::vector<std::string> found;
+    for (const std::string& candidate : setCandidates(context)) {
+        std::error_code error;
+        if (std::filesystem::exists(candidate, error))
+            found.push_back(candidate);
+    }
+    return found;
+}
+
+void report(const std::optional<FailureReport>& failure, const ShowFailure& showWindow)
+{
+    if (!failure)
         return;
-    std::cerr << programName << ": " << reportText(*report);
+    std::cerr << programName << ": " << reportText(*failure);
     std::cerr.flush();
-    showWindow(*report);
+    showWindow(*failure);
+}
+
+int print(std::string_view text)
+{
+    std::cout << text;
+    std::cout.flush();
+    return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int statusOf(const ChildEnd& end)
+{
+    if (!end.started)
+        return cannotStartStatus;
+    return end.exited ? end.code : killedStatusBase + end.code;
 }
 
 } // namespace
@@ -118,102 +231,62 @@ void tell(const std::optional<FailureReport>& report, const ShowFailure& showWin
 int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
                const ShowFailure& showWindow)
 {
-    std::vector<std::string> legacyArguments(arguments.begin() + (arguments.empty() ? 0 : 1),
-                                             arguments.end());
-    if (legacyArguments.size() == 1 &&
-        (legacyArguments.front() == "--help" || legacyArguments.front() == "--version")) {
-        if (legacyArguments.front() == "--help")
-            std::cout << usageText;
-        else
-            std::cout << programName << ' ' << settings.version << '\n';
-        std::cout.flush();
-        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
-    }
-    if (legacyArguments.size() == 1 && legacyArguments.front() == titlesFlag) {
-        const EmulatorLookup lookup = findEmulator(searchFromEnvironment(settings));
-        if (lookup.emulatorPath.empty()) {
-            std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
-            return emulatorNotFoundStatus;
-        }
-        return printMachineTitles(lookup.emulatorPath);
-    }
-    const bool printOnly = !legacyArguments.empty() && legacyArguments.front() == printFlag;
-    if (printOnly)
-        legacyArguments.erase(legacyArguments.begin());
+    const Request request = readArguments(arguments);
+    if (request.kind == Request::Kind::Help)
+        return print(usageText(settings.fallbackEmulator));
+    if (request.kind == Request::Kind::Version)
+        return print(std::string(programName) + ' ' + settings.version + '\n');
 
     const EmulatorLookup lookup = findEmulator(searchFromEnvironment(settings));
     if (lookup.emulatorPath.empty()) {
         EmulatorOutcome notFound;
         notFound.kind = EmulatorOutcome::Kind::NotFound;
         notFound.problem = lookup.problem;
-        if (printOnly)
+        if (request.kind != Request::Kind::Run)
             std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
         else
-            tell(reportFailure(notFound, {}, {}), showWindow);
+            report(reportFailure(notFound, {}, {}), showWindow);
         return emulatorNotFoundStatus;
     }
     if (lookup.cannotStart) {
         EmulatorOutcome cannotStart;
         cannotStart.kind = EmulatorOutcome::Kind::CannotStart;
         cannotStart.problem = lookup.problem;
-        if (printOnly)
+        if (request.kind != Request::Kind::Run)
             std::cerr << programName << ": cannot start the emulator " << lookup.emulatorPath
                       << ": " << lookup.problem << '\n';
         else
-            tell(reportFailure(cannotStart, {}, {lookup.emulatorPath, {}, {}}), showWindow);
+            report(reportFailure(cannotStart, {}, {lookup.emulatorPath, {}, {}}), showWindow);
         return cannotStartStatus;
     }
+    if (request.kind == Request::Kind::Titles)
+        return printMachineTitles(lookup.emulatorPath);
 
-    const EmulatorCommand emulatorCommand = buildEmulatorCommand(
-        legacyArguments, readConfig(lookup.emulatorPath, settings), romPickFromEnvironment());
-    if (!emulatorCommand.notice.empty())
-        std::cerr << programName << ": " << emulatorCommand.notice << '\n';
-    if (emulatorCommand.machineReadsAsOption) {
+    PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
+    if (start.machineRefused) {
         EmulatorOutcome unknown;
         unknown.code = unknownSystemStatus;
-        const std::optional<FailureReport> report = reportFailure(
-            unknown, {}, {lookup.emulatorPath, emulatorCommand.machine, emulatorCommand.romPath});
-        if (printOnly)
-            std::cerr << programName << ": " << reportText(*report);
+        const std::optional<FailureReport> failure = reportFailure(unknown, {}, start.context);
+        if (request.kind == Request::Kind::Print)
+            std::cerr << programName << ": " << reportText(*failure);
         else
-            tell(report, showWindow);
+            report(failure, showWindow);
         return unknownSystemStatus;
     }
-    std::vector<std::string> command{lookup.emulatorPath};
-    command.insert(command.end(), emulatorCommand.arguments.begin(),
-                   emulatorCommand.arguments.end());
-
-    if (printOnly) {
-        for (const std::string& word : command)
-            std::cout << word << '\n';
-        std::cout.flush();
-        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (request.kind == Request::Kind::Print) {
+        std::string lines;
+        for (const std::string& word : start.command)
+            lines += word + '\n';
+        return print(lines);
     }
 
     // Whatever went to standard error so far must come before what the emulator writes there.
     std::cerr.flush();
     LineTail errorTail;
-    const ChildEnd end = runChild(lookup.emulatorPath, command, errorTail);
-    EmulatorOutcome outcome;
-    if (!end.started) {
-        outcome.kind = EmulatorOutcome::Kind::CannotStart;
-        outcome.problem = end.problem;
-    } else if (end.exited) {
-        outcome.kind = EmulatorOutcome::Kind::Exited;
-        outcome.code = end.code;
-    } else {
-        outcome.kind = EmulatorOutcome::Kind::Killed;
-        outcome.code = end.code;
-        outcome.signalName = strsignal(end.code);
-    }
-    outcome.stopRequested = end.stopForwarded;
-    const std::vector<std::string> tail = errorTail.lines();
-    tell(reportFailure(outcome, tail,
-                       {lookup.emulatorPath, emulatorCommand.machine, emulatorCommand.romPath}),
-         showWindow);
-    if (!end.started)
-        return cannotStartStatus;
-    return end.exited ? end.code : killedStatusBase + end.code;
+    const ChildEnd end = runChild(lookup.emulatorPath, start.command, errorTail);
+    start.context.setsFound = setsFound(start.context);
+    report(reportFailure(outcomeOf(end), errorTail.lines(), start.context), showWindow);
+    return statusOf(end);
 }
 
 } // namespace zendrix::adapter

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/emulator_command.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace zendrix::adapter {
 
 namespace {
-
-bool isUtf8Continuation(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
 
 char asciiLower(char letter)
 {
@@ -27,22 +24,9 @@ bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view ending)
 
 } // namespace
 
-std::string cutLastFourCharacters(const std::string& fileName)
-{
-    std::size_t end = fileName.size();
-    for (int dropped = 0; dropped < 4; ++dropped) {
-        if (end == 0)
-            return fileName;
-        --end;
-        while (end > 0 && isUtf8Continuation(fileName[end]))
-            --end;
-    }
-    return fileName.substr(0, end);
-}
-
 std::string machineName(const std::string& romName, const RomPick& pick)
 {
-    if (pick.fileName.empty() || cutLastFourCharacters(pick.fileName) != romName)
+    if (pick.fileName.empty() || handoff::cutRomName(pick.fileName) != romName)
         return romName;
     if (pick.fileIsFolder)
         return pick.fileName;

@@ -41,12 +41,9 @@ struct EmulatorCommand
     std::string notice;
 };
 
-// `fileName` less its last four characters (Unicode code points of UTF-8 text), as the
-// front-end cuts a ROM file name; a name of fewer than four characters is returned whole.
-std::string cutLastFourCharacters(const std::string& fileName);
-
 // The machine name: the ROM name, unless it is the picked file's name less its last four
-// characters, as the front-end cuts it. Then it is the file's name less its real extension:
+// characters, as the front-end cuts it (handoff::cutRomName()). Then it is the file's name less its
+// real extension:
 // ".zip" or ".7z" in any letter case, none for a folder; "galaga.7z" gives "galaga", not
 // "galag". A file of another kind keeps the ROM name. An empty ROM name, which the front-end
 // gives for a file name of four characters, is mended the same way.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/failure_report.h"
 
+#include "adapter/child_process.h"
+
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -77,24 +80,69 @@ Lines withoutRepeats(Lines lines)
     return kept;
 }
 
+// "pacman.zip in /home/pat/roms", as a person names a file that lies somewhere.
+std::string fileInFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return path;
+    return path.substr(slash + 1) + " in " +
+           (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+bool endsWith(std::string_view text, std::string_view ending)
+{
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+// The first set found that the emulator could not open as an archive: it names the archive in a
+// line of its unzip or un7z code. Empty when there is none.
+std::string unreadableSet(std::span<const std::string> tail, const StartContext& context)
+{
+    for (const std::string& set : context.setsFound)
+        for (const std::string& line : tail)
+            if ((line.starts_with("unzip:") || line.starts_with("un7z:")) &&
+                line.find(set) != std::string::npos)
+                return set;
+    return {};
+}
+
 FailureReport missingFiles(std::span<const std::string> tail, const StartContext& context)
 {
+    Lines said = withoutRepeats(fromFirstLine(tail, [](const std::string& line) {
+        // A set it could not open, a file it did not find or found wrong.
+        return line.starts_with("unzip:") || line.starts_with("un7z:") ||
+               line.find("NOT FOUND") != std::string::npos ||
+               line.find("WRONG") != std::string::npos;
+    }));
+    const std::string game = context.machine.empty() ? std::string("the game") : context.machine;
+
+    // Where the set already lies, the advice is about that file, never to put it there.
+    if (const std::string broken = unreadableSet(tail, context); !broken.empty()) {
+        const std::string kind = endsWith(broken, ".7z") ? "7z" : "ZIP";
+        return {fileInFolder(broken) + " is not a readable " + kind + " archive.",
+                std::move(said),
+                {},
+                "Replace it with a good copy of the ROM set: a download or a copy that was cut "
+                "short, or a file that was renamed from another kind, cannot be opened."};
+    }
+    if (!context.setsFound.empty()) {
+        const std::string& set = context.setsFound.front();
+        return {fileInFolder(set) +
+                    " is incomplete or made for another version of the emulator: it lacks files "
+                    "the game needs, or holds them with other contents.",
+                std::move(said), searchPathFolders(context.romPath),
+                "The emulator's lines above name the files it did not find or found wrong. "
+                "Replace the set with one made for this version of the emulator (mame -version "
+                "tells which); a game that depends on a parent set or a BIOS needs that set in "
+                "one of these folders too."};
+    }
     const std::string set = context.machine.empty()
                                 ? std::string("the game's ROM set")
                                 : "the complete ROM set " + context.machine + ".zip";
     return {
-        "The emulator could not start " +
-            (context.machine.empty() ? std::string("the game") : context.machine) +
-            ": files the game needs are missing or wrong.",
-        withoutRepeats(fromFirstLine(tail,
-                                     [](const std::string& line) {
-                                         // A set it could not open, a file it did not find or found
-                                         // wrong.
-                                         return line.starts_with("unzip:") ||
-                                                line.starts_with("un7z:") ||
-                                                line.find("NOT FOUND") != std::string::npos ||
-                                                line.find("WRONG") != std::string::npos;
-                                     })),
+        "The emulator could not start " + game + ": files the game needs are missing or wrong.",
+        std::move(said),
         searchPathFolders(context.romPath),
         "Put " + set +
             " into one of these folders (on Debian: ~/mame/roms), or pick in Zendrix the folder "
@@ -165,9 +213,41 @@ FailureReport otherEnd(const EmulatorOutcome& outcome, std::span<const std::stri
 
 } // namespace
 
-std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
-                                           std::span<const std::string> standardErrorTail,
-                                           const StartContext& context)
+std::vector<std::string> setCandidates(const StartContext& context)
+{
+    std::vector<std::string> candidates;
+    if (context.machine.empty())
+        return candidates;
+    for (const std::string& folder : searchPathFolders(context.romPath)) {
+        const std::string base = folder + (folder.ends_with('/') ? "" : "/") + context.machine;
+        candidates.insert(candidates.end(), {base + ".zip", base + ".7z", base});
+    }
+    return candidates;
+}
+
+EmulatorOutcome outcomeOf(const ChildEnd& end)
+{
+    EmulatorOutcome outcome;
+    if (!end.started) {
+        outcome.kind = EmulatorOutcome::Kind::CannotStart;
+        outcome.problem = end.problem;
+    } else if (end.exited) {
+        outcome.kind = EmulatorOutcome::Kind::Exited;
+        outcome.code = end.code;
+    } else {
+        outcome.kind = EmulatorOutcome::Kind::Killed;
+        outcome.code = end.code;
+        outcome.signalName = strsignal(end.code);
+    }
+    outcome.stopRequested = end.stopForwarded;
+    return outcome;
+}
+
+namespace {
+
+std::optional<FailureReport> untitledReport(const EmulatorOutcome& outcome,
+                                            std::span<const std::string> standardErrorTail,
+                                            const StartContext& context)
 {
     using enum EmulatorOutcome::Kind;
     switch (outcome.kind) {
@@ -187,6 +267,9 @@ std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
     case Exited:
         if (outcome.code == 0 || outcome.stopRequested)
             return std::nullopt;
+        // What an emulator of the legacy switches means by a status is not known here.
+        if (!context.todaysEmulator)
+            return otherEnd(outcome, standardErrorTail);
         if (outcome.code == missingFilesStatus)
             return missingFiles(standardErrorTail, context);
         if (outcome.code == unknownSystemStatus)
@@ -201,6 +284,19 @@ std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
         return otherEnd(outcome, standardErrorTail);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
+                                           std::span<const std::string> standardErrorTail,
+                                           const StartContext& context)
+{
+    std::optional<FailureReport> report = untitledReport(outcome, standardErrorTail, context);
+    if (report)
+        report->title = (context.machine.empty() ? std::string("The game") : context.machine) +
+                        " did not start";
+    return report;
 }
 
 std::string reportText(const FailureReport& report)

@@ -44,19 +44,40 @@ struct StartContext
     std::string machine;
     // Its ROM search path, folders separated by ";"; nothing when not known.
     std::optional<std::string> romPath;
+    // The machine's set as it lies in the folders of that path, in the order searched: each
+    // MACHINE.zip, MACHINE.7z or MACHINE folder found, as a path. The emulator names a set it
+    // could not read, but not one that lacks files.
+    std::vector<std::string> setsFound = {};
+    // False for an emulator of the legacy switches, whose statuses mean nothing the report
+    // knows.
+    bool todaysEmulator = true;
 };
 
 // A failure told in plain words: what went wrong, the emulator's own lines that show it, where
 // it looked for the game's files, what to do.
 struct FailureReport
 {
+    // The explanation; its first line is the window's accessible description.
     std::string summary;
     // From the emulator's standard error; empty when it said nothing that helps.
     std::vector<std::string> emulatorLines;
     // The folders of the ROM search path when files were missing; else empty.
     std::vector<std::string> searchedFolders;
     std::string advice;
+    // What went wrong, in the fewest words: the window's title and accessible name.
+    std::string title = "The game did not start";
 };
+
+// The paths where the machine's set may lie, in the order the emulator searches: for each folder
+// of the ROM search path, MACHINE.zip, MACHINE.7z and the folder MACHINE. None without a
+// machine.
+std::vector<std::string> setCandidates(const StartContext& context);
+
+struct ChildEnd; // adapter/child_process.h
+
+// How a run of the emulator ended, from how the child ended: not started, exited with a status
+// or killed by a signal, and whether a stop was passed on to it.
+EmulatorOutcome outcomeOf(const ChildEnd& end);
 
 // Nothing when there is no failure to tell: status 0 (also what the emulator gives when the user
 // quits it), a stop someone asked for, or a kill by an interrupt, termination or hang-up, which

@@ -3,17 +3,19 @@
 
 #include "adapter/display_probe.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,12 @@ using namespace Qt::StringLiterals;
 namespace zendrix::adapter {
 
 namespace {
+
+// Wide enough for the headings and a folder's path; narrower still where the screen is.
+constexpr int preferredMinimumWidth = 560;
+// The emulator's lines: at least a few of them in view, at most a dozen before they scroll.
+constexpr int fewestShownLines = 3;
+constexpr int mostShownLines = 12;
 
 QString fromBytes(const std::string& bytes)
 {
@@ -58,30 +66,65 @@ void addHeading(QVBoxLayout& layout, const char* heading, QWidget* parent)
     layout.addWidget(headingLabel);
 }
 
-void collectAccessibleText(QAccessibleInterface* node, QStringList& parts)
+// The emulator's lines, unwrapped as it wrote them: they ask for room for up to a dozen lines
+// and make do with a few, scrolling the rest, so that the parts below stay in view.
+class EmulatorLines : public QPlainTextEdit
 {
-    if (node == nullptr || !node->isValid())
-        return;
-    const QString name = node->text(QAccessible::Name);
-    if (!name.isEmpty())
-        parts.append(name);
-    if (QAccessibleTextInterface* text = node->textInterface()) {
-        const QString content = text->text(0, text->characterCount());
-        if (!content.isEmpty() && content != name)
-            parts.append(content);
+public:
+    EmulatorLines(const std::vector<std::string>& lines, QWidget* parent)
+        : QPlainTextEdit(parent), m_lineCount(static_cast<int>(lines.size()))
+    {
+        setReadOnly(true);
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        setPlainText(joinedLines(lines));
+        setAccessibleName(QString::fromUtf8(emulatorLinesHeading));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-    for (int index = 0; index < node->childCount(); ++index)
-        collectAccessibleText(node->child(index), parts);
+
+    QSize sizeHint() const override
+    {
+        return {QPlainTextEdit::sizeHint().width(),
+                heightFor(std::clamp(m_lineCount, fewestShownLines, mostShownLines))};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {QPlainTextEdit::minimumSizeHint().width(),
+                heightFor(std::min(m_lineCount, fewestShownLines))};
+    }
+
+private:
+    // A line more than asked for: room for the horizontal scroll bar that long lines bring.
+    int heightFor(int lines) const
+    {
+        return fontMetrics().lineSpacing() * (lines + 1) + 2 * frameWidth() +
+               static_cast<int>(document()->documentMargin() * 2);
+    }
+
+    int m_lineCount;
+};
+
+QIcon zendrixIcon()
+{
+    QIcon icon;
+    icon.addFile(u":/pictures/zendrix-16.png"_s);
+    icon.addFile(u":/pictures/zendrix-32.png"_s);
+    return icon;
 }
 
 } // namespace
 
 FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(u"zendrix-mame"_s);
+    const QString title = fromBytes(report.title);
+    setWindowTitle(title);
+    setAccessibleName(title);
+    const QString summaryText = fromBytes(report.summary);
+    setAccessibleDescription(summaryText.section(u'\n', 0, 0));
+    setWindowIcon(zendrixIcon());
     auto* layout = new QVBoxLayout(this);
 
-    QLabel* summary = literalLabel(fromBytes(report.summary), this);
+    QLabel* summary = literalLabel(summaryText, this);
     QFont large = summary->font();
     large.setBold(true);
     large.setPointSizeF(large.pointSizeF() * 1.15);
@@ -90,16 +133,7 @@ FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDi
 
     if (!report.emulatorLines.empty()) {
         addHeading(*layout, emulatorLinesHeading, this);
-        auto* lines = new QPlainTextEdit(this);
-        lines->setReadOnly(true);
-        lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-        lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        lines->setPlainText(joinedLines(report.emulatorLines));
-        lines->setAccessibleName(QString::fromUtf8(emulatorLinesHeading));
-        const int shownLines = std::min<int>(static_cast<int>(report.emulatorLines.size()), 12);
-        lines->setMinimumHeight(lines->fontMetrics().lineSpacing() * (shownLines + 1) +
-                                2 * lines->frameWidth());
-        layout->addWidget(lines);
+        layout->addWidget(new EmulatorLines(report.emulatorLines, this), 1);
     }
     if (!report.searchedFolders.empty()) {
         addHeading(*layout, searchedFoldersHeading, this);
@@ -107,6 +141,8 @@ FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDi
     }
     addHeading(*layout, adviceHeading, this);
     layout->addWidget(literalLabel(fromBytes(report.advice), this));
+    // Without an emulator box nothing takes the room a larger window gives: it goes below.
+    layout->addStretch(report.emulatorLines.empty() ? 1 : 0);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
@@ -114,7 +150,36 @@ FailureWindow::FailureWindow(const FailureReport& report, QWidget* parent) : QDi
     close->setFocus();
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(560);
+    // The size constraint would put the layout's own minimum, which knows nothing of wrapped
+    // text, back in place of the one fitToScreen() sets.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    fitToScreen();
+}
+
+void FailureWindow::showEvent(QShowEvent* event)
+{
+    // The screen, and with it the font's size in pixels, is known for sure only now.
+    fitToScreen();
+    QDialog::showEvent(event);
+}
+
+// Wrapped text needs more height the narrower it is, which a layout's minimum size does not
+// say: the minimum is its height at the narrowest width, so that no narrower, taller layout is
+// ever asked for; every wider one needs less.
+void FailureWindow::fitToScreen()
+{
+    const QRect available = screen()->availableGeometry();
+    const int minimumWidth = std::min(preferredMinimumWidth, available.width());
+    layout()->activate();
+    const int minimumHeight = layout()->minimumHeightForWidth(minimumWidth);
+    setMinimumSize(minimumWidth, std::min(minimumHeight, available.height()));
+    setMaximumSize(available.size());
+
+    const int width = std::clamp(layout()->sizeHint().width(), minimumWidth,
+                                 std::max(minimumWidth, available.width() * 3 / 4));
+    const int height = std::clamp(layout()->heightForWidth(width), minimumHeight,
+                                  std::max(minimumHeight, available.height()));
+    resize(width, std::min(height, available.height()));
 }
 
 void showFailureWindow(const FailureReport& report,
@@ -133,17 +198,12 @@ void showFailureWindow(const FailureReport& report,
     int argc = static_cast<int>(argv.size()) - 1;
     QApplication application(argc, argv.data());
     QApplication::setApplicationName(u"zendrix-mame"_s);
+    // The window is part of Zendrix to the desktop, which finds its name and icon there.
+    QGuiApplication::setDesktopFileName(u"zendrix"_s);
     FailureWindow window(report);
     if (whenShown)
         QTimer::singleShot(0, &window, [&window, &whenShown] { whenShown(window); });
     window.exec();
-}
-
-QString accessibleText(QWidget& window)
-{
-    QStringList parts;
-    collectAccessibleText(QAccessible::queryAccessibleInterface(&window), parts);
-    return parts.join(u'\n');
 }
 
 } // namespace zendrix::adapter

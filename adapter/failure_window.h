@@ -7,28 +7,33 @@
 
 #include <functional>
 
-class QString;
-
 namespace zendrix::adapter {
 
-// The small window that tells the user why the game did not start: the report's parts, each
-// shown literally and readable through the accessibility interface, and a Close button. Enter
-// and Escape close it too. Text that is not valid UTF-8 shows U+FFFD for each stray byte.
+// The small window that tells the user why the game did not start: the report's title as its
+// own title and accessible name, the summary's first line as its accessible description, the
+// report's parts, each shown literally and readable through the accessibility interface, and a
+// Close button. Enter and Escape close it too. Text that is not valid UTF-8 shows U+FFFD for
+// each stray byte. It carries Zendrix's icon. However small it is made, down to its minimum
+// size, no text covers another and none is cut: the emulator's lines scroll instead; it opens no
+// larger than its screen's free area.
 class FailureWindow : public QDialog
 {
 public:
     explicit FailureWindow(const FailureReport& report, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fitToScreen();
 };
 
 // Runs a Qt application that shows the window for `report` and returns once it is closed;
-// returns at once, having shown nothing, when no window can be opened (display_probe.h).
+// returns at once, having shown nothing, when no window can be opened (display_probe.h). The
+// application names Zendrix's desktop file, so that a dock shows the window as Zendrix's.
 // `whenShown`, when given, is called with the window once it is on screen, from the window's
 // event loop.
 void showFailureWindow(const FailureReport& report,
                        const std::function<void(FailureWindow&)>& whenShown = {});
-
-// What the window says through the accessibility interface, as a screen reader would read it:
-// the name and the text of each accessible object, one a line, in the tree's order.
-QString accessibleText(QWidget& window);
 
 } // namespace zendrix::adapter

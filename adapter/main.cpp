@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/adapter_main.h"
 #include "adapter/failure_window.h"
+#include "handoff/mame_handoff.h"
 #include "packaging/version.h"
 
 #include <chrono>
@@ -13,8 +14,8 @@
 int main(int argc, char* argv[])
 {
     const zendrix::adapter::AdapterSettings settings{
-        ZENDRIX_MAME_FALLBACK, std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS),
-        zendrix::version};
+        zendrix::handoff::fallbackEmulator,
+        std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS), zendrix::version};
     return zendrix::adapter::runAdapter(std::span(argv, static_cast<std::size_t>(argc)), settings,
                                         [](const zendrix::adapter::FailureReport& report) {
                                             zendrix::adapter::showFailureWindow(report);

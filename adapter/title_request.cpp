@@ -3,6 +3,7 @@
 
 #include "adapter/adapter_main.h"
 #include "adapter/title_listing.h"
+#include "handoff/mame_handoff.h"
 
 #include <array>
 #include <cerrno>
@@ -24,7 +25,7 @@ namespace zendrix::adapter {
 
 namespace {
 
-constexpr std::string_view programName = "zendrix-mame";
+constexpr std::string_view programName = handoff::adapterName;
 
 // Today's emulator lists 45,000 machines in 2.5 MB; an answer many times that size is no list.
 constexpr std::size_t answerLimit = 64u << 20;

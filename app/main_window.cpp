@@ -322,7 +322,7 @@ void MainWindow::emulatorPicked()
     if (picked == m_titlesOf)
         return;
     m_titlesOf = picked;
-    const std::optional<AdapterRoute> route = adapterRoute(picked, m_services.installedAdapter);
+    const std::optional<AdapterRoute> route = adapterRoute(picked, m_services.adapter);
     if (route) {
         m_titles->ask(*route);
         return;

@@ -145,7 +145,7 @@ PickFigures measurePick(const QString& adapter, const QString& emulators, int ro
     services.startProcess = [](const ProgramStart&) {
         return true;
     };
-    services.installedAdapter = adapter;
+    services.adapter = adapter;
     MainWindow window(services);
     window.show();
     auto* emulatorFolder = window.findChild<DirectoryList*>(u"mamedir"_s);

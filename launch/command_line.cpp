@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/command_line.h"
 
+#include "handoff/mame_handoff.h"
 #include "names/name_codec.h"
+
+#include <string>
+#include <string_view>
 
 namespace zendrix {
 
 namespace {
-
-constexpr int romExtensionLength = 4;
 
 QString commandLineFor(const ControlReadings& readings, QStringView noneText)
 {
@@ -17,15 +19,14 @@ QString commandLineFor(const ControlReadings& readings, QStringView noneText)
 
 } // namespace
 
+// On the name's bytes, by the rule that zendrix-mame applies too: the two must agree on which
+// ROM name a file gives. The codec's round trip is exact, so only the cut changes the name.
 QString cutRomName(const QString& romFileName)
 {
-    qsizetype end = romFileName.size();
-    for (int dropped = 0; dropped < romExtensionLength; ++dropped) {
-        if (end == 0)
-            return romFileName;
-        end = characterStart(romFileName, end);
-    }
-    return romFileName.left(end);
+    const QByteArray bytes = encodeName(romFileName);
+    const std::string romName =
+        handoff::cutRomName(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return decodeName(QByteArrayView(romName.data(), qsizetype(romName.size())));
 }
 
 QString joinOptionString(const SwitchSlots& switchSlots)

@@ -18,10 +18,11 @@ inline constexpr std::array<SwitchSlot, switchSlotCount> launchOrder = {
     SwitchSlot::Flip,         SwitchSlot::Depth,
 };
 
-// The ROM file name less its last four characters, whatever they are. Characters are Unicode
-// code points, so a pair of surrogates counts as one and is never split, and a stray byte of a
-// name that is not valid UTF-8 (names/name_codec.h) counts as one. A name of fewer than four
-// characters cannot be cut and is returned whole.
+// The ROM file name less its last four characters, whatever they are, by the rule zendrix-mame
+// shares (handoff/mame_handoff.h). Characters are Unicode code points, so a pair of surrogates
+// counts as one and is never split, and a stray byte of a name that is not valid UTF-8
+// (names/name_codec.h) counts as one. A name of fewer than four characters cannot be cut and is
+// returned whole.
 QString cutRomName(const QString& romFileName);
 
 // The slots joined in launch order with nothing in between: each switch brings its own space.

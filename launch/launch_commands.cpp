@@ -3,22 +3,29 @@
 
 #include "launch/command_line.h"
 
+#include "handoff/mame_handoff.h"
+#include "names/name_codec.h"
+
 using namespace Qt::StringLiterals;
 
 namespace zendrix {
 
-ProgramStart gameStart(const ControlReadings& readings)
+ProgramStart gameStart(const ControlReadings& readings, const QString& adapter)
 {
+    const QByteArray name = encodeName(readings.executableName);
+    const bool throughAdapter =
+        handoff::isEmulatorName(std::string_view(name.constData(), std::size_t(name.size())));
     return {startGameCommandLine(readings),
             readings.emulatorFolder,
-            {{u"ZENDRIX_ROM_FOLDER"_s, readings.romFolder},
-             {u"ZENDRIX_ROM_FILE"_s, readings.romFileName}}};
+            {{QString::fromLatin1(handoff::romFolderVariable), readings.romFolder},
+             {QString::fromLatin1(handoff::romFileVariable), readings.romFileName}},
+            throughAdapter ? adapter : QString()};
 }
 
 void startGame(const ControlReadings& readings, const PlatformServices& services)
 {
     if (services.startProcess)
-        services.startProcess(gameStart(readings));
+        services.startProcess(gameStart(readings, services.adapter));
 }
 
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)

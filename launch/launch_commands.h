@@ -16,11 +16,13 @@ namespace zendrix {
 // What "Start Game" starts: the command line; the emulator folder, where the program it names is
 // looked for first; and, for the emulator to find the game by, the ROM folder in
 // ZENDRIX_ROM_FOLDER and the ROM file's own name in ZENDRIX_ROM_FILE (both set even when empty,
-// so that no value of the front-end's own environment passes for them).
-ProgramStart gameStart(const ControlReadings& readings);
+// so that no value of the front-end's own environment passes for them). A program picked as
+// mame or mame64 is started through `adapter`, the zendrix-mame beside the front-end (empty for
+// none), so that today's emulator understands the command line; the command line is the same.
+ProgramStart gameStart(const ControlReadings& readings, const QString& adapter = {});
 
-// "Start Game": starts gameStart(readings). A start that fails is skipped silently: nothing is
-// shown and the window stays as it was.
+// "Start Game": starts gameStart(readings) through the services' adapter. A start that fails is
+// skipped silently: nothing is shown and the window stays as it was.
 void startGame(const ControlReadings& readings, const PlatformServices& services);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as

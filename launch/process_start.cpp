@@ -3,6 +3,7 @@
 
 #include "launch/process_start.h"
 
+#include "handoff/mame_handoff.h"
 #include "names/name_codec.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -61,6 +64,16 @@ Candidate examine(const QString& path)
     return S_ISREG(status.st_mode) && ::access(bytes.constData(), X_OK) == 0
                ? Candidate::Executable
                : Candidate::NotExecutable;
+}
+
+// The absolute path with every link and "." or ".." resolved; empty when the system cannot
+// resolve it.
+QString realPath(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(systemBytes(path).constData(), resolved) == nullptr)
+        return {};
+    return decodeName(QByteArrayView(resolved));
 }
 
 // The front-end's environment with `variables` set: an entry of the same name is left out.
@@ -179,6 +192,15 @@ int spawnDetached(const QString& filePath, const ProgramCall& call,
 
 } // namespace
 
+bool isSameFile(const QString& one, const QString& other)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::stat(systemBytes(one).constData(), &first) == 0 &&
+           ::stat(systemBytes(other).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 ProgramCall splitCommandText(const QString& commandText)
 {
     const qsizetype firstSpace = commandText.indexOf(u' ');
@@ -231,7 +253,19 @@ bool startDetachedProgram(const ProgramStart& start)
         reportFailure(call.program, found.problem);
         return false;
     }
-    const int error = spawnDetached(found.filePath, call, start.environment);
+    QString filePath = found.filePath;
+    ProgramCall started = call;
+    QList<std::pair<QString, QString>> environment = start.environment;
+    // Through the adapter only when it is there and is not what was picked: a picked link to the
+    // adapter is the adapter already.
+    const QString emulator = start.adapter.isEmpty() ? QString() : realPath(found.filePath);
+    if (!emulator.isEmpty() && examine(start.adapter) == Candidate::Executable &&
+        !isSameFile(emulator, start.adapter)) {
+        filePath = start.adapter;
+        started.program = start.adapter;
+        environment.append({QString::fromLatin1(handoff::emulatorVariable), emulator});
+    }
+    const int error = spawnDetached(filePath, started, environment);
     if (error != 0) {
         reportFailure(call.program, QString::fromLocal8Bit(std::strerror(error)));
         return false;

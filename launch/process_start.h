@@ -31,6 +31,11 @@ struct ProgramStart
     // Name and value of each variable set for the program, in place of the front-end's own of
     // that name.
     QList<std::pair<QString, QString>> environment = {};
+    // zendrix-mame, when the program is to be started through it: the adapter then runs in the
+    // program's place with the same arguments and the program's real path in ZENDRIX_MAME. Empty,
+    // or naming no executable file, or naming the very file the command text leads to: the
+    // program is started itself.
+    QString adapter = {};
 };
 
 // Where a program name leads. A name with a slash is a path as it stands; a bare name is looked
@@ -45,11 +50,16 @@ struct FoundProgram
 
 FoundProgram findProgram(const QString& program, const QString& programFolder = {});
 
+// Whether two paths lead to one file (a link or a hard link to it included), asked of the
+// system by the names' bytes.
+bool isSameFile(const QString& one, const QString& other);
+
 // Starts the program that the command text names, with its arguments, detached: no shell, the
 // front-end's current folder, its environment with the start's variables set, standard input
 // from the null device, a session of its own. The program's first argument is its name as the
-// command text gives it. Returns once the program runs, without waiting for it; false when
-// nothing was started, after one line on standard error that names the program and the reason.
+// command text gives it (the adapter's path, when the start goes through it). Returns once the
+// program runs, without waiting for it; false when nothing was started, after one line on
+// standard error that names the program and the reason.
 bool startDetachedProgram(const ProgramStart& start);
 
 } // namespace zendrix

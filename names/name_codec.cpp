@@ -1,52 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "names/name_codec.h"
 
+#include "handoff/mame_handoff.h"
+
+#include <string_view>
+
 namespace zendrix {
 
 namespace {
 
 constexpr char16_t strayByteBase = 0xDC00;
-
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence at `at`, and its code point; 0 when the byte there
-// starts none (a stray byte). Overlong forms, surrogates and values past U+10FFFF are not valid.
-int validSequence(const unsigned char* at, const unsigned char* end, char32_t& codePoint)
-{
-    const unsigned char lead = at[0];
-    int length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-        smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - at < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if (!isContinuation(at[i]))
-            return 0;
-        value = (value << 6) | (at[i] & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    codePoint = value;
-    return length;
-}
 
 bool isStrayByte(QStringView text, qsizetype at)
 {
@@ -78,19 +41,14 @@ void appendUtf8(QByteArray& bytes, char32_t c)
 
 QString decodeName(QByteArrayView bytes)
 {
+    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
     QString name(bytes.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(name.data());
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = at + bytes.size();
-    while (at < end) {
-        if (*at < 0x80) {
-            *out++ = *at++;
-            continue;
-        }
+    for (std::size_t at = 0; at < text.size();) {
         char32_t codePoint = 0;
-        const int length = validSequence(at, end, codePoint);
+        const std::size_t length = handoff::utf8SequenceAt(text, at, codePoint);
         if (length == 0) {
-            *out++ = char16_t(strayByteBase + *at++);
+            *out++ = char16_t(strayByteBase + static_cast<unsigned char>(text[at++]));
         } else if (codePoint < 0x10000) {
             *out++ = char16_t(codePoint);
             at += length;

@@ -9,3 +9,5 @@ foreach(program IN LISTS programs)
     file(RENAME "${program}" "${staged}/games/${name}")
 endforeach()
 file(REMOVE_RECURSE "${staged}/bin")
+# Its menu entry starts the program where the package puts it.
+file(COPY_FILE "${CPACK_ZENDRIX_DESKTOP_ENTRY}" "${staged}/share/applications/zendrix.desktop")

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/adapter_main.h"
 #include "adapter/failure_window.h"
+#include "handoff/mame_handoff.h"
 #include "packaging/version.h"
+#include "tests/support/accessible_text.h"
 
 #include <QFile>
 #include <QString>
@@ -17,8 +19,8 @@
 int main(int argc, char* argv[])
 {
     const zendrix::adapter::AdapterSettings settings{
-        ZENDRIX_MAME_FALLBACK, std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS),
-        zendrix::version};
+        zendrix::handoff::fallbackEmulator,
+        std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS), zendrix::version};
     return zendrix::adapter::runAdapter(
         std::span(argv, static_cast<std::size_t>(argc)), settings,
         [](const zendrix::adapter::FailureReport& report) {
@@ -31,7 +33,7 @@ int main(int argc, char* argv[])
                 report, [record](zendrix::adapter::FailureWindow& window) {
                     QFile file(QString::fromLocal8Bit(record));
                     if (file.open(QIODevice::WriteOnly))
-                        file.write(zendrix::adapter::accessibleText(window).toUtf8());
+                        file.write(zendrix::testing::accessibleText(window).toUtf8());
                     window.accept();
                 });
         });

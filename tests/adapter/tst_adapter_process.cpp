@@ -274,6 +274,7 @@ private slots:
     void tellsWhenTheEmulatorCannotStart();
     void printsUsageAndVersion_data();
     void printsUsageAndVersion();
+    void namesTheBuildsFallback();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
     void tellsWhyTheRealEmulatorFailed_data();
@@ -583,17 +584,26 @@ void AdapterProcessTest::printsTheCommandInsteadOfStartingIt()
 void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead_data()
 {
     QTest::addColumn<ConfigAnswer>("answer");
-    QTest::newRow("never ends") << ConfigAnswer::NeverEnds;
-    QTest::newRow("fails") << ConfigAnswer::Fails;
-    QTest::newRow("lists nothing") << ConfigAnswer::ListsNothing;
-    QTest::newRow("more than a few megabytes") << ConfigAnswer::ListsTooMuch;
+    QTest::addColumn<QString>("given");
+    // No answer in time: only switches every present-day build knows, and the picked folder as
+    // the whole search path.
+    QTest::newRow("never ends") << ConfigAnswer::NeverEnds
+                                << u"pacman -rompath /roms -ror -flipx"_s;
+    // A refusal, or no core options: an emulator of the legacy switches, which gets them as the
+    // front-end gave them.
+    QTest::newRow("fails") << ConfigAnswer::Fails << u"pacman "_s + everyGroupChosenSwitches();
+    QTest::newRow("lists nothing")
+        << ConfigAnswer::ListsNothing << u"pacman "_s + everyGroupChosenSwitches();
+    // Output past a few megabytes is not read on: as if there were no answer.
+    QTest::newRow("more than a few megabytes")
+        << ConfigAnswer::ListsTooMuch << u"pacman -rompath /roms -ror -flipx"_s;
 }
 
-// The game still starts, with one warning and nothing the emulator could refuse; a picked
-// folder is then the whole search path.
+// The game still starts, with one warning.
 void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead()
 {
     QFETCH(ConfigAnswer, answer);
+    QFETCH(QString, given);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const QString emulatorFolder = temporary.filePath(u"games"_s);
@@ -610,7 +620,7 @@ void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead()
              run.standardError.constData());
     const std::optional<Recording> recording = recordingIn(emulatorFolder);
     QVERIFY(recording);
-    QCOMPARE(recording->arguments, words(u"pacman -rompath /roms -ror -flipx"_s));
+    QCOMPARE(recording->arguments, words(given));
 }
 
 void AdapterProcessTest::endsWithTheEmulatorsStatus_data()
@@ -926,7 +936,8 @@ void AdapterProcessTest::showsTheWindowOnlyWithADisplay()
     const std::optional<QString> shown = windowTextIn(windowText);
     QCOMPARE(bool(shown), !display.isEmpty());
     if (shown) {
-        QVERIFY2(shown->startsWith(u"zendrix-mame\nThe emulator knows no game called galagx.\n"_s),
+        QVERIFY2(shown->startsWith(
+                     u"galagx did not start\nThe emulator knows no game called galagx.\n"_s),
                  qPrintable(*shown));
         QVERIFY2(shown->contains(u"galaga            Galaga (Namco rev. B)"_s), qPrintable(*shown));
     }
@@ -1108,6 +1119,24 @@ void AdapterProcessTest::printsUsageAndVersion()
     }
 }
 
+// The build gives each build of the adapter its fallback, which --help and the man page of that
+// build name: the test build's is not the installed one's.
+void AdapterProcessTest::namesTheBuildsFallback()
+{
+    const QString fallback = QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT_FALLBACK);
+    QVERIFY(fallback != u"/usr/games/mame"_s);
+    const Run run = runProgram(adapterWithTestHooks(), {u"--help"_s}, environmentWithPath({}));
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+    const QString usage = QString::fromUtf8(run.standardOutput);
+    QVERIFY2(usage.contains(fallback) && !usage.contains(u"/usr/games/mame"_s), qPrintable(usage));
+
+    QFile manPage(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT_MAN_PAGE));
+    QVERIFY(manPage.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manPage.readAll());
+    QVERIFY2(page.contains(u".BR "_s + fallback + u" ."_s), qPrintable(page));
+    QVERIFY(!page.contains(u"/usr/games/mame"_s));
+}
+
 namespace {
 
 // A home whose mame.ini has the emulator run without video and sound and end after two
@@ -1132,6 +1161,62 @@ bool writeBrokenSet(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("not an archive\n") > 0;
+}
+
+void appendLittleEndian(QByteArray& bytes, quint32 value, int size)
+{
+    for (int byte = 0; byte < size; ++byte)
+        bytes.append(char((value >> (8 * byte)) & 0xFF));
+}
+
+// A ZIP archive that holds one file, stored as it is; its CRC-32 is given, not computed here.
+bool writeZip(const QString& path, const QByteArray& name, const QByteArray& content, quint32 crc)
+{
+    const auto size = quint32(content.size());
+    QByteArray zip;
+    const auto appendEntryFields = [&] {
+        appendLittleEndian(zip, 10, 2); // version needed
+        appendLittleEndian(zip, 0, 2);  // flags
+        appendLittleEndian(zip, 0, 2);  // stored
+        appendLittleEndian(zip, 0, 4);  // time and date
+        appendLittleEndian(zip, crc, 4);
+        appendLittleEndian(zip, size, 4);
+        appendLittleEndian(zip, size, 4);
+        appendLittleEndian(zip, quint32(name.size()), 2);
+        appendLittleEndian(zip, 0, 2); // extra field
+    };
+    appendLittleEndian(zip, 0x04034b50, 4);
+    appendEntryFields();
+    zip += name + content;
+    const auto directoryStart = quint32(zip.size());
+    appendLittleEndian(zip, 0x02014b50, 4);
+    appendLittleEndian(zip, 20, 2); // made by
+    appendEntryFields();
+    appendLittleEndian(zip, 0, 2); // comment
+    appendLittleEndian(zip, 0, 2); // disk
+    appendLittleEndian(zip, 0, 2); // internal attributes
+    appendLittleEndian(zip, 0, 4); // external attributes
+    appendLittleEndian(zip, 0, 4); // the entry's offset
+    zip += name;
+    const quint32 directorySize = quint32(zip.size()) - directoryStart;
+    appendLittleEndian(zip, 0x06054b50, 4);
+    appendLittleEndian(zip, 0, 4); // this disk, the directory's disk
+    appendLittleEndian(zip, 1, 2);
+    appendLittleEndian(zip, 1, 2);
+    appendLittleEndian(zip, directorySize, 4);
+    appendLittleEndian(zip, directoryStart, 4);
+    appendLittleEndian(zip, 0, 2); // comment
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size();
+}
+
+// A ROM set at `path` made as told: "junk", bytes that are no archive, or "one wrong file", a
+// readable ZIP that holds pacman.6e with other contents.
+bool writeSet(const QString& path, const QString& kind)
+{
+    if (kind == u"junk"_s)
+        return writeBrokenSet(path);
+    return writeZip(path, "pacman.6e", "abc", 0x352441c2);
 }
 
 } // namespace
@@ -1177,34 +1262,56 @@ void AdapterProcessTest::tellsWhyTheRealEmulatorFailed_data()
     // The ROM name, and the ROM file picked in the front-end (empty for none).
     QTest::addColumn<QString>("romName");
     QTest::addColumn<QString>("romFile");
-    // Where a broken set is put: "picked", the picked folder, or "home", ~/mame/roms, where
-    // Debian's emulator looks.
+    // Where a set is put: "picked", the picked folder, or "home", ~/mame/roms, where Debian's
+    // emulator looks; and what it is made of (writeSet()).
     QTest::addColumn<QString>("setIn");
+    QTest::addColumn<QString>("setKind");
     QTest::addColumn<int>("status");
-    // What the window must say, "(picked)" and "(home)" standing for those folders.
+    // What the window must say, and what it must not, "(picked)" and "(home)" standing for
+    // those folders.
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
     QTest::newRow("an unknown name")
-        << u"galagx"_s << QString() << QString() << 5
-        << QStringList{u"The emulator knows no game called galagx."_s, u"Unknown system 'galagx'"_s,
-                       u"galaga            Galaga (Namco rev. B)"_s};
-    QTest::newRow("missing files in the picked folder")
-        << u"pacman"_s << u"pacman.zip"_s << u"picked"_s << 2
+        << u"galagx"_s << QString() << QString() << QString() << 5
+        << QStringList{u"galagx did not start\n"_s, u"The emulator knows no game called galagx."_s,
+                       u"Unknown system 'galagx'"_s, u"galaga            Galaga (Namco rev. B)"_s}
+        << QStringList{};
+    // Never to put a file where it already is.
+    QTest::newRow("a junk pacman.zip in the picked folder")
+        << u"pacman"_s << u"pacman.zip"_s << u"picked"_s << u"junk"_s << 2
+        << QStringList{u"pacman did not start\n"_s,
+                       u"pacman.zip in (picked) is not a readable ZIP archive."_s,
+                       u"unzip: (picked)/pacman.zip couldn't find ECD"_s,
+                       u"Fatal error: Required files are missing, the machine cannot be run."_s,
+                       u"Replace it with a good copy of the ROM set"_s}
+        << QStringList{u"Put "_s, u"It looked for the game's files in:"_s};
+    QTest::newRow("a junk set in the configured folders")
+        << u"pacman"_s << u"pacman.zip"_s << u"home"_s << u"junk"_s << 2
+        << QStringList{u"pacman.zip in (home)/mame/roms is not a readable ZIP archive."_s,
+                       u"unzip: (home)/mame/roms/pacman.zip couldn't find ECD"_s}
+        << QStringList{u"Put "_s};
+    QTest::newRow(".7z: the machine keeps its last letter")
+        << u"galag"_s << u"galaga.7z"_s << u"picked"_s << u"junk"_s << 2
+        << QStringList{u"galaga did not start\n"_s,
+                       u"galaga.7z in (picked) is not a readable 7z archive."_s,
+                       u"un7z: error opening (picked)/galaga.7z as 7z archive"_s}
+        << QStringList{u"Put "_s};
+    QTest::newRow("a ZIP that holds one wrong file")
+        << u"pacman"_s << u"pacman.zip"_s << u"picked"_s << u"one wrong file"_s << 2
+        << QStringList{u"pacman.zip in (picked) is incomplete or made for another version of the "
+                       "emulator"_s,
+                       u"pacman.6e WRONG LENGTH (expected: 00001000 found: 00000003)"_s,
+                       u"pacman.6f NOT FOUND (tried in pacman puckman)"_s,
+                       u"It looked for the game's files in:\n(picked)\n(home)/mame/roms\n"_s}
+        << QStringList{u"Put "_s, u"not a readable"_s};
+    QTest::newRow("no set in any folder")
+        << u"pacman"_s << u"pacman.zip"_s << QString() << QString() << 2
         << QStringList{u"The emulator could not start pacman: files the game needs are missing "
                        "or wrong."_s,
-                       u"unzip: (picked)/pacman.zip couldn't find ECD"_s,
                        u"pacman.6e NOT FOUND (tried in pacman puckman)"_s,
-                       u"Fatal error: Required files are missing, the machine cannot be run."_s,
                        u"It looked for the game's files in:\n(picked)\n(home)/mame/roms\n"_s,
-                       u"pacman.zip"_s};
-    QTest::newRow("the configured folders are still searched")
-        << u"pacman"_s << u"pacman.zip"_s << u"home"_s << 2
-        << QStringList{u"unzip: (home)/mame/roms/pacman.zip couldn't find ECD"_s,
-                       u"(picked)\n(home)/mame/roms\n"_s};
-    QTest::newRow(".7z: the machine keeps its last letter")
-        << u"galag"_s << u"galaga.7z"_s << u"picked"_s << 2
-        << QStringList{u"The emulator could not start galaga: files the game needs are missing "
-                       "or wrong."_s,
-                       u"un7z: error opening (picked)/galaga.7z as 7z archive"_s};
+                       u"Put the complete ROM set pacman.zip into one of these folders"_s}
+        << QStringList{u"incomplete"_s, u"not a readable"_s};
 }
 
 // Debian's emulator fails, and the adapter's window says why in the emulator's own words.
@@ -1215,8 +1322,10 @@ void AdapterProcessTest::tellsWhyTheRealEmulatorFailed()
     QFETCH(QString, romName);
     QFETCH(QString, romFile);
     QFETCH(QString, setIn);
+    QFETCH(QString, setKind);
     QFETCH(int, status);
     QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
@@ -1226,7 +1335,7 @@ void AdapterProcessTest::tellsWhyTheRealEmulatorFailed()
     QVERIFY(QDir().mkpath(home.filePath(u"mame/roms"_s)));
     if (!setIn.isEmpty()) {
         const QString folder = setIn == u"picked"_s ? picked : home.filePath(u"mame/roms"_s);
-        QVERIFY(writeBrokenSet(folder + u'/' + romFile));
+        QVERIFY(writeSet(folder + u'/' + romFile, setKind));
     }
     if (!romFile.isEmpty()) {
         environment->insert(u"ZENDRIX_ROM_FOLDER"_s, picked);
@@ -1242,10 +1351,15 @@ void AdapterProcessTest::tellsWhyTheRealEmulatorFailed()
     QCOMPARE(run.exitCode, status);
     const std::optional<QString> text = windowTextIn(windowText);
     QVERIFY2(text, run.standardError.constData());
-    for (QString part : shown) {
-        part.replace(u"(picked)"_s, picked).replace(u"(home)"_s, home.path());
-        QVERIFY2(text->contains(part), qPrintable(part + u"\n--- not in ---\n"_s + *text));
-    }
+    const auto withFolders = [&](QString part) {
+        return part.replace(u"(picked)"_s, picked).replace(u"(home)"_s, home.path());
+    };
+    for (const QString& part : shown)
+        QVERIFY2(text->contains(withFolders(part)),
+                 qPrintable(withFolders(part) + u"\n--- not in ---\n"_s + *text));
+    for (const QString& part : notShown)
+        QVERIFY2(!text->contains(withFolders(part)),
+                 qPrintable(withFolders(part) + u"\n--- in ---\n"_s + *text));
 }
 
 // Given "-createconfig" first, Debian's emulator writes mame.ini, plugin.ini and ui.ini into the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/emulator_command.h"
 #include "adapter/emulator_config.h"
+#include "handoff/mame_handoff.h"
 #include "legacy_command_lines.h"
 
 #include <QStringList>
@@ -63,51 +64,71 @@ void EmulatorCommandTest::cutsFourCharacters_data()
         << QByteArray("sp\xc3\xa4t.\xf0\x9f\x98\x80zp") << QByteArray("sp\xc3\xa4t");
     QTest::newRow("four characters of several bytes")
         << QByteArray("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4") << QByteArray();
+    // A byte that is not part of valid UTF-8 is one character, as the front-end's name codec
+    // counts it, whatever bytes follow.
+    QTest::newRow("stray bytes, one character each")
+        << QByteArray("pa\x80\x80.7z") << QByteArray("pa\x80");
+    QTest::newRow("a sequence cut short is stray bytes")
+        << QByteArray("ab\xe2\x82.zip") << QByteArray("ab\xe2\x82");
+    QTest::newRow("an overlong form is stray bytes")
+        << QByteArray("x\xc0\xaf.zip") << QByteArray("x\xc0\xaf");
+    QTest::newRow("a stray byte among the last four")
+        << QByteArray("ab\xff.7z") << QByteArray("ab");
 }
 
 void EmulatorCommandTest::cutsFourCharacters()
 {
     QFETCH(QByteArray, fileName);
     QFETCH(QByteArray, expected);
-    QCOMPARE(
-        QByteArray::fromStdString(zendrix::adapter::cutLastFourCharacters(fileName.toStdString())),
-        expected);
+    QCOMPARE(QByteArray::fromStdString(zendrix::handoff::cutRomName(fileName.toStdString())),
+             expected);
 }
 
 void EmulatorCommandTest::namesTheMachine_data()
 {
-    QTest::addColumn<QString>("romName");
-    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("romName");
+    QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<bool>("fileIsFolder");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("no file named") << u"galag"_s << QString() << false << u"galag"_s;
-    QTest::newRow(".zip") << u"pacman"_s << u"pacman.zip"_s << false << u"pacman"_s;
-    QTest::newRow(".7z loses no letter") << u"galag"_s << u"galaga.7z"_s << false << u"galaga"_s;
-    QTest::newRow(".7Z in capitals") << u"GALAG"_s << u"GALAGA.7Z"_s << false << u"GALAGA"_s;
-    QTest::newRow(".ZIP in capitals") << u"DKONG"_s << u"DKONG.ZIP"_s << false << u"DKONG"_s;
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no file named")
+        << QByteArray("galag") << QByteArray() << false << QByteArray("galag");
+    QTest::newRow(".zip") << QByteArray("pacman") << QByteArray("pacman.zip") << false
+                          << QByteArray("pacman");
+    QTest::newRow(".7z loses no letter")
+        << QByteArray("galag") << QByteArray("galaga.7z") << false << QByteArray("galaga");
+    QTest::newRow(".7Z in capitals")
+        << QByteArray("GALAG") << QByteArray("GALAGA.7Z") << false << QByteArray("GALAGA");
+    QTest::newRow(".ZIP in capitals")
+        << QByteArray("DKONG") << QByteArray("DKONG.ZIP") << false << QByteArray("DKONG");
     QTest::newRow("a folder set keeps its whole name")
-        << u"gala"_s << u"galaxian"_s << true << u"galaxian"_s;
+        << QByteArray("gala") << QByteArray("galaxian") << true << QByteArray("galaxian");
     QTest::newRow("a folder named like an archive")
-        << u"mrdo"_s << u"mrdo.zip"_s << true << u"mrdo.zip"_s;
+        << QByteArray("mrdo") << QByteArray("mrdo.zip") << true << QByteArray("mrdo.zip");
     QTest::newRow("another kind of file keeps the ROM name")
-        << u"pacman"_s << u"pacman.rar"_s << false << u"pacman"_s;
+        << QByteArray("pacman") << QByteArray("pacman.rar") << false << QByteArray("pacman");
     QTest::newRow("a ROM name that is not the file's")
-        << u"dkong"_s << u"galaga.7z"_s << false << u"dkong"_s;
+        << QByteArray("dkong") << QByteArray("galaga.7z") << false << QByteArray("dkong");
     QTest::newRow("the file's whole name given")
-        << u"galaga"_s << u"galaga.7z"_s << false << u"galaga"_s;
-    QTest::newRow("four characters left no ROM name") << QString() << u"f.7z"_s << false << u"f"_s;
-    QTest::newRow("four characters, no extension") << QString() << u"abcd"_s << false << QString();
-    QTest::newRow("a file named just .7z") << u".7z"_s << u".7z"_s << false << u".7z"_s;
+        << QByteArray("galaga") << QByteArray("galaga.7z") << false << QByteArray("galaga");
+    QTest::newRow("four characters left no ROM name")
+        << QByteArray() << QByteArray("f.7z") << false << QByteArray("f");
+    QTest::newRow("four characters, no extension")
+        << QByteArray() << QByteArray("abcd") << false << QByteArray();
+    // The front-end cut two stray bytes as two characters: the set is still found.
+    QTest::newRow("stray bytes") << QByteArray("pa\x80") << QByteArray("pa\x80\x80.7z") << false
+                                 << QByteArray("pa\x80\x80");
+    QTest::newRow("a file named just .7z")
+        << QByteArray(".7z") << QByteArray(".7z") << false << QByteArray(".7z");
 }
 
 void EmulatorCommandTest::namesTheMachine()
 {
-    QFETCH(QString, romName);
-    QFETCH(QString, fileName);
+    QFETCH(QByteArray, romName);
+    QFETCH(QByteArray, fileName);
     QFETCH(bool, fileIsFolder);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, expected);
     const RomPick pick{"/roms", fileName.toStdString(), fileIsFolder};
-    QCOMPARE(QString::fromStdString(zendrix::adapter::machineName(romName.toStdString(), pick)),
+    QCOMPARE(QByteArray::fromStdString(zendrix::adapter::machineName(romName.toStdString(), pick)),
              expected);
 }
 

@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/failure_window.h"
+#include "tests/support/accessible_text.h"
 #include "tests/support/deadline.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using zendrix::adapter::FailureReport;
 using zendrix::adapter::FailureWindow;
+
+Q_DECLARE_METATYPE(FailureReport)
 
 namespace {
 
@@ -20,7 +29,67 @@ const FailureReport missingFiles{
     {"pacman.6e NOT FOUND (tried in pacman puckman)",
      "Fatal error: Required files are missing, the machine cannot be run."},
     {"/media/stick/<b>roms</b>", "/home/pat/mame/roms"},
-    "Put the complete ROM set pacman.zip into one of these folders (on Debian: ~/mame/roms)."};
+    "Put the complete ROM set pacman.zip into one of these folders (on Debian: ~/mame/roms).",
+    "pacman did not start"};
+
+// As long as a report gets: every part, two dozen of the emulator's lines, wide and narrow,
+// and names in more than one script, with decomposed accents.
+FailureReport longReport()
+{
+    std::vector<std::string> lines;
+    for (int line = 0; line < 24; ++line)
+        lines.push_back(
+            "82s126.4a NOT FOUND (tried in pacman puckman) \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9 " +
+            std::string(line % 3 == 0 ? 60 : 0, '-'));
+    return {"pacman.zip in /home/pat/Spiele/Cafe\xcc\x81 \xd8\xa3\xd9\x84\xd8\xb9\xd8\xa7\xd8\xa8"
+            "/arcade is incomplete or made for another version of the emulator: it lacks files the "
+            "game needs, or holds them with other contents.",
+            lines,
+            {"/home/pat/Spiele/Cafe\xcc\x81 \xd8\xa3\xd9\x84\xd8\xb9\xd8\xa7\xd8\xa8/arcade",
+             "/home/pat/mame/roms", "/usr/local/share/games/mame/roms",
+             "/usr/share/games/mame/roms"},
+            "The emulator's lines above name the files it did not find or found wrong. Replace the "
+            "set with one made for this version of the emulator (mame -version tells which); a "
+            "game that depends on a parent set or a BIOS needs that set in one of these folders "
+            "too.",
+            "pacman did not start"};
+}
+
+// The widgets that show the report's text and the buttons, in the window's coordinates.
+QList<QWidget*> shownParts(FailureWindow& window)
+{
+    QList<QWidget*> parts;
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() &&
+            (qobject_cast<QLabel*>(child) || qobject_cast<QPlainTextEdit*>(child) ||
+             qobject_cast<QDialogButtonBox*>(child)))
+            parts.append(child);
+    return parts;
+}
+
+// No part covers another, each lies inside the window, no label is shorter than its wrapped
+// text needs, and the emulator's box shows at least a few lines.
+QString layoutFault(FailureWindow& window)
+{
+    const QList<QWidget*> parts = shownParts(window);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QRect area = parts[i]->geometry();
+        if (!window.rect().contains(area))
+            return u"%1 lies outside the window"_s.arg(i);
+        if (const auto* label = qobject_cast<QLabel*>(parts[i]);
+            label && area.height() < label->heightForWidth(area.width()))
+            return u"label %1 is cut: %2 of %3 pixels"_s.arg(i)
+                .arg(area.height())
+                .arg(label->heightForWidth(area.width()));
+        if (const auto* lines = qobject_cast<QPlainTextEdit*>(parts[i]);
+            lines && area.height() < lines->fontMetrics().lineSpacing() * 3)
+            return u"the emulator's lines show fewer than three"_s;
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+            if (area.intersects(parts[j]->geometry()))
+                return u"parts %1 and %2 overlap"_s.arg(i).arg(j);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -29,12 +98,79 @@ class FailureWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void saysWhatWentWrongInItsTitle();
+    void fitsItsScreen_data();
+    void fitsItsScreen();
     void readsThroughTheAccessibilityInterface();
     void showsOnlyThePartsItHas();
     void showsNamesLiterally();
     void closes_data();
     void closes();
 };
+
+// A screen reader names the window by what went wrong and describes it by the summary's first
+// line; a dock shows Zendrix's icon.
+void FailureWindowTest::saysWhatWentWrongInItsTitle()
+{
+    FailureReport report = missingFiles;
+    report.summary = "pacman.zip in /roms is not a readable ZIP archive.\nSecond line.";
+    FailureWindow window(report);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), u"pacman did not start"_s);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), u"pacman did not start"_s);
+    QCOMPARE(accessible->text(QAccessible::Description),
+             u"pacman.zip in /roms is not a readable ZIP archive."_s);
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
+}
+
+void FailureWindowTest::fitsItsScreen_data()
+{
+    QTest::addColumn<FailureReport>("report");
+    QTest::newRow("every part, long") << longReport();
+    QTest::newRow("a few lines") << missingFiles;
+    QTest::newRow("no emulator lines")
+        << FailureReport{"The emulator cannot be found: there is no mame on PATH apart from "
+                         "zendrix-mame itself, and no /usr/games/mame.",
+                         {},
+                         {},
+                         "Install it (on Debian: sudo apt-get install mame), or set ZENDRIX_MAME "
+                         "to the emulator's path.",
+                         "The game did not start"};
+}
+
+// Run on each screen and at each scale the tests are registered for: as it opens and at its
+// minimum size, it stays within the screen's free area and every part is whole.
+void FailureWindowTest::fitsItsScreen()
+{
+    QFETCH(FailureReport, report);
+    FailureWindow window(report);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize available = window.screen()->availableGeometry().size();
+    QVERIFY2(window.width() <= available.width() && window.height() <= available.height(),
+             qPrintable(u"%1 x %2 on %3 x %4"_s.arg(window.width())
+                            .arg(window.height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    QVERIFY(window.minimumWidth() <= available.width());
+    QVERIFY(window.minimumHeight() <= available.height());
+    QCOMPARE(layoutFault(window), QString());
+
+    window.resize(window.minimumSize());
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), zendrix::testing::deadlineMs);
+    QCOMPARE(layoutFault(window), QString());
+    // Wider at the same height, the text wraps less and still fits.
+    window.resize(std::min(available.width(), window.minimumWidth() * 3 / 2),
+                  window.minimumHeight());
+    QTRY_VERIFY_WITH_TIMEOUT(window.width() > window.minimumWidth() ||
+                                 window.minimumWidth() == available.width(),
+                             zendrix::testing::deadlineMs);
+    QCOMPARE(layoutFault(window), QString());
+}
 
 // What a screen reader reads: the title, then every part in order, the emulator's lines in
 // full.
@@ -43,8 +179,8 @@ void FailureWindowTest::readsThroughTheAccessibilityInterface()
     FailureWindow window(missingFiles);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(zendrix::adapter::accessibleText(window),
-             u"zendrix-mame\n"
+    QCOMPARE(zendrix::testing::accessibleText(window),
+             u"pacman did not start\n"
              "The emulator could not start pacman: files the game needs are missing or wrong.\n"
              "The emulator said:\n"
              "The emulator said:\n"
@@ -62,8 +198,9 @@ void FailureWindowTest::showsOnlyThePartsItHas()
 {
     const FailureReport bare{"The emulator cannot be found: there is none.", {}, {}, "Install it."};
     FailureWindow window(bare);
-    QCOMPARE(zendrix::adapter::accessibleText(window),
-             u"zendrix-mame\nThe emulator cannot be found: there is none.\nWhat to do:\nInstall "
+    QCOMPARE(zendrix::testing::accessibleText(window),
+             u"The game did not start\nThe emulator cannot be found: there is none.\nWhat to "
+             u"do:\nInstall "
              "it.\nClose"_s);
 }
 

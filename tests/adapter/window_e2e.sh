@@ -29,10 +29,10 @@ chmod +x games/mame
 
 PATH="$work/games:/usr/bin:/bin" "$adapter" galagx -notweak >failed.log 2>&1 &
 adapter_pid=$!
-window=$(zendrix_wait_windows 1 '^zendrix-mame$' 60) ||
+window=$(zendrix_wait_windows 1 '^galagx did not start$' 60) ||
     fail "expected the adapter's window within 60 s, found: ${window:-none}"
 kill -0 "$adapter_pid" 2>/dev/null || fail "the adapter ended while its window was open"
-zendrix_press_until "$window" Return 60 zendrix_window_count_is 0 '^zendrix-mame$' ||
+zendrix_press_until "$window" Return 60 zendrix_window_count_is 0 '^galagx did not start$' ||
     fail "the window did not close with Enter"
 zendrix_wait_exit "$adapter_pid" 30 || fail "the adapter did not end once its window closed"
 status=0
@@ -44,9 +44,9 @@ grep -q 'The emulator knows no game called galagx' failed.log || fail "no report
 WAYLAND_DISPLAY="$work/wayland-gone" PATH="$work/games:/usr/bin:/bin" "$adapter" galagx -notweak \
     >failed-wayland.log 2>&1 &
 adapter_pid=$!
-window=$(zendrix_wait_windows 1 '^zendrix-mame$' 60) ||
+window=$(zendrix_wait_windows 1 '^galagx did not start$' 60) ||
     fail "expected the adapter's window on X beside a gone compositor, found: ${window:-none}"
-zendrix_press_until "$window" Return 60 zendrix_window_count_is 0 '^zendrix-mame$' ||
+zendrix_press_until "$window" Return 60 zendrix_window_count_is 0 '^galagx did not start$' ||
     fail "the window beside a gone compositor did not close with Enter"
 zendrix_wait_exit "$adapter_pid" 30 || fail "the adapter did not end once its window closed"
 status=0

@@ -149,7 +149,7 @@ void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
 {
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
-    services.installedAdapter = installedAdapter;
+    services.adapter = installedAdapter;
     m_window = std::make_unique<MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -53,24 +53,7 @@ frontend=$!
 
 window=$(zendrix_wait_windows 1 '^Zendrix V0\.001' 60) ||
     fail "expected the window within 60 s, found: ${window:-none}"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-menu_height=$((HEIGHT - 558)) # the client area is 558 pixels high, the menu bar above it
-
-# click_at LEFT TOP: clicks the point of the client area given in twips (15 to a pixel).
-click_at() {
-    xdotool mousemove --window "$window" --sync $(($1 / 15)) $((menu_height + $2 / 15)) click 1
-}
-xdotool windowfocus --sync "$window"
-# The emulator's folder list: its last row is the one folder inside the current folder.
-click_at 1267 2850
-xdotool key --clearmodifiers End Return
-# The emulator's file list and the ROM list: the first file of each, their only one.
-click_at 3067 2730
-xdotool key --clearmodifiers Home
-click_at 5167 4095
-xdotool key --clearmodifiers Home
-# Start Game.
-click_at 4687 6667
+zendrix_start_first_game "$window"
 
 # pong_record: prints the record of the run on pong, not one that asks for the option list.
 pong_record() {

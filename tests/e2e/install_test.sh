@@ -29,9 +29,16 @@ for file in bin/zendrix bin/zendrix-mame \
     share/man/man6/zendrix.6.gz \
     share/man/man6/zendrix-mame.6.gz \
     share/doc/zendrix/copyright \
+    share/doc/zendrix/first-game.txt \
     share/doc/zendrix/changelog.gz; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
+# The menu entry starts the installed program by its path, the prefix given to the install.
+exec_line=$(grep '^Exec=' "$prefix/share/applications/zendrix.desktop")
+[ "$exec_line" = "Exec=$prefix/bin/zendrix" ] || fail "desktop entry: $exec_line"
+grep -q '^License: GPL-3+$' "$prefix/share/doc/zendrix/copyright" || fail "copyright: no GPL-3+"
+grep -q '/usr/share/common-licenses/GPL-3' "$prefix/share/doc/zendrix/copyright" ||
+    fail "copyright: no pointer to the common licences"
 [ -x "$prefix/bin/zendrix" ] || fail "bin/zendrix is not executable"
 for program in zendrix zendrix-mame; do
     if readelf -d "$prefix/bin/$program" | grep -E 'RUNPATH|RPATH'; then
@@ -41,6 +48,7 @@ done
 
 metainfo="$prefix/share/metainfo/org.zendrix.Zendrix.metainfo.xml"
 grep -q '<release version="0.001" date="2026-12-20">' "$metainfo" || fail "metainfo: no release 0.001"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo: licence"
 gzip -dc "$prefix/share/doc/zendrix/changelog.gz" | head -n 1 |
     grep -qx 'zendrix (0.001) unstable; urgency=medium' || fail "changelog: not version 0.001"
 

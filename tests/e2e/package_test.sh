@@ -66,9 +66,12 @@ for file in usr/games/zendrix usr/games/zendrix-mame \
     usr/share/icons/hicolor/scalable/apps/zendrix.svg \
     usr/share/metainfo/org.zendrix.Zendrix.metainfo.xml \
     usr/share/doc/zendrix/copyright \
+    usr/share/doc/zendrix/first-game.txt \
     usr/share/doc/zendrix/changelog.gz; do
     [ -f "$root/$file" ] || fail "not in the package: $file"
 done
+exec_line=$(grep '^Exec=' "$root/usr/share/applications/zendrix.desktop")
+[ "$exec_line" = "Exec=/usr/games/zendrix" ] || fail "desktop entry: $exec_line"
 
 # The programs: stripped, no run path, every library found on the system.
 for program in zendrix zendrix-mame; do

@@ -84,3 +84,25 @@ zendrix_window_gone() {
 zendrix_close_with_ctrl_x() {
     zendrix_press_until "$1" ctrl+x "$2" zendrix_window_gone "$1"
 }
+
+# zendrix_start_first_game WINDOW: in Zendrix's window WINDOW, opens the last folder of the
+# emulator's folder list (the one folder inside the current folder), picks the first file of
+# the emulator's file list and of the ROM list, and presses "Start Game".
+zendrix_start_first_game() {
+    local window=$1 WINDOW WIDTH HEIGHT X Y SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local menu_height=$((HEIGHT - 558)) # the client area is 558 pixels high, the menu bar above
+    # click_at LEFT TOP: clicks the point of the client area given in twips (15 to a pixel).
+    click_at() {
+        xdotool mousemove --window "$window" --sync $(($1 / 15)) $((menu_height + $2 / 15)) \
+            click 1
+    }
+    xdotool windowfocus --sync "$window"
+    click_at 1267 2850 # the emulator's folder list
+    xdotool key --clearmodifiers End Return
+    click_at 3067 2730 # the emulator's file list
+    xdotool key --clearmodifiers Home
+    click_at 5167 4095 # the ROM list
+    xdotool key --clearmodifiers Home
+    click_at 4687 6667 # Start Game
+}

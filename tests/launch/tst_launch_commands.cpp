@@ -33,6 +33,8 @@ class LaunchCommandsTest : public QObject
 private slots:
     void startGameStartsTheCommandLine_data();
     void startGameStartsTheCommandLine();
+    void startGameGoesThroughTheAdapterOnlyForMame_data();
+    void startGameGoesThroughTheAdapterOnlyForMame();
     void startGameWithoutAProcessStartDoesNothing();
     void showConfigShowsTheCommandLine();
     void announceOption_data();
@@ -60,6 +62,41 @@ void LaunchCommandsTest::startGameStartsTheCommandLine()
                                                          {u"ZENDRIX_ROM_FILE"_s, u"pacman.zip"_s}};
     QCOMPARE(start.environment, environment);
     QCOMPARE(recorder.messages.size(), 0);
+}
+
+void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame_data()
+{
+    QTest::addColumn<QString>("executableName");
+    QTest::addColumn<QString>("adapter");
+    QTest::addColumn<bool>("throughAdapter");
+    const QString adapter = u"/usr/games/zendrix-mame"_s;
+    QTest::addRow("mame") << u"mame"_s << adapter << true;
+    QTest::addRow("mame64") << u"mame64"_s << adapter << true;
+    QTest::addRow("mame, no adapter installed") << u"mame"_s << QString() << false;
+    QTest::addRow("the adapter itself") << u"zendrix-mame"_s << adapter << false;
+    QTest::addRow("another name") << u"xmame"_s << adapter << false;
+    QTest::addRow("another letter case") << u"MAME"_s << adapter << false;
+    QTest::addRow("a name that only begins so") << u"mame.sh"_s << adapter << false;
+    QTest::addRow("none picked") << QString() << adapter << false;
+}
+
+// Whatever the route, the command line and the variables are the same.
+void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
+{
+    QFETCH(QString, executableName);
+    QFETCH(QString, adapter);
+    QFETCH(bool, throughAdapter);
+    RecordingServices recorder;
+    zendrix::PlatformServices services = recorder.services();
+    services.adapter = adapter;
+    zendrix::ControlReadings readings = pacmanReadings();
+    readings.executableName = executableName;
+    zendrix::startGame(readings, services);
+    QCOMPARE(recorder.starts.size(), 1);
+    const zendrix::ProgramStart& start = recorder.starts[0];
+    QCOMPARE(start.commandText, executableName + u" pacman "_s + initialOptions);
+    QCOMPARE(start.adapter, throughAdapter ? adapter : QString());
+    QCOMPARE(start.environment.size(), 2);
 }
 
 void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()

@@ -83,6 +83,26 @@ mv "$record.part" "$record.args"
 )script"_s;
 }
 
+// A stand-in emulator of the legacy switches: it refuses -showconfig as such an emulator does,
+// and otherwise records who started it (this test directly, or a program by its name), the
+// emulator the adapter was told of, and its arguments.
+QString legacyEmulatorScript()
+{
+    return uR"script(#!/bin/sh
+if [ "$1" = -showconfig ]; then
+    echo "Error: unknown option: -showconfig" >&2
+    exit 1
+fi
+record="$ZENDRIX_STANDIN_RECORDS/$$"
+{
+    if [ "$PPID" = "$ZENDRIX_TEST_PID" ]; then echo "started directly"; else echo "started by $(cat /proc/$PPID/comm)"; fi
+    echo "emulator=${ZENDRIX_MAME-unset}"
+    for argument in "$@"; do printf '%s\n' "$argument"; done
+} > "$record.part"
+mv "$record.part" "$record.args"
+)script"_s;
+}
+
 // A stand-in that waits for a "go" file in the records folder, which the test makes once the
 // front-end that started it has ended, then records its parent. Gives up after about a minute
 // so that it never lingers.
@@ -168,6 +188,8 @@ private slots:
     void looksInTheProgramFolderFirst_data();
     void looksInTheProgramFolderFirst();
     void setsTheStartsVariables();
+    void startsMameThroughTheAdapter_data();
+    void startsMameThroughTheAdapter();
     void failedStartRunsNothing_data();
     void failedStartRunsNothing();
     void childIsDetached();
@@ -431,6 +453,48 @@ void ProcessStartTest::setsTheStartsVariables()
         recordedRuns().constFirst(),
         (QStringList{u"environment"_s, u"ZENDRIX_ROM_FOLDER=2f7372762fc38672c3b820726f6d73 1"_s,
                      u"ZENDRIX_ROM_FILE= 1"_s}));
+}
+
+void ProcessStartTest::startsMameThroughTheAdapter_data()
+{
+    QTest::addColumn<QString>("programName");
+    QTest::addColumn<bool>("adapterThere");
+    QTest::addColumn<QString>("startedBy");
+    QTest::addRow("mame") << u"mame"_s << true << u"started by zendrix-mame"_s;
+    QTest::addRow("mame64") << u"mame64"_s << true << u"started by zendrix-mame"_s;
+    QTest::addRow("another name") << u"xmame"_s << true << u"started directly"_s;
+    QTest::addRow("mame, the adapter missing") << u"mame"_s << false << u"started directly"_s;
+}
+
+// The real adapter tells an emulator of the legacy switches by its -showconfig and hands it
+// exactly the front-end's arguments, once; a program of another name never meets the adapter.
+void ProcessStartTest::startsMameThroughTheAdapter()
+{
+    QFETCH(QString, programName);
+    QFETCH(bool, adapterThere);
+    QFETCH(QString, startedBy);
+    const QString program = QDir(programFolder()).filePath(programName);
+    writeFile(program, legacyEmulatorScript(), executable);
+    qputenv("ZENDRIX_TEST_PID", QByteArray::number(QCoreApplication::applicationPid()));
+    const auto restore = qScopeGuard([] { qunsetenv("ZENDRIX_TEST_PID"); });
+    zendrix::ControlReadings readings = zendrix::testing::openingReadings();
+    readings.executableName = programName;
+    readings.romFileName = u"pacman.zip"_s;
+    readings.emulatorFolder = programFolder();
+    zendrix::PlatformServices services = zendrix::systemServices();
+    services.adapter = adapterThere ? QString::fromUtf8(ZENDRIX_MAME_ADAPTER)
+                                    : m_root->filePath(u"no such adapter"_s);
+    zendrix::startGame(readings, services);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    // Once the adapter too has ended, there is still only the one run.
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
+    QCOMPARE(recordedRuns().size(), 1);
+    const QString emulator =
+        startedBy == u"started directly"_s ? u"unset"_s : QFileInfo(program).canonicalFilePath();
+    QCOMPARE(recordedRuns().constFirst(),
+             QStringList({startedBy, u"emulator="_s + emulator, u"pacman"_s}) +
+                 zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts));
 }
 
 // A start that fails returns false, names the program and the reason in one line on standard
