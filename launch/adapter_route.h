@@ -21,8 +21,9 @@ struct AdapterRoute
 // Which adapter to ask, if any, for the program picked at `pickedProgram` (its path):
 // - a program named zendrix-mame is the adapter itself: it is asked;
 // - a program named mame or mame64 (handoff/mame_handoff.h) is reached through
-//   `installedAdapter`, the adapter installed beside the front-end (adapterBesideFrontEnd()), which is handed the picked program; when the picked file is that
-//   adapter itself (a link or hard link to it), the adapter is asked directly;
+//   `installedAdapter`, the adapter installed beside the front-end (adapterBesideFrontEnd()), which
+//   is handed the picked program; when the picked file is that adapter itself (a link or hard link
+//   to it), the adapter is asked directly;
 // - any other program, or mame and mame64 with no adapter installed, has none.
 std::optional<AdapterRoute> adapterRoute(const QString& pickedProgram,
                                          const QString& installedAdapter);
