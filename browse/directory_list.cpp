@@ -133,7 +133,8 @@ QIcon folderIcon(QStringView state)
 
 DirectoryList::DirectoryList(QWidget* parent)
     : QListView(parent),
-      m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this))
+      m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this)),
+      m_loader(new FolderLoader(this))
 {
     setModel(m_folders);
     setIconSize(QSize(16, 16)); // small rows; the 32-pixel pictures serve high-DPI screens
@@ -143,6 +144,7 @@ DirectoryList::DirectoryList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(tr("Folders"));
     connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::open);
+    connect(m_loader, &FolderLoader::loaded, this, &DirectoryList::folderRead);
 }
 
 QString DirectoryList::path() const
@@ -163,17 +165,29 @@ void DirectoryList::show(const ShownFolder& folder)
     scrollTo(shown);
 }
 
-bool DirectoryList::setPath(const QString& path)
+void DirectoryList::setPath(const QString& path)
 {
-    const QString target = path.isEmpty() ? path : absoluteCleanPath(path);
-    FolderReading reading = readFolder(target);
-    if (!reading.succeeded()) {
-        emit openFailed(target, reading.failure);
-        return false;
+    m_loader->load(path.isEmpty() ? path : absoluteCleanPath(path));
+}
+
+bool DirectoryList::isReading() const
+{
+    return m_loader->isLoading();
+}
+
+void DirectoryList::setFolderReader(FolderReader reader)
+{
+    m_loader->setReader(std::move(reader));
+}
+
+void DirectoryList::folderRead(const ShownFolder& folder)
+{
+    if (!folder.reading.succeeded()) {
+        emit openFailed(folder.path, folder.reading.failure);
+        return;
     }
-    show({target, std::move(reading)});
+    show(folder);
     emit changed();
-    return true;
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "browse/folder_loader.h"
 #include "browse/folder_reading.h"
 
 #include <QListView>
@@ -12,7 +13,9 @@ class FolderChainModel;
 // The folders along and directly below one path: the path's ancestors from the root down to it,
 // each indented under the one before, then the folders inside it in natural order. Its value is
 // that path. A click or an arrow key only highlights a row; a double-click or Enter opens the
-// highlighted folder, which becomes the path; opening the folder shown reads it again. Rows show
+// highlighted folder, which becomes the path once it has been read; opening the folder shown
+// reads it again. Folders are read off the window's thread (folder_loader.h): until a folder
+// is read the list shows the folder it had, and a later open replaces one under way. Rows show
 // the names' display form (names/name_codec.h); paths are the real names.
 class DirectoryList : public QListView
 {
@@ -34,10 +37,14 @@ public:
     const ShownFolder& shown() const;
     // Shows a folder already read, without raising changed().
     void show(const ShownFolder& folder);
-    // Reads `path`, made absolute and clean, and shows it; emits changed() before returning,
+    // Reads `path`, made absolute and clean, and once it is read shows it and emits changed(),
     // also when it is the path shown, which is then read again. When the folder cannot be read,
-    // the list keeps the path it had, emits openFailed() and returns false.
-    bool setPath(const QString& path);
+    // the list keeps the path it had and emits openFailed().
+    void setPath(const QString& path);
+    // Whether a folder set by setPath() is still being read.
+    bool isReading() const;
+    // How folders are read; readFolder() unless set.
+    void setFolderReader(FolderReader reader);
 
 signals:
     void changed();
@@ -48,8 +55,10 @@ protected:
 
 private:
     void open(const QModelIndex& row);
+    void folderRead(const ShownFolder& folder);
 
     FolderChainModel* m_folders;
+    FolderLoader* m_loader;
 };
 
 } // namespace zendrix

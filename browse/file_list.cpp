@@ -78,15 +78,6 @@ void FileList::showFolder(const ShownFolder& shown)
     scrollTo(selected);
 }
 
-bool FileList::setFolder(const QString& folder)
-{
-    const ShownFolder shown{folder, zendrix::readFolder(folder)};
-    showFolder(shown);
-    if (!shown.reading.succeeded())
-        emit readFailed(folder, shown.reading.failure);
-    return shown.reading.succeeded();
-}
-
 QString FileList::selectedFileName() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();

@@ -27,16 +27,10 @@ public:
     // selected; the folder shown is shown afresh, and its selected file stays selected while it
     // is still there.
     void showFolder(const ShownFolder& shown);
-    // Reads `folder` and shows its files as showFolder() does. When the folder cannot be read the
-    // list is left empty, readFailed() is emitted and false is returned.
-    bool setFolder(const QString& folder);
     // The selected file's name without its folder; empty when none is selected.
     QString selectedFileName() const;
     // The names listed, in the order shown.
     QStringList fileNames() const;
-
-signals:
-    void readFailed(const QString& folder, const QString& reason);
 
 private:
     FileNamesModel* m_names;
