@@ -132,7 +132,7 @@ QIcon folderIcon(QStringView state)
 } // namespace
 
 DirectoryList::DirectoryList(QWidget* parent)
-    : QListView(parent),
+    : UniformListView(parent),
       m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this)),
       m_loader(new FolderLoader(this))
 {
@@ -197,7 +197,7 @@ void DirectoryList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
+    UniformListView::keyPressEvent(event);
 }
 
 void DirectoryList::open(const QModelIndex& row)

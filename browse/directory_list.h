@@ -4,7 +4,7 @@
 #include "browse/folder_loader.h"
 #include "browse/folder_reading.h"
 
-#include <QListView>
+#include "browse/uniform_list_view.h"
 
 namespace zendrix {
 
@@ -17,7 +17,7 @@ class FolderChainModel;
 // reads it again. Folders are read off the window's thread (folder_loader.h): until a folder
 // is read the list shows the folder it had, and a later open replaces one under way. Rows show
 // the names' display form (names/name_codec.h); paths are the real names.
-class DirectoryList : public QListView
+class DirectoryList : public UniformListView
 {
     Q_OBJECT
 

@@ -48,7 +48,7 @@ private:
     std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
 };
 
-FileList::FileList(QWidget* parent) : QListView(parent), m_names(new FileNamesModel(this))
+FileList::FileList(QWidget* parent) : UniformListView(parent), m_names(new FileNamesModel(this))
 {
     setModel(m_names);
     setUniformItemSizes(true);

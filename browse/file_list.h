@@ -3,7 +3,7 @@
 
 #include "browse/folder_reading.h"
 
-#include <QListView>
+#include "browse/uniform_list_view.h"
 
 namespace zendrix {
 
@@ -14,7 +14,7 @@ class FileNamesModel;
 // folder's packed names (folder_reading.h) and makes a row's text only when the row is shown;
 // every row has the same height, so the view never measures them one by one. A row shows the
 // name's display form (names/name_codec.h); the selected file's name is the real one.
-class FileList : public QListView
+class FileList : public UniformListView
 {
     Q_OBJECT
 
