@@ -460,8 +460,8 @@ int main(int argc, char** argv)
             std::printf("    heap kept %.1f MB: %.1f bytes a name beyond its own (goal <= 16)\n",
                         memory.kept / 1e6,
                         (memory.kept - memory.nameBytes) / std::max(memory.listed, 1.0));
-            std::printf("    peak %.1f MB: %.2f x the kept heap (goal <= 1.5)\n",
-                        memory.peak / 1e6, memory.peak / std::max(memory.kept, 1.0));
+            std::printf("    peak %.1f MB: %.2f x the kept heap (goal <= 1.5)\n", memory.peak / 1e6,
+                        memory.peak / std::max(memory.kept, 1.0));
             std::printf("    both groups back on a 4-entry folder: %.2f MB above a fresh "
                         "start there (%.1f MB) (goal <= 2)\n",
                         memory.afterSmall / 1e6, fresh / 1e6);

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace zendrix {
 
@@ -90,26 +93,33 @@ QByteArray foldedCharacter(char32_t c)
     return folded;
 }
 
-// The one number encoder: the mark, the count of digits, the digits.
-void appendNumber(std::vector<unsigned char>& key, const unsigned char* digits, std::size_t length)
+// The one number encoder: the mark, the count of digits, the digits. Writes at most three bytes
+// for each byte of text the number took, leading zeros included.
+unsigned char* writeNumber(unsigned char* out, const unsigned char* digits, std::size_t length)
 {
-    key.push_back(numberMark);
+    *out++ = numberMark;
     std::size_t count = length;
     for (; count >= 255; count -= 255)
-        key.push_back(255);
-    key.push_back(static_cast<unsigned char>(count));
-    key.insert(key.end(), digits, digits + length);
+        *out++ = 255;
+    *out++ = static_cast<unsigned char>(count);
+    std::memcpy(out, digits, length);
+    return out + length;
 }
 
-// Folded text to key: ASCII letters in lower case, runs of digits as numbers.
-void appendFoldedText(std::vector<unsigned char>& key, const unsigned char* at,
-                      const unsigned char* end, std::size_t limit)
+// Writes the key of folded text from `out` on, stopping once `stop` is passed, and returns where
+// it ends; with `asciiOnly`, returns null at the first byte beyond ASCII instead. `out` has room
+// for three bytes a byte of text.
+template <bool asciiOnly>
+unsigned char* writeFoldedText(unsigned char* out, const unsigned char* at,
+                               const unsigned char* end, const unsigned char* stop)
 {
-    const std::size_t stop = limit > std::size_t(-1) - key.size() ? std::size_t(-1)
-                                                                   : key.size() + limit;
-    while (at < end && key.size() < stop) {
-        if (!isDigit(*at)) {
-            key.push_back(lowerAscii(*at++));
+    while (at < end && out < stop) {
+        const unsigned char c = *at;
+        if (!isDigit(c)) {
+            if (asciiOnly && c >= 0x80)
+                return nullptr;
+            *out++ = lowerAscii(c);
+            ++at;
             continue;
         }
         while (at < end && *at == '0') // leading zeros do not count: "007" is 7
@@ -117,24 +127,44 @@ void appendFoldedText(std::vector<unsigned char>& key, const unsigned char* at,
         const unsigned char* digits = at;
         while (at < end && isDigit(*at))
             ++at;
-        appendNumber(key, digits, std::size_t(at - digits));
+        out = writeNumber(out, digits, std::size_t(at - digits));
     }
-    if (key.size() > stop)
-        key.resize(stop);
+    return out;
 }
 
 } // namespace
 
+std::size_t NaturalKeyWriter::write(std::vector<unsigned char>& buffer, std::size_t used,
+                                    QByteArrayView name, std::size_t limit)
+{
+    const auto room = [&](qsizetype textLength) {
+        const std::size_t needed = used + 3 * std::size_t(textLength);
+        if (needed > buffer.size())
+            buffer.resize(std::max(buffer.size() * 2, needed + 256));
+        unsigned char* out = buffer.data() + used;
+        return std::pair(out, limit < needed - used ? out + limit : buffer.data() + needed);
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    auto [out, stop] = room(name.size());
+    // The common case: a name of ASCII characters is its own folded text.
+    unsigned char* end = writeFoldedText<true>(out, bytes, bytes + name.size(), stop);
+    if (!end) {
+        foldText(name);
+        std::tie(out, stop) = room(m_text.size());
+        const auto* text = reinterpret_cast<const unsigned char*>(m_text.constData());
+        end = writeFoldedText<false>(out, text, text + m_text.size(), stop);
+    }
+    return used + std::min(std::size_t(end - out), limit);
+}
+
 void NaturalKeyWriter::append(std::vector<unsigned char>& key, QByteArrayView name,
                               std::size_t limit)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-    const auto* end = bytes + name.size();
-    // The common case: a name of ASCII characters is its own folded text.
-    if (std::all_of(bytes, end, [](unsigned char c) { return c < 0x80; })) {
-        appendFoldedText(key, bytes, end, limit);
-        return;
-    }
+    key.resize(write(key, key.size(), name, limit));
+}
+
+void NaturalKeyWriter::foldText(QByteArrayView name)
+{
     m_text.clear();
     const QString text = decodeName(name);
     for (qsizetype at = 0; at < text.size(); ++at) {
@@ -158,8 +188,6 @@ void NaturalKeyWriter::append(std::vector<unsigned char>& key, QByteArrayView na
             folded = m_folded.insert(codePoint, foldedCharacter(codePoint));
         m_text += *folded;
     }
-    const auto* folded = reinterpret_cast<const unsigned char*>(m_text.constData());
-    appendFoldedText(key, folded, folded + m_text.size(), limit);
 }
 
 std::vector<unsigned char> naturalKey(QStringView name)

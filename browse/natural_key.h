@@ -41,8 +41,16 @@ public:
     // Appends the key of a name's bytes to `key`, or its first `limit` bytes.
     void append(std::vector<unsigned char>& key, QByteArrayView name,
                 std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // The same into a buffer of which the first `used` bytes are taken, growing it as needed
+    // (by doubling, so that keys written one after the other cost no zeroing each); returns how
+    // many bytes are taken then.
+    std::size_t write(std::vector<unsigned char>& buffer, std::size_t used, QByteArrayView name,
+                      std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 private:
+    // The name's characters folded, into m_text.
+    void foldText(QByteArrayView name);
+
     QHash<char32_t, QByteArray> m_folded;
     QByteArray m_text;
 };

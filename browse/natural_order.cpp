@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -17,10 +18,11 @@ namespace zendrix {
 
 namespace {
 
-QByteArrayView nameAt(const char* names, std::uint32_t start)
+// Name `i` of a folder's names packed back to back, each with its NUL.
+QByteArrayView nameAt(std::span<const char> names, std::span<const std::uint32_t> starts, size_t i)
 {
-    const char* name = names + start;
-    return QByteArrayView(name, qsizetype(std::strlen(name)));
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : names.size();
+    return QByteArrayView(names.data() + starts[i], qsizetype(end - starts[i] - 1));
 }
 
 // The keys of some names of a folder, back to back. A name is known by its place among
@@ -28,16 +30,17 @@ QByteArrayView nameAt(const char* names, std::uint32_t start)
 class KeyTable
 {
 public:
-    KeyTable(const char* names, std::span<const std::uint32_t> starts,
+    KeyTable(std::span<const char> names, std::span<const std::uint32_t> starts,
              std::span<const std::uint32_t> members, NaturalKeyWriter& writer)
-        : m_names(names), m_nameStarts(starts), m_members(members)
+        : m_names(names.data()), m_nameStarts(starts), m_members(members)
     {
         m_starts.reserve(members.size() + 1);
+        size_t used = 0;
         for (const std::uint32_t member : members) {
-            m_starts.push_back(std::uint32_t(m_bytes.size()));
-            writer.append(m_bytes, nameAt(names, starts[member]));
+            m_starts.push_back(std::uint32_t(used));
+            used = writer.write(m_bytes, used, nameAt(names, starts, member));
         }
-        m_starts.push_back(std::uint32_t(m_bytes.size()));
+        m_starts.push_back(std::uint32_t(used));
     }
 
     size_t length(std::uint32_t name) const { return m_starts[name + 1] - m_starts[name]; }
@@ -179,21 +182,31 @@ void sortByChunk(std::vector<Record>& records, std::vector<Record>& scratch)
 }
 
 // Puts `members` (places among `starts`) in natural order.
-void sortMembers(const char* names, std::span<const std::uint32_t> starts,
+void sortMembers(std::span<const char> names, std::span<const std::uint32_t> starts,
                  std::span<std::uint32_t> members, NaturalKeyWriter& writer)
 {
     const KeyTable keys(names, starts, members, writer);
     std::vector<Record> records(members.size());
     for (size_t i = 0; i < records.size(); ++i)
         records[i] = {keys.chunk(std::uint32_t(i), 0), std::uint32_t(i)};
-    std::vector<Record> scratch(records.size());
-    sortByChunk(records, scratch);
+    std::vector<Record> scratch;
+    constexpr size_t fewEnoughToCompare = 64;
+    if (records.size() <= fewEnoughToCompare) {
+        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            if (a.chunk != b.chunk)
+                return a.chunk < b.chunk;
+            return keys.before(a.name, b.name, 8);
+        });
+    } else {
+        scratch.resize(records.size());
+        sortByChunk(records, scratch);
+    }
     // Names whose keys agree on their first eight bytes are sorted on the rest.
     for (size_t first = 0; first < records.size();) {
         size_t end = first + 1;
         while (end < records.size() && records[end].chunk == records[first].chunk)
             ++end;
-        if (end - first > 1)
+        if (end - first > 1 && !scratch.empty())
             radixSort(std::span(records).subspan(first, end - first), scratch, keys, 0, 8);
         first = end;
     }
@@ -213,6 +226,98 @@ template <typename Work> void onThreads(unsigned workers, const Work& work)
     work(0);
     for (std::thread& thread : threads)
         thread.join();
+}
+
+// Names of a folder, at `start` of the order and `size` long, whose keys agree on their first
+// `depth` bytes.
+struct Group
+{
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
+    std::uint32_t depth = 0;
+};
+
+// The groups left to sort, for the threads that sort them; a thread may add the groups it splits
+// one into.
+class GroupQueue
+{
+public:
+    explicit GroupQueue(std::vector<Group> groups)
+        : m_groups(std::move(groups)), m_unfinished(m_groups.size())
+    {}
+
+    // The next group, largest first; false once every group is sorted.
+    bool pop(Group& group)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_groups.empty() || m_unfinished == 0; });
+        if (m_groups.empty())
+            return false;
+        group = m_groups.back();
+        m_groups.pop_back();
+        return true;
+    }
+
+    void push(const Group& group)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_groups.push_back(group);
+        ++m_unfinished;
+        m_changed.notify_one();
+    }
+
+    // A popped group is sorted, or split into groups pushed.
+    void done()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (--m_unfinished == 0)
+            m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Group> m_groups;
+    size_t m_unfinished;
+};
+
+// Splits `group` by the two key bytes after its `depth` into smaller groups, pushed to `queue`
+// in order; false, having changed nothing, when that would not split it.
+bool split(std::span<const char> names, std::span<const std::uint32_t> starts,
+           std::span<std::uint32_t> members, const Group& group, NaturalKeyWriter& writer,
+           std::vector<unsigned char>& key, GroupQueue& queue)
+{
+    std::vector<std::uint16_t> ids(members.size());
+    bool longer = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const size_t length =
+            writer.write(key, 0, nameAt(names, starts, members[i]), group.depth + 2);
+        const auto at = [&](size_t byte) {
+            return byte < length ? key[byte] : 0;
+        };
+        ids[i] = std::uint16_t(at(group.depth) << 8 | at(group.depth + 1));
+        longer = longer || length > group.depth;
+    }
+    std::vector<std::uint32_t> subStarts(65536 + 1, 0);
+    for (const std::uint16_t id : ids)
+        ++subStarts[size_t(id) + 1];
+    for (size_t id = 1; id < subStarts.size(); ++id)
+        subStarts[id] += subStarts[id - 1];
+    // One group of keys that end here cannot be split: its names are sorted as they are.
+    if (!longer)
+        return false;
+    const std::vector<std::uint32_t> unsplit(members.begin(), members.end());
+    {
+        std::vector<std::uint32_t> next(subStarts.begin(), subStarts.end() - 1);
+        for (size_t i = 0; i < unsplit.size(); ++i)
+            members[next[ids[i]]++] = unsplit[i];
+    }
+    for (size_t id = 0; id + 1 < subStarts.size(); ++id) {
+        const std::uint32_t size = subStarts[id + 1] - subStarts[id];
+        if (size > 1)
+            queue.push({group.start + subStarts[id], size, group.depth + 2});
+    }
+    return true;
 }
 
 } // namespace
@@ -240,10 +345,8 @@ std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
         NaturalKeyWriter writer;
         std::vector<unsigned char> key;
         for (size_t i = count * worker / workers; i < count * (worker + 1) / workers; ++i) {
-            key.clear();
-            writer.append(key, nameAt(names.data(), starts[i]), 2);
-            key.resize(2, 0);
-            groups[i] = std::uint16_t(key[0] << 8 | key[1]);
+            const size_t length = writer.write(key, 0, nameAt(names, starts, i), 2);
+            groups[i] = std::uint16_t((length > 0 ? key[0] << 8 : 0) | (length > 1 ? key[1] : 0));
         }
     });
     std::vector<std::uint32_t> groupStarts(65536 + 1, 0);
@@ -259,24 +362,28 @@ std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
     }
     groups = {};
     // The largest groups first, so that no thread is left with a large one at the end.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // start, size
+    std::vector<Group> tasks;
     for (size_t group = 0; group + 1 < groupStarts.size(); ++group) {
         const std::uint32_t size = groupStarts[group + 1] - groupStarts[group];
         if (size > 1)
-            spans.emplace_back(groupStarts[group], size);
+            tasks.push_back({groupStarts[group], size, 2});
     }
-    std::sort(spans.begin(), spans.end(),
-              [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::atomic<size_t> nextSpan = 0;
-    onThreads(std::min<unsigned>(workers, unsigned(std::max<size_t>(spans.size(), 1))),
-              [&](unsigned) {
-                  NaturalKeyWriter writer;
-                  for (size_t span; (span = nextSpan++) < spans.size();) {
-                      sortMembers(names.data(), starts,
-                                  std::span(order).subspan(spans[span].first, spans[span].second),
-                                  writer);
-                  }
-              });
+    std::sort(tasks.begin(), tasks.end(),
+              [](const Group& a, const Group& b) { return a.size < b.size; });
+    // A group too large for one thread, or for memory, is split by its next two key bytes.
+    const size_t splitAbove = std::max<size_t>(4096, count / (8 * workers));
+    GroupQueue queue(std::move(tasks));
+    onThreads(workers, [&](unsigned) {
+        NaturalKeyWriter writer;
+        std::vector<unsigned char> key;
+        for (Group group; queue.pop(group); queue.done()) {
+            const std::span members = std::span(order).subspan(group.start, group.size);
+            if (group.size <= splitAbove ||
+                !split(names, starts, members, group, writer, key, queue)) {
+                sortMembers(names, starts, members, writer);
+            }
+        }
+    });
     for (std::uint32_t& member : order)
         member = starts[member];
     return order;

@@ -23,7 +23,8 @@ namespace zendrix {
 bool naturallyBefore(QStringView left, QStringView right);
 
 // The positions of `names` in natural order: `names` holds each name's bytes followed by a NUL,
-// and `starts` where each name begins. Large folders are sorted on several threads.
+// back to back, and `starts` where each name begins, in the order they are packed. Large folders
+// are sorted on several threads.
 std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
                                         std::span<const std::uint32_t> starts);
 

@@ -75,15 +75,17 @@ void NaturalOrderTest::keysAreAsDocumented_data()
 
     QTest::newRow("the worked example")
         << u"Game10.zip"_s << QByteArray::fromHex("67616d65300231302e7a6970");
-    QTest::newRow("leading zeros left out") << u"a007"_s << QByteArray::fromHex("6130" "01" "37");
+    QTest::newRow("leading zeros left out") << u"a007"_s
+                                            << QByteArray::fromHex("6130"
+                                                                   "01"
+                                                                   "37");
     QTest::newRow("zero alone") << u"000"_s << QByteArray::fromHex("3000");
     QTest::newRow("a count of 300 digits")
         << QString(300, u'1') << QByteArray::fromHex("30ff2d") + QByteArray(300, '1');
     QTest::newRow("accent and case folded") << u"Élan"_s << QByteArray("elan");
     QTest::newRow("sharp s") << u"ß2"_s << QByteArray::fromHex("7373300132");
     QTest::newRow("stray byte") << u"a"_s + stray(0xE9) << QByteArray::fromHex("61fee9");
-    QTest::newRow("fullwidth digits are digits")
-        << u"v１２"_s << QByteArray::fromHex("7630023132");
+    QTest::newRow("fullwidth digits are digits") << u"v１２"_s << QByteArray::fromHex("7630023132");
 }
 
 void NaturalOrderTest::keysAreAsDocumented()
@@ -234,7 +236,7 @@ void NaturalOrderTest::sortsManyNames_data()
     QTest::newRow("sharing a long start") << u"shared prefix "_s;
     // These differ from their first bytes on, and many share their first eight key bytes.
     QTest::newRow("differing from the first byte") << QString();
-    // The sort splits these in groups by their first two key bytes, sorted on several threads.
+    // Enough for several threads, which split the groups of names further among themselves.
     QTest::newRow("many, on several threads") << u"many"_s;
 }
 
@@ -244,7 +246,6 @@ void NaturalOrderTest::sortsManyNames()
 {
     QFETCH(QString, start);
 
-
     const QStringList pieces = {u"a"_s, u"A"_s, u"á"_s,  u"0"_s, u"7"_s,     u"19"_s,
                                 u"."_s, u"ß"_s, u"ss"_s, u" "_s, stray(0xE9)};
     std::mt19937 random(77);
@@ -253,7 +254,7 @@ void NaturalOrderTest::sortsManyNames()
     QSet<QString> unique;
     const qsizetype count = start == u"many"_s ? 30000 : 5000;
     if (start == u"many"_s)
-        start.clear();
+        start = u"shared prefix "_s;
     while (unique.size() < count) {
         QString name = start;
         for (int i = length(random); i > 0; --i)
