@@ -304,8 +304,25 @@ Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds)
 // and what is left when both go back to `small`; printed by the child for its parent.
 int memoryChild(const QString& folder, const QString& small)
 {
-    const double startRss = statusBytes("VmRSS:");
+    // The peak counts what the open adds: a first window of both groups on the small folder
+    // brings in the fonts and the code that drawing takes, and is gone before the count starts.
+    {
+        QWidget warmUp;
+        QDir::setCurrent(small);
+        const ShownFolder start = readStartFolder();
+        Group emulator(&warmUp, start);
+        Group roms(&warmUp, start, groupSize.width());
+        warmUp.show();
+        emulator.paint();
+        roms.paint();
+    }
     const double startHeap = heapBytes();
+    const double startRss = statusBytes("VmRSS:");
+    // Resets the peak of resident memory to what is resident now.
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
     QDir::setCurrent(folder);
     QWidget window;
     window.resize(2 * groupSize.width(), groupSize.height());

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -18,27 +19,20 @@ namespace zendrix {
 
 namespace {
 
-// Name `i` of a folder's names packed back to back, each with its NUL.
-QByteArrayView nameAt(std::span<const char> names, std::span<const std::uint32_t> starts, size_t i)
-{
-    const size_t end = i + 1 < starts.size() ? starts[i + 1] : names.size();
-    return QByteArrayView(names.data() + starts[i], qsizetype(end - starts[i] - 1));
-}
-
 // The keys of some names of a folder, back to back. A name is known by its place among
-// `members`, which holds its place among the folder's `starts`.
+// `members`, which holds its place among the folder's names.
 class KeyTable
 {
 public:
-    KeyTable(std::span<const char> names, std::span<const std::uint32_t> starts,
-             std::span<const std::uint32_t> members, NaturalKeyWriter& writer)
-        : m_names(names.data()), m_nameStarts(starts), m_members(members)
+    KeyTable(const NameSource& names, std::span<const std::uint32_t> members,
+             NaturalKeyWriter& writer)
+        : m_names(names), m_members(members)
     {
         m_starts.reserve(members.size() + 1);
         size_t used = 0;
         for (const std::uint32_t member : members) {
             m_starts.push_back(std::uint32_t(used));
-            used = writer.write(m_bytes, used, nameAt(names, starts, member));
+            used = writer.write(m_bytes, used, names(member));
         }
         m_starts.push_back(std::uint32_t(used));
     }
@@ -80,13 +74,11 @@ public:
     // The tie-break: the names' own bytes.
     bool bytesBefore(std::uint32_t left, std::uint32_t right) const
     {
-        return std::strcmp(m_names + m_nameStarts[m_members[left]],
-                           m_names + m_nameStarts[m_members[right]]) < 0;
+        return m_names(m_members[left]) < m_names(m_members[right]);
     }
 
 private:
-    const char* m_names;
-    std::span<const std::uint32_t> m_nameStarts;
+    const NameSource& m_names;
     std::span<const std::uint32_t> m_members;
     std::vector<unsigned char> m_bytes;
     std::vector<std::uint32_t> m_starts;
@@ -181,11 +173,11 @@ void sortByChunk(std::vector<Record>& records, std::vector<Record>& scratch)
     }
 }
 
-// Puts `members` (places among `starts`) in natural order.
-void sortMembers(std::span<const char> names, std::span<const std::uint32_t> starts,
-                 std::span<std::uint32_t> members, NaturalKeyWriter& writer)
+// Puts `members` (places among the names) in natural order.
+void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
+                 NaturalKeyWriter& writer)
 {
-    const KeyTable keys(names, starts, members, writer);
+    const KeyTable keys(names, members, writer);
     std::vector<Record> records(members.size());
     for (size_t i = 0; i < records.size(); ++i)
         records[i] = {keys.chunk(std::uint32_t(i), 0), std::uint32_t(i)};
@@ -281,41 +273,66 @@ private:
     size_t m_unfinished;
 };
 
-// Splits `group` by the two key bytes after its `depth` into smaller groups, pushed to `queue`
-// in order; false, having changed nothing, when that would not split it.
-bool split(std::span<const char> names, std::span<const std::uint32_t> starts,
-           std::span<std::uint32_t> members, const Group& group, NaturalKeyWriter& writer,
-           std::vector<unsigned char>& key, GroupQueue& queue)
+// Puts `members` in the order of their `ids` in place, moving each id along with its member (an
+// American flag sort, which needs no second array of members), and returns where the members
+// of each id start.
+std::vector<std::uint32_t> groupInPlace(std::span<std::uint32_t> members,
+                                        std::span<std::uint16_t> ids)
+{
+    std::vector<std::uint32_t> starts(65536 + 1, 0);
+    for (const std::uint16_t id : ids)
+        ++starts[size_t(id) + 1];
+    for (size_t id = 1; id < starts.size(); ++id)
+        starts[id] += starts[id - 1];
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (size_t group = 0; group + 1 < starts.size(); ++group) {
+        while (next[group] < starts[group + 1]) {
+            std::uint32_t member = members[next[group]];
+            std::uint16_t id = ids[next[group]];
+            // Carries the member to its group's next free place, and the one there onwards,
+            // until one that belongs here comes back.
+            while (id != group) {
+                const std::uint32_t to = next[id]++;
+                std::swap(member, members[to]);
+                std::swap(id, ids[to]);
+            }
+            members[next[group]] = member;
+            ids[next[group]] = id;
+            ++next[group];
+        }
+    }
+    return starts;
+}
+
+// The two key bytes from `depth` on as one number, zeros past the key's end.
+std::uint16_t twoKeyBytes(const std::vector<unsigned char>& key, size_t length, size_t depth)
+{
+    const auto at = [&](size_t byte) {
+        return byte < length ? key[byte] : 0;
+    };
+    return std::uint16_t(at(depth) << 8 | at(depth + 1));
+}
+
+// Splits `group` by the two key bytes after its `depth` into smaller groups, pushed to `queue`;
+// false, having changed nothing, when that would not split it.
+bool split(const NameSource& names, std::span<std::uint32_t> members, const Group& group,
+           NaturalKeyWriter& writer, std::vector<unsigned char>& key, GroupQueue& queue)
 {
     std::vector<std::uint16_t> ids(members.size());
     bool longer = false;
     for (size_t i = 0; i < members.size(); ++i) {
-        const size_t length =
-            writer.write(key, 0, nameAt(names, starts, members[i]), group.depth + 2);
-        const auto at = [&](size_t byte) {
-            return byte < length ? key[byte] : 0;
-        };
-        ids[i] = std::uint16_t(at(group.depth) << 8 | at(group.depth + 1));
+        const size_t length = writer.write(key, 0, names(members[i]), group.depth + 2);
+        ids[i] = twoKeyBytes(key, length, group.depth);
         longer = longer || length > group.depth;
     }
-    std::vector<std::uint32_t> subStarts(65536 + 1, 0);
-    for (const std::uint16_t id : ids)
-        ++subStarts[size_t(id) + 1];
-    for (size_t id = 1; id < subStarts.size(); ++id)
-        subStarts[id] += subStarts[id - 1];
-    // One group of keys that end here cannot be split: its names are sorted as they are.
+    // Keys that all end here cannot be split: they are sorted as they are.
     if (!longer)
         return false;
-    const std::vector<std::uint32_t> unsplit(members.begin(), members.end());
-    {
-        std::vector<std::uint32_t> next(subStarts.begin(), subStarts.end() - 1);
-        for (size_t i = 0; i < unsplit.size(); ++i)
-            members[next[ids[i]]++] = unsplit[i];
-    }
-    for (size_t id = 0; id + 1 < subStarts.size(); ++id) {
-        const std::uint32_t size = subStarts[id + 1] - subStarts[id];
+    const std::vector<std::uint32_t> starts = groupInPlace(members, ids);
+    for (size_t id = 0; id + 1 < starts.size(); ++id) {
+        const std::uint32_t size = starts[id + 1] - starts[id];
         if (size > 1)
-            queue.push({group.start + subStarts[id], size, group.depth + 2});
+            queue.push({group.start + starts[id], size, group.depth + 2});
     }
     return true;
 }
@@ -331,62 +348,44 @@ bool naturallyBefore(QStringView left, QStringView right)
     return encodeName(left) < encodeName(right);
 }
 
-std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
-                                        std::span<const std::uint32_t> starts)
+void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
 {
     // The names are sorted in groups by their keys' first two bytes, on as many threads as the
     // machine has cores, up to eight; each group's sort needs memory for that group alone.
-    const size_t count = starts.size();
+    const size_t count = members.size();
     constexpr size_t fewEnoughForOneThread = 8192;
     const unsigned workers =
         count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::uint16_t> groups(count);
+    std::vector<std::uint16_t> ids(count);
     onThreads(workers, [&](unsigned worker) {
         NaturalKeyWriter writer;
         std::vector<unsigned char> key;
-        for (size_t i = count * worker / workers; i < count * (worker + 1) / workers; ++i) {
-            const size_t length = writer.write(key, 0, nameAt(names, starts, i), 2);
-            groups[i] = std::uint16_t((length > 0 ? key[0] << 8 : 0) | (length > 1 ? key[1] : 0));
-        }
+        for (size_t i = count * worker / workers; i < count * (worker + 1) / workers; ++i)
+            ids[i] = twoKeyBytes(key, writer.write(key, 0, names(members[i]), 2), 0);
     });
-    std::vector<std::uint32_t> groupStarts(65536 + 1, 0);
-    for (const std::uint16_t group : groups)
-        ++groupStarts[size_t(group) + 1];
-    for (size_t group = 1; group < groupStarts.size(); ++group)
-        groupStarts[group] += groupStarts[group - 1];
-    std::vector<std::uint32_t> order(count);
-    {
-        std::vector<std::uint32_t> next(groupStarts.begin(), groupStarts.end() - 1);
-        for (size_t i = 0; i < count; ++i)
-            order[next[groups[i]]++] = std::uint32_t(i);
-    }
-    groups = {};
+    const std::vector<std::uint32_t> starts = groupInPlace(members, ids);
+    ids = {};
     // The largest groups first, so that no thread is left with a large one at the end.
     std::vector<Group> tasks;
-    for (size_t group = 0; group + 1 < groupStarts.size(); ++group) {
-        const std::uint32_t size = groupStarts[group + 1] - groupStarts[group];
+    for (size_t group = 0; group + 1 < starts.size(); ++group) {
+        const std::uint32_t size = starts[group + 1] - starts[group];
         if (size > 1)
-            tasks.push_back({groupStarts[group], size, 2});
+            tasks.push_back({starts[group], size, 2});
     }
     std::sort(tasks.begin(), tasks.end(),
               [](const Group& a, const Group& b) { return a.size < b.size; });
     // A group too large for one thread, or for memory, is split by its next two key bytes.
-    const size_t splitAbove = std::max<size_t>(4096, count / (8 * workers));
+    const size_t splitAbove = std::max<size_t>(4096, count / (32 * workers));
     GroupQueue queue(std::move(tasks));
     onThreads(workers, [&](unsigned) {
         NaturalKeyWriter writer;
         std::vector<unsigned char> key;
         for (Group group; queue.pop(group); queue.done()) {
-            const std::span members = std::span(order).subspan(group.start, group.size);
-            if (group.size <= splitAbove ||
-                !split(names, starts, members, group, writer, key, queue)) {
-                sortMembers(names, starts, members, writer);
-            }
+            const std::span part = members.subspan(group.start, group.size);
+            if (group.size <= splitAbove || !split(names, part, group, writer, key, queue))
+                sortMembers(names, part, writer);
         }
     });
-    for (std::uint32_t& member : order)
-        member = starts[member];
-    return order;
 }
 
 } // namespace zendrix

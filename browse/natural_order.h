@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,10 +23,11 @@ namespace zendrix {
 // Whether `left` comes before `right`, tie-break included.
 bool naturallyBefore(QStringView left, QStringView right);
 
-// The positions of `names` in natural order: `names` holds each name's bytes followed by a NUL,
-// back to back, and `starts` where each name begins, in the order they are packed. Large folders
-// are sorted on several threads.
-std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
-                                        std::span<const std::uint32_t> starts);
+// The bytes of the name a number stands for; called from several threads at once.
+using NameSource = std::function<QByteArrayView(std::uint32_t name)>;
+
+// Puts numbers that stand for names in the natural order of their names, in place. Large
+// folders are sorted on several threads, in groups that need little memory each.
+void naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf);
 
 } // namespace zendrix

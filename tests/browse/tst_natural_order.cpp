@@ -44,8 +44,15 @@ QStringList sortedNaturally(const QStringList& names)
         packed.push_back('\0');
     }
     QStringList sorted;
-    for (const std::uint32_t start : naturalOrder(packed, starts))
-        sorted.append(decodeName(packed.data() + start));
+    const auto nameAt = [&](std::uint32_t i) {
+        return QByteArrayView(packed.data() + starts[i], qstrlen(packed.data() + starts[i]));
+    };
+    std::vector<std::uint32_t> order(starts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = std::uint32_t(i);
+    naturalSort(order, nameAt);
+    for (const std::uint32_t place : order)
+        sorted.append(decodeName(nameAt(place)));
     return sorted;
 }
 
