@@ -5,8 +5,9 @@
 # sudo. Elsewhere nothing is installed: the scripts stop and list what to install.
 
 # Packages the program needs to build and run.
-# (qt6-svg-dev: the artwork generator draws the scalable icon with it.)
-ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
+# (qt6-svg-dev: the artwork generator draws the scalable icon with it; libx11-dev and
+# libxdamage-dev: the start-up benchmark watches the screen being painted.)
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libx11-dev libxdamage-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core)
 # The emulator that zendrix-mame starts: run.sh installs it so that the first game can start,
 # and the tests run it.
 ZENDRIX_EMULATOR_PACKAGES=(mame)
