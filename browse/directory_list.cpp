@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/directory_list.h"
 
-#include "names/name_codec.h"
+#include "browse/folder_chain_model.h"
 
-#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -12,80 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace zendrix {
-
-// The rows of a directory list: the ancestors of its path, the path itself, then its
-// subfolders, straight from the folder's packed names.
-class FolderChainModel : public QAbstractListModel
-{
-public:
-    FolderChainModel(QIcon openFolder, QIcon closedFolder, QObject* parent)
-        : QAbstractListModel(parent), m_openFolder(std::move(openFolder)),
-          m_closedFolder(std::move(closedFolder))
-    {}
-
-    const ShownFolder& shown() const { return m_shown; }
-    int pathRow() const { return int(m_chain.size()) - 1; }
-
-    void show(const ShownFolder& shown)
-    {
-        beginResetModel();
-        m_shown = shown;
-        m_chain.clear();
-        // The path's folders by their names, as text: a name's bytes need not be UTF-8.
-        if (!shown.path.isEmpty()) {
-            for (QString folder = shown.path;; folder = parentFolder(folder)) {
-                const QString name = folder.sliced(folder.lastIndexOf(u'/') + 1);
-                m_chain.prepend({name.isEmpty() ? folder : name, folder});
-                if (folder == u"/"_s)
-                    break;
-            }
-        }
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_chain.size() + subfolders().size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const qsizetype row = index.row();
-        const bool inChain = row < m_chain.size();
-        switch (role) {
-        case Qt::DisplayRole:
-            return displayName(inChain ? m_chain[row].name
-                                       : subfolders().nameAt(row - m_chain.size()));
-        case Qt::DecorationRole:
-            return inChain ? m_openFolder : m_closedFolder;
-        case DirectoryList::PathRole:
-            if (inChain)
-                return m_chain[row].path;
-            return (m_shown.path == u"/"_s ? m_shown.path : m_shown.path + u'/') +
-                   subfolders().nameAt(row - m_chain.size());
-        case DirectoryList::DepthRole:
-            return int(std::min(row, m_chain.size()));
-        default:
-            return {};
-        }
-    }
-
-private:
-    struct Folder
-    {
-        QString name;
-        QString path;
-    };
-
-    const NameList& subfolders() const { return m_shown.reading.contents->folders; }
-
-    QIcon m_openFolder;
-    QIcon m_closedFolder;
-    ShownFolder m_shown;
-    QList<Folder> m_chain;
-};
 
 namespace {
 
@@ -114,7 +39,7 @@ private:
         // The lists are narrow: one character a level, and deep paths stop indenting after a
         // while, so that their names stay in sight.
         constexpr int deepest = 8;
-        const int depth = std::min(index.data(DirectoryList::DepthRole).toInt(), deepest);
+        const int depth = std::min(index.data(FolderChainModel::DepthRole).toInt(), deepest);
         return depth * option.fontMetrics.averageCharWidth();
     }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "browse/folder_chain_model.h"
 #include "browse/folder_loader.h"
 #include "browse/folder_reading.h"
 
@@ -8,26 +9,22 @@
 
 namespace zendrix {
 
-class FolderChainModel;
-
-// The folders along and directly below one path: the path's ancestors from the root down to it,
-// each indented under the one before, then the folders inside it in natural order. Its value is
-// that path. A click or an arrow key only highlights a row; a double-click or Enter opens the
-// highlighted folder, which becomes the path once it has been read; opening the folder shown
-// reads it again. Folders are read off the window's thread (folder_loader.h): until a folder
-// is read the list shows the folder it had, and a later open replaces one under way. Rows show
-// the names' display form (names/name_codec.h); paths are the real names.
+// The folders along and directly below one path, from a FolderChainModel
+// (folder_chain_model.h): the path's ancestors from the root down to it, each indented under the
+// one before, then the folders inside it in natural order. Its value is that path. A click or an
+// arrow key only highlights a row; a double-click or Enter opens the highlighted folder, which
+// becomes the path once it has been read; opening the folder shown reads it again. Folders are read
+// off the window's thread (folder_loader.h): until a folder is read the list shows the folder it
+// had, and a later open replaces one under way. Rows show the names' display form
+// (names/name_codec.h); paths are the real names.
 class DirectoryList : public UniformListView
 {
     Q_OBJECT
 
 public:
-    // What the rows hold besides their text.
-    enum Role
-    {
-        PathRole = Qt::UserRole, // the folder the row opens
-        DepthRole,               // how far it is indented: 0 for the root
-    };
+    // What the rows hold besides their text (folder_chain_model.h).
+    static constexpr int PathRole = FolderChainModel::PathRole;
+    static constexpr int DepthRole = FolderChainModel::DepthRole;
 
     // Starts empty, on no path.
     explicit DirectoryList(QWidget* parent = nullptr);

@@ -1,52 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/file_list.h"
 
+#include "browse/file_names_model.h"
 #include "names/name_codec.h"
 
-#include <QAbstractListModel>
-
 namespace zendrix {
-
-// The rows of a file list, straight from the folder's packed names. Hand-written because a
-// QStringListModel holds a QString for every name, read or not: about four times the memory,
-// and a million allocations to make and free on each open.
-class FileNamesModel : public QAbstractListModel
-{
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    const NameList& names() const { return m_contents->files; }
-
-    void show(std::shared_ptr<const FolderContents> contents)
-    {
-        beginResetModel();
-        m_contents = std::move(contents);
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(names().size());
-    }
-
-    // The view asks for the index of every row when it lays the rows out; the base class's
-    // checks cost more than the rest of that layout.
-    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
-    {
-        const bool exists = row >= 0 && row < names().size() && column == 0 && !parent.isValid();
-        return exists ? createIndex(row, 0) : QModelIndex();
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names().size())
-            return {};
-        return displayName(names().nameAt(index.row()));
-    }
-
-private:
-    std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
-};
 
 FileList::FileList(QWidget* parent) : UniformListView(parent), m_names(new FileNamesModel(this))
 {
@@ -76,6 +34,11 @@ void FileList::showFolder(const ShownFolder& shown)
     const QModelIndex selected = m_names->index(int(row));
     setCurrentIndex(selected);
     scrollTo(selected);
+}
+
+void FileList::setTitles(QHash<QString, QString> titles)
+{
+    m_names->setTitles(std::move(titles));
 }
 
 QString FileList::selectedFileName() const

@@ -5,15 +5,17 @@
 
 #include "browse/uniform_list_view.h"
 
+#include <QHash>
+
 namespace zendrix {
 
 class FileNamesModel;
 
 // The files of one folder, hidden and system files excepted, in natural order (see
-// natural_order.h). Built to stay quick on folders of a million files: the list keeps the
-// folder's packed names (folder_reading.h) and makes a row's text only when the row is shown;
-// every row has the same height, so the view never measures them one by one. A row shows the
-// name's display form (names/name_codec.h); the selected file's name is the real one.
+// natural_order.h), from a FileNamesModel (file_names_model.h). Built to stay quick on folders
+// of a million files: every row has the same height, so the view places rows without measuring
+// them (uniform_list_view.h). A row shows the name's display form (names/name_codec.h); the
+// selected file's name is the real one.
 class FileList : public UniformListView
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     // selected; the folder shown is shown afresh, and its selected file stays selected while it
     // is still there.
     void showFolder(const ShownFolder& shown);
+    // The titles of files, by their real names: a row's tooltip and accessible description.
+    void setTitles(QHash<QString, QString> titles);
     // The selected file's name without its folder; empty when none is selected.
     QString selectedFileName() const;
     // The names listed, in the order shown.

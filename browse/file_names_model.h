@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "browse/folder_reading.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+
+#include <memory>
+
+namespace zendrix {
+
+// The rows of a file list, straight from a folder's packed names (folder_reading.h): one row a
+// file in natural order, shown in its display form (names/name_codec.h). A file may have a
+// title, given by its real name: the row's tooltip and accessible description. Hand-written
+// because a QStringListModel holds a QString for every name, read or not: about four times the
+// memory, and a million allocations to make and free on each open.
+class FileNamesModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const NameList& names() const { return m_contents->files; }
+
+    // Shows the files of a folder's contents, in a reset.
+    void show(std::shared_ptr<const FolderContents> contents);
+    // The titles of files, by their real names; a file without one has no tooltip.
+    void setTitles(QHash<QString, QString> titles);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // Views ask for the index of many rows; the base class's checks cost more than the rest.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
+    QHash<QString, QString> m_titles;
+};
+
+} // namespace zendrix
