@@ -179,6 +179,10 @@ void UniformListView::updateGeometries()
         vertical->setRange(0, count - pageRows);
     }
     QAbstractItemView::updateGeometries();
+    // Shows or hides the scroll bars and sizes the viewport now, as QListView does, rather than
+    // when the event loop next runs: a scrollTo() right after a reset then scrolls within the
+    // range the rows will have.
+    setViewportMargins(viewportMargins());
 }
 
 void UniformListView::paintEvent(QPaintEvent* event)

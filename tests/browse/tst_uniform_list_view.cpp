@@ -208,6 +208,13 @@ void UniformListViewTest::looksAndReadsAsAListView()
         QCOMPARE(accessibleTree(&pair.uniform), accessibleTree(&pair.reference));
         QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
     }
+    // Other rows in a reset, as another folder is shown: measured anew, on the last row.
+    pair.model.setStringList(names(count / 2 + 3, !longLast));
+    for (QListView* view : pair.views())
+        view->scrollTo(pair.model.index(count / 4, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    QCOMPARE(accessibleTree(&pair.uniform), accessibleTree(&pair.reference));
+    QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
 }
 
 void UniformListViewTest::keysMoveAsInAListView_data()
