@@ -150,7 +150,7 @@ QPoint clientPlace()
 
 } // namespace
 
-MainWindow::MainWindow(PlatformServices services, QWidget* parent)
+MainWindow::MainWindow(PlatformServices services, FolderReader readFolder, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_titles(new TitlesRequest(this))
 {
     setObjectName(u"ZendrixForm"_s);
@@ -161,7 +161,7 @@ MainWindow::MainWindow(PlatformServices services, QWidget* parent)
     setWindowIcon(icon);
 
     createControls();
-    createBrowserGroups();
+    createBrowserGroups(readFolder);
     createMenus();
     connectCommands();
     placeWindow();
@@ -216,8 +216,10 @@ void MainWindow::createControls()
     volume->setPageStep(1);
 }
 
-void MainWindow::createBrowserGroups()
+void MainWindow::createBrowserGroups(const FolderReader& readFolder)
 {
+    m_controls.emulatorFolder->setFolderReader(readFolder);
+    m_controls.romFolder->setFolderReader(readFolder);
     // Both groups start on the current folder: one read serves their four lists.
     const ShownFolder start = readStartFolder();
     auto* emulator = new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,

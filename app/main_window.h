@@ -18,6 +18,7 @@
 // window reads the selected file names and the folders of the two file lists. Nothing is kept
 // between button presses.
 
+#include "browse/folder_loader.h"
 #include "launch/control_readings.h"
 #include "launch/platform_services.h"
 
@@ -44,14 +45,16 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(PlatformServices services, QWidget* parent = nullptr);
+    // The directory lists read the folders they open with `readFolder`, off the window's thread.
+    explicit MainWindow(PlatformServices services, FolderReader readFolder = zendrix::readFolder,
+                        QWidget* parent = nullptr);
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;
 
 private:
     void createControls();
-    void createBrowserGroups();
+    void createBrowserGroups(const FolderReader& readFolder);
     void createMenus();
     void connectCommands();
     void placeWindow();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times the open of a browser group (its folder list and file list, until both have painted) on
-// folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass over the same
-// folder, side by side in each round on a warm cache; medians. Also the start-up of a window's
-// two groups in such a folder, the memory the lists keep, and the natural sort alone against
-// QCollatorSortKey. Prints its figures, the summary lines last, and exits 0; it checks nothing.
+// Times the open of a browser group (from the open to the last repaint of its folder list and
+// file list) on folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass
+// over the same folder, side by side in each round on a warm cache; rounds repeat until the
+// median settles. Wall time and CPU time (all threads of the process, and the window's thread
+// alone) against the pass's own. Then the memory of a fresh process whose two groups start in
+// the 1M folder, and the natural sort alone against QCollatorSortKey. Prints its figures, the
+// summary lines last, and exits 0; it checks nothing.
 
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -16,6 +18,9 @@
 #include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -30,6 +36,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -43,12 +50,65 @@ constexpr QSize folderListSize(137, 257);
 constexpr QSize fileListSize(145, 290);
 constexpr QSize groupSize(folderListSize.width() + fileListSize.width() + 10, 330);
 
-// Bytes the program holds on the heap, from every malloc arena, mapped blocks included.
+// Bytes the program holds on the heap, trimmed: from every malloc arena (mallinfo2 counts the
+// main one alone, and folders are read on other threads), mapped blocks included.
 double heapBytes()
 {
     malloc_trim(0);
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const QByteArray info(text, qsizetype(size));
+    std::free(text);
+    // The totals come last: free chunks (fast and rest), mapped blocks, then the arenas' size.
+    const auto total = [&](const char* element) {
+        const qsizetype at = info.lastIndexOf(element);
+        const qsizetype size = at < 0 ? -1 : info.indexOf("size=\"", at);
+        return size < 0 ? 0.0 : info.mid(size + 6).split('"').front().toDouble();
+    };
+    return total("<system type=\"current\"") - total("<total type=\"fast\"") -
+           total("<total type=\"rest\"") + total("<total type=\"mmap\"");
+}
+
+// A figure of /proc/self/status, in bytes.
+double statusBytes(const char* field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').front().toDouble() * 1024;
+    }
+    return 0;
+}
+
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec time{};
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+// Wall, process CPU and this thread's CPU milliseconds of one run.
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+    double threadCpu = 0;
+};
+
+Timing timingOf(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    const double cpu = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadCpu = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+    timer.start();
+    run();
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu,
+            cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu};
 }
 
 double median(std::vector<double> values)
@@ -166,6 +226,22 @@ struct Group
         files->setGeometry(QRect(QPoint(left + folderListSize.width() + 10, 30), fileListSize));
     }
 
+    // Opens `folder` as a double-click does, waits (without spinning) until it is read and
+    // shown, and paints both lists.
+    void open(const QString& folder)
+    {
+        QEventLoop loop;
+        const auto shown = QObject::connect(folders, &DirectoryList::changed, &loop,
+                                            &QEventLoop::quit, Qt::QueuedConnection);
+        const auto failed = QObject::connect(folders, &DirectoryList::openFailed, &loop,
+                                             &QEventLoop::quit, Qt::QueuedConnection);
+        folders->setPath(folder);
+        loop.exec();
+        QObject::disconnect(shown);
+        QObject::disconnect(failed);
+        paint();
+    }
+
     void paint()
     {
         QCoreApplication::processEvents();
@@ -179,83 +255,124 @@ struct Group
     BrowserGroup* group;
 };
 
-struct Figures
+// Medians of per-round ratios, rounds repeated until the median settles.
+struct Ratios
 {
-    double floor = 0;
-    double open = 0;
-    double openRatio = 0;
-    double startUp = 0;
-    double bytesPerName = 0;
-    qsizetype listed = 0;
+    double wall = 0;
+    double cpu = 0;
+    double threadCpu = 0;
+    double floorMs = 0;
+    double openMs = 0;
+    int rounds = 0;
 };
 
-Figures measureFolder(const QString& folder, int rounds)
+Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds)
 {
     const QByteArray folderBytes = encodeName(folder);
-    const QString empty = folder + u"-empty"_s;
-    QDir().mkpath(empty);
-    Figures figures;
-
     QWidget window;
     window.resize(groupSize);
     Group group(&window, readStartFolder());
     window.show();
-    group.folders->setPath(folder);
-    group.paint();
-    std::vector<double> floors;
-    std::vector<double> opens;
-    for (int round = 0; round < rounds; ++round) {
-        floors.push_back(millisecondsOf([&] { getdentsPass(folderBytes); }));
-        opens.push_back(millisecondsOf([&] {
-            group.folders->setPath(folder);
-            group.paint();
-        }));
+    group.open(folder);
+    std::vector<double> wall, cpu, threadCpu, floors, opens;
+    Ratios ratios;
+    double previous = -1;
+    for (int round = 0; round < maximumRounds; ++round) {
+        const Timing floor = timingOf([&] { getdentsPass(folderBytes); });
+        const Timing open = timingOf([&] { group.open(folder); });
+        wall.push_back(open.wall / floor.wall);
+        cpu.push_back(open.cpu / floor.cpu);
+        threadCpu.push_back(open.threadCpu / floor.threadCpu);
+        floors.push_back(floor.wall);
+        opens.push_back(open.wall);
+        ratios.rounds = round + 1;
+        // Settled: the median moved by less than 1 % over the last round.
+        const double now = median(wall);
+        if (round + 1 >= minimumRounds && std::abs(now - previous) < 0.01 * now)
+            break;
+        previous = now;
     }
-    figures.floor = median(floors);
-    figures.open = median(opens);
-    // The machine may be busy: each round's open against the floor measured right before it.
-    std::vector<double> ratios;
-    for (size_t round = 0; round < opens.size(); ++round)
-        ratios.push_back(opens[round] / floors[round]);
-    figures.openRatio = median(ratios);
+    ratios.wall = median(wall);
+    ratios.cpu = median(cpu);
+    ratios.threadCpu = median(threadCpu);
+    ratios.floorMs = median(floors);
+    ratios.openMs = median(opens);
+    return ratios;
+}
 
-    // What the lists keep: the heap with the group on an empty folder and on this one.
-    group.folders->setPath(empty);
-    group.paint();
-    const double before = heapBytes();
-    group.folders->setPath(folder);
-    group.paint();
-    const double after = heapBytes();
-    const FolderContents& contents = *group.folders->shown().reading.contents;
+// What a fresh process keeps with both groups started in `folder`, as the window starts them,
+// and what is left when both go back to `small`; printed by the child for its parent.
+int memoryChild(const QString& folder, const QString& small)
+{
+    // The peak counts what the open adds: a first window of both groups on the small folder
+    // brings in the fonts and the code that drawing takes, and is gone before the count starts.
+    {
+        QWidget warmUp;
+        QDir::setCurrent(small);
+        const ShownFolder start = readStartFolder();
+        Group emulator(&warmUp, start);
+        Group roms(&warmUp, start, groupSize.width());
+        warmUp.show();
+        emulator.paint();
+        roms.paint();
+    }
+    const double startHeap = heapBytes();
+    const double startRss = statusBytes("VmRSS:");
+    // Resets the peak of resident memory to what is resident now.
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
+    QDir::setCurrent(folder);
+    QWidget window;
+    window.resize(2 * groupSize.width(), groupSize.height());
+    std::optional<Group> emulator;
+    std::optional<Group> roms;
+    {
+        const ShownFolder start = readStartFolder();
+        emulator.emplace(&window, start);
+        roms.emplace(&window, start, groupSize.width());
+    }
+    window.show();
+    emulator->paint();
+    roms->paint();
+    const double kept = heapBytes();
+    const double peak = startHeap + statusBytes("VmHWM:") - startRss;
+    const FolderContents& contents = *emulator->folders->shown().reading.contents;
     double nameBytes = 0;
     for (const NameList* names : {&contents.folders, &contents.files}) {
         for (qsizetype row = 0; row < names->size(); ++row)
             nameBytes += double(names->bytesAt(row).size());
     }
-    figures.listed = contents.folders.size() + contents.files.size();
-    figures.bytesPerName = (after - before - nameBytes) / double(figures.listed);
+    const qsizetype listed = contents.folders.size() + contents.files.size();
+    emulator->open(small);
+    roms->open(small);
+    const double afterSmall = heapBytes();
+    std::printf("%.0f %.0f %.0f %.0f %lld\n", kept, peak, afterSmall, nameBytes,
+                static_cast<long long>(listed));
+    return 0;
+}
 
-    // Start-up: a window's two groups made on the folder, until their four lists have painted.
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder);
-    std::vector<double> startRatios;
-    for (int round = 0; round < rounds; ++round) {
-        const double floor = millisecondsOf([&] { getdentsPass(folderBytes); });
-        startRatios.push_back(millisecondsOf([&] {
-                                  QWidget startWindow;
-                                  startWindow.resize(2 * groupSize.width(), groupSize.height());
-                                  const ShownFolder start = readStartFolder();
-                                  Group emulator(&startWindow, start);
-                                  Group roms(&startWindow, start, groupSize.width());
-                                  startWindow.show();
-                                  emulator.paint();
-                                  roms.paint();
-                              }) /
-                              floor);
-    }
-    QDir::setCurrent(previous);
-    figures.startUp = median(startRatios);
-    return figures;
+struct Memory
+{
+    double kept = 0;
+    double peak = 0;
+    double afterSmall = 0;
+    double nameBytes = 0;
+    double listed = 0;
+};
+
+Memory memoryOf(const QString& folder, const QString& small)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {u"--memory"_s, folder, small});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 5)
+        return {};
+    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble(),
+            figures[3].toDouble(), figures[4].toDouble()};
 }
 
 // The natural sort of the folder's file names alone, against QCollatorSortKey (en_US, numbers
@@ -294,7 +411,7 @@ void measureSort(const QString& folder, int rounds)
                       [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
         }));
     }
-    std::printf("  sort of %lld file names: ours %.1f ms, QCollatorSortKey (en_US) %.1f ms\n",
+    std::printf("  sort of %lld file names alone: ours %.1f ms, QCollatorSortKey (en_US) %.1f ms\n",
                 static_cast<long long>(names.size()), median(ours), median(collator));
 }
 
@@ -305,9 +422,21 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--memory") == 0)
+        return memoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    // "file_list_bench --make COUNT FOLDER" makes a folder as the benchmark does, for a profiler.
+    if (argc == 4 && qstrcmp(argv[1], "--make") == 0) {
+        makeFolder(QString::fromLocal8Bit(argv[3]), QByteArray(argv[2]).toInt());
+        return 0;
+    }
     QTemporaryDir base;
-    std::printf("File list benchmark: medians, warm cache, the floor and the open side by side "
-                "in each round; folder list %dx%d, file list %dx%d as in the window.\n",
+    const QString small = base.filePath(u"small"_s);
+    QDir().mkpath(small);
+    for (const char* name : {"galaga.zip", "pacman.zip", "1942.zip", "roms"})
+        touch(encodeName(small + u'/' + QString::fromLatin1(name)));
+    std::printf("File list benchmark: medians of rounds repeated until the median settles, warm "
+                "cache, the floor and the open side by side in each round; folder list %dx%d, "
+                "file list %dx%d as in the window.\n",
                 folderListSize.width(), folderListSize.height(), fileListSize.width(),
                 fileListSize.height());
 
@@ -315,10 +444,12 @@ int main(int argc, char** argv)
     {
         int count;
         const char* label;
-        int rounds;
+        int minimumRounds;
+        int maximumRounds;
     };
-    std::vector<std::pair<const char*, Figures>> results;
-    std::vector<Size> sizes = {{100000, "100k", 15}, {1000000, "1M", 7}};
+    std::vector<std::pair<const char*, Ratios>> results;
+    Memory memory;
+    std::vector<Size> sizes = {{100000, "100k", 15, 61}, {1000000, "1M", 7, 25}};
     // "file_list_bench 100k" measures one size alone, for a profiler.
     if (argc > 1) {
         sizes.erase(
@@ -329,29 +460,42 @@ int main(int argc, char** argv)
     for (const Size& size : sizes) {
         const QString folder = base.filePath(u"entries-%1"_s.arg(size.count));
         makeFolder(folder, size.count);
-        const Figures figures = measureFolder(folder, size.rounds);
-        std::printf("\n%d entries (%lld listed)\n", size.count,
-                    static_cast<long long>(figures.listed));
-        std::printf("  one getdents64 pass (floor)   %8.1f ms\n", figures.floor);
-        std::printf("  open of a group               %8.1f ms  %.2f x the floor (goal <= %.1f)\n",
-                    figures.open, figures.openRatio, size.count > 100000 ? 2.0 : 1.6);
-        std::printf("  start-up of two groups        %8.2f x the floor%s\n", figures.startUp,
-                    size.count > 100000 ? "" : " (goal <= 2.5)");
-        std::printf("  memory the lists keep         %8.1f bytes a name beyond its own (goal "
-                    "<= 30)\n",
-                    figures.bytesPerName);
-        measureSort(folder, size.rounds);
+        const Ratios open = measureOpen(folder, size.minimumRounds, size.maximumRounds);
+        std::printf("\n%d entries, %d rounds\n", size.count, open.rounds);
+        std::printf("  one getdents64 pass (floor)   %8.1f ms\n", open.floorMs);
+        std::printf("  open of a group               %8.1f ms\n", open.openMs);
+        std::printf("  open / floor: wall %.2f, CPU of all threads %.2f, CPU of the window's "
+                    "thread %.2f (goal <= %.1f)\n",
+                    open.wall, open.cpu, open.threadCpu, size.count > 100000 ? 1.5 : 1.3);
+        if (size.count == 1000000) {
+            memory = memoryOf(folder, small);
+            const double fresh = memoryOf(small, small).kept;
+            memory.afterSmall -= fresh;
+            std::printf("  a fresh process, both groups started in the folder (%.0f names of "
+                        "%.1f MB):\n",
+                        memory.listed, memory.nameBytes / 1e6);
+            std::printf("    heap kept %.1f MB: %.1f bytes a name beyond its own (goal <= 16)\n",
+                        memory.kept / 1e6,
+                        (memory.kept - memory.nameBytes) / std::max(memory.listed, 1.0));
+            std::printf("    peak %.1f MB: %.2f x the kept heap (goal <= 1.5)\n", memory.peak / 1e6,
+                        memory.peak / std::max(memory.kept, 1.0));
+            std::printf("    both groups back on a 4-entry folder: %.2f MB above a fresh "
+                        "start there (%.1f MB) (goal <= 2)\n",
+                        memory.afterSmall / 1e6, fresh / 1e6);
+        }
+        measureSort(folder, size.minimumRounds);
         std::fflush(stdout);
-        results.emplace_back(size.label, figures);
+        results.emplace_back(size.label, open);
         QDir(folder).removeRecursively();
     }
     // The summary, last.
     std::printf("\n");
-    for (const auto& [label, figures] : results)
-        std::printf("ratio open-%s-to-floor: %.2f\n", label, figures.openRatio);
-    for (const auto& [label, figures] : results) {
-        if (qstrcmp(label, "1M") == 0)
-            std::printf("bytes-per-name %s: %.1f\n", label, figures.bytesPerName);
+    for (const auto& [label, open] : results)
+        std::printf("ratio open-%s-to-floor: %.2f\n", label, open.wall);
+    if (memory.listed > 0) {
+        std::printf("bytes-per-name 1M: %.1f\n", (memory.kept - memory.nameBytes) / memory.listed);
+        std::printf("peak-to-kept 1M: %.2f\n", memory.peak / memory.kept);
+        std::printf("heap-after-small-folder MB: %.2f\n", memory.afterSmall / 1e6);
     }
     return 0;
 }

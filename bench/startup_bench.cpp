@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the program takes to start, against a minimal QMainWindow with a menu bar, side by
-// side in one run. Each sample is a fresh process of this benchmark in its child mode, which
-// builds the window as the program does, shows it and quits as soon as the window's first paint
-// pass has ended. Two figures per sample, both from just before the child is started:
-//   - to the end of the first paint pass (every widget painted and the window flushed), and
-//   - to the child's exit, tearing the window down included.
+// side in one run. Each sample is a fresh process of this benchmark in a child mode, which builds
+// the window as the program does and shows it. Three figures per sample, all from just before
+// the child is started:
+//   - to the screen painted: the last change of the X screen's contents (X DAMAGE on the root
+//     window) before the screen stays unchanged for a set time, what a person sees;
+//   - to the end of the first paint pass inside the child (every widget painted and the window
+//     flushed), and
+//   - to the child's exit after that pass, tearing the window down included.
+// Each figure is the median of its runs, with the CPU time of the children beside the wall time.
 //
 // usage: startup_bench [RUNS]   (run it under X, e.g. xvfb-run -a build/bench/startup_bench)
 
@@ -18,11 +22,19 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,11 +77,9 @@ private:
     bool m_done = false;
 };
 
-int runChild(char* argv[], bool full)
+// The window the child shows: the program's, or the minimal one.
+std::unique_ptr<QMainWindow> makeWindow(bool full)
 {
-    int qtArgc = 1;
-    FirstPaintPass app(qtArgc, argv);
-
     std::unique_ptr<QMainWindow> window;
     if (full) {
         QApplication::setApplicationName(u"Zendrix"_s);
@@ -81,8 +91,90 @@ int runChild(char* argv[], bool full)
         window->menuBar()->addMenu(u"Live Update"_s)->addAction(u"Latest Beta Roms"_s);
         window->resize(574, 577);
     }
+    return window;
+}
+
+int runChild(char* argv[], bool full)
+{
+    int qtArgc = 1;
+    FirstPaintPass app(qtArgc, argv);
+    const std::unique_ptr<QMainWindow> window = makeWindow(full);
     window->show();
     return QApplication::exec();
+}
+
+// Shows the window and waits to be ended, so that the parent can watch the screen.
+int runShown(char* argv[], bool full)
+{
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    const std::unique_ptr<QMainWindow> window = makeWindow(full);
+    window->show();
+    return QApplication::exec();
+}
+
+// How long the screen must stay unchanged to count as painted.
+constexpr int quietMs = 500;
+
+struct Painted
+{
+    double wall = -1; // ms from the start to the last change of the screen
+    double cpu = -1;  // CPU ms the child used in all
+};
+
+// Starts the child in its shown mode and times the screen's changes until they stop.
+Painted screenPainted(Display* display, const char* self, const char* mode)
+{
+    const int root = int(DefaultRootWindow(display));
+    const Damage damage = XDamageCreate(display, Window(root), XDamageReportNonEmpty);
+    XSync(display, False);
+    int eventBase = 0, errorBase = 0;
+    XDamageQueryExtension(display, &eventBase, &errorBase);
+    // Changes from before the start do not count.
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    XDamageSubtract(display, damage, None, None);
+    XFlush(display);
+    const long long started = nowMicroseconds();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(self, self, "--shown", mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    long long lastChange = -1;
+    const int connection = ConnectionNumber(display);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == eventBase + XDamageNotify) {
+                lastChange = nowMicroseconds();
+                XDamageSubtract(display, damage, None, None);
+                XFlush(display);
+            }
+        }
+        const long long now = nowMicroseconds();
+        const long long since = lastChange < 0 ? now - started : now - lastChange;
+        if (lastChange >= 0 && since >= quietMs * 1000LL)
+            break;
+        if (lastChange < 0 && since > 30'000'000LL)
+            break;
+        pollfd watched{connection, POLLIN, 0};
+        poll(&watched, 1, 20);
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    XDamageDestroy(display, damage);
+    XSync(display, False);
+    if (lastChange < 0)
+        return {};
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return {double(lastChange - started) / 1000.0, cpu};
 }
 
 struct Sample
@@ -118,10 +210,33 @@ int main(int argc, char* argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
         return runChild(argv, qstrcmp(argv[2], "zendrix") == 0);
+    if (argc == 3 && qstrcmp(argv[1], "--shown") == 0)
+        return runShown(argv, qstrcmp(argv[2], "zendrix") == 0);
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 41;
     const QString self = QCoreApplication::applicationFilePath();
+
+    Display* display = XOpenDisplay(nullptr);
+    int eventBase = 0, errorBase = 0;
+    if (!display || !XDamageQueryExtension(display, &eventBase, &errorBase)) {
+        std::printf("startup_bench needs an X server with the DAMAGE extension (xvfb-run -a).\n");
+        return 0;
+    }
+    const QByteArray selfPath = self.toLocal8Bit();
+    const int screenRuns = std::max(5, runs / 4);
+    std::vector<double> minimalScreen, zendrixScreen, minimalScreenCpu, zendrixScreenCpu;
+    screenPainted(display, selfPath.constData(), "minimal"); // warm the caches
+    screenPainted(display, selfPath.constData(), "zendrix");
+    for (int i = 0; i < screenRuns; ++i) { // interleaved, so both see the same machine
+        const Painted minimal = screenPainted(display, selfPath.constData(), "minimal");
+        const Painted zendrix = screenPainted(display, selfPath.constData(), "zendrix");
+        minimalScreen.push_back(minimal.wall);
+        zendrixScreen.push_back(zendrix.wall);
+        minimalScreenCpu.push_back(minimal.cpu);
+        zendrixScreenCpu.push_back(zendrix.cpu);
+    }
+    XCloseDisplay(display);
 
     std::vector<double> minimalPainted, minimalExited, zendrixPainted, zendrixExited;
     sample(self, u"minimal"_s); // warm the caches
@@ -139,6 +254,17 @@ int main(int argc, char* argv[])
     const auto ratio = [](double ours, double base) {
         return base > 0 ? ours / base : 0.0;
     };
+    const double baseScreen = median(minimalScreen), oursScreen = median(zendrixScreen);
+    const double baseScreenCpu = median(minimalScreenCpu);
+    const double oursScreenCpu = median(zendrixScreenCpu);
+    std::printf("to the screen painted (X DAMAGE, quiet for %d ms), median of %d runs each\n",
+                quietMs, screenRuns);
+    std::printf("  minimal QMainWindow, menu bar     %7.1f ms wall   %7.1f ms CPU in all\n",
+                baseScreen, baseScreenCpu);
+    std::printf("  Zendrix main window               %7.1f ms wall   %7.1f ms CPU in all\n",
+                oursScreen, oursScreenCpu);
+    std::printf("  Zendrix / minimal                 %7.2f wall      %7.2f CPU\n",
+                ratio(oursScreen, baseScreen), ratio(oursScreenCpu, baseScreenCpu));
     std::printf("median of %d runs each           end of first paint   start to exit\n", runs);
     std::printf("  minimal QMainWindow, menu bar     %7.1f ms          %7.1f ms\n", basePainted,
                 baseExited);
@@ -146,5 +272,6 @@ int main(int argc, char* argv[])
                 oursExited);
     std::printf("ratio start-to-exit: %.2f\n", ratio(oursExited, baseExited));
     std::printf("ratio end-of-first-paint: %.2f\n", ratio(oursPainted, basePainted));
+    std::printf("ratio start-to-screen-painted: %.2f\n", ratio(oursScreen, baseScreen));
     return 0;
 }

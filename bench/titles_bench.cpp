@@ -194,7 +194,7 @@ OpenFigures measureOpen(const QString& folder, std::shared_ptr<const MachineTitl
     list.resize(fileListSize);
     list.show();
     const auto open = [&] {
-        list.setFolder(folder);
+        list.showFolder({folder, readFolder(folder)});
         QCoreApplication::processEvents();
         list.viewport()->repaint();
     };

@@ -1,106 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/directory_list.h"
 
-#include "names/name_codec.h"
+#include "browse/folder_chain_model.h"
 
-#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace zendrix {
-
-// The rows of a directory list: the ancestors of its path, the path itself, then its
-// subfolders, straight from the folder's packed names.
-class FolderChainModel : public QAbstractListModel
-{
-public:
-    FolderChainModel(QIcon openFolder, QIcon closedFolder, QObject* parent)
-        : QAbstractListModel(parent), m_openFolder(std::move(openFolder)),
-          m_closedFolder(std::move(closedFolder))
-    {}
-
-    const ShownFolder& shown() const { return m_shown; }
-    int pathRow() const { return int(m_chain.size()) - 1; }
-
-    // The row that opens `path`; -1 when there is none.
-    int rowOf(const QString& path) const
-    {
-        for (qsizetype row = 0; row < m_chain.size(); ++row)
-            if (m_chain[row].path == path)
-                return int(row);
-        const QString parent = parentFolder(path);
-        if (parent != m_shown.path || path == parent)
-            return -1;
-        const qsizetype found =
-            subfolders().rowOf(encodeName(path.sliced(path.lastIndexOf(u'/') + 1)));
-        return found < 0 ? -1 : int(m_chain.size() + found);
-    }
-
-    void show(const ShownFolder& shown)
-    {
-        beginResetModel();
-        m_shown = shown;
-        m_chain.clear();
-        // The path's folders by their names, as text: a name's bytes need not be UTF-8.
-        if (!shown.path.isEmpty()) {
-            for (QString folder = shown.path;; folder = parentFolder(folder)) {
-                const QString name = folder.sliced(folder.lastIndexOf(u'/') + 1);
-                m_chain.prepend({name.isEmpty() ? folder : name, folder});
-                if (folder == u"/"_s)
-                    break;
-            }
-        }
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_chain.size() + subfolders().size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const qsizetype row = index.row();
-        const bool inChain = row < m_chain.size();
-        switch (role) {
-        case Qt::DisplayRole:
-            return displayName(inChain ? m_chain[row].name
-                                       : subfolders().nameAt(row - m_chain.size()));
-        case Qt::DecorationRole:
-            return inChain ? m_openFolder : m_closedFolder;
-        case DirectoryList::PathRole:
-            if (inChain)
-                return m_chain[row].path;
-            return (m_shown.path == u"/"_s ? m_shown.path : m_shown.path + u'/') +
-                   subfolders().nameAt(row - m_chain.size());
-        case DirectoryList::DepthRole:
-            return int(std::min(row, m_chain.size()));
-        default:
-            return {};
-        }
-    }
-
-private:
-    struct Folder
-    {
-        QString name;
-        QString path;
-    };
-
-    const NameList& subfolders() const { return m_shown.reading.contents->folders; }
-
-    QIcon m_openFolder;
-    QIcon m_closedFolder;
-    ShownFolder m_shown;
-    QList<Folder> m_chain;
-};
 
 namespace {
 
@@ -129,7 +41,7 @@ private:
         // The lists are narrow: one character a level, and deep paths stop indenting after a
         // while, so that their names stay in sight.
         constexpr int deepest = 8;
-        const int depth = std::min(index.data(DirectoryList::DepthRole).toInt(), deepest);
+        const int depth = std::min(index.data(FolderChainModel::DepthRole).toInt(), deepest);
         return depth * option.fontMetrics.averageCharWidth();
     }
 };
@@ -147,8 +59,9 @@ QIcon folderIcon(QStringView state)
 } // namespace
 
 DirectoryList::DirectoryList(QWidget* parent)
-    : QListView(parent),
-      m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this))
+    : UniformListView(parent),
+      m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this)),
+      m_loader(new FolderLoader(this))
 {
     setModel(m_folders);
     setIconSize(QSize(16, 16)); // small rows; the 32-pixel pictures serve high-DPI screens
@@ -158,6 +71,7 @@ DirectoryList::DirectoryList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(tr("Folders"));
     connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::open);
+    connect(m_loader, &FolderLoader::loaded, this, &DirectoryList::folderRead);
 }
 
 QString DirectoryList::path() const
@@ -178,44 +92,48 @@ void DirectoryList::show(const ShownFolder& folder)
     scrollTo(shown);
 }
 
-bool DirectoryList::setPath(const QString& path)
+void DirectoryList::setPath(const QString& path)
 {
-    const QString target = path.isEmpty() ? path : absoluteCleanPath(path);
-    FolderReading reading = readFolder(target);
-    if (!reading.succeeded()) {
-        emit openFailed(target, reading.failure);
-        return false;
+    m_afterFailedOpen = AfterFailedOpen::Nothing;
+    m_loader->load(path.isEmpty() ? path : absoluteCleanPath(path));
+}
+
+bool DirectoryList::isReading() const
+{
+    return m_loader->isLoading();
+}
+
+void DirectoryList::setFolderReader(FolderReader reader)
+{
+    m_loader->setReader(std::move(reader));
+}
+
+void DirectoryList::folderRead(const ShownFolder& folder)
+{
+    const AfterFailedOpen after = std::exchange(m_afterFailedOpen, AfterFailedOpen::Nothing);
+    if (!folder.reading.succeeded()) {
+        // The message comes first; then a row that has gone (a folder removed while shown) goes
+        // from the list too.
+        emit openFailed(folder.path, folder.reading.failure);
+        if (after == AfterFailedOpen::ReadShownAgain && !path().isEmpty()) {
+            m_loader->load(path());
+            m_afterFailedOpen = AfterFailedOpen::KeepPlace;
+        }
+        return;
     }
-    show({target, std::move(reading)});
+    if (after == AfterFailedOpen::KeepPlace)
+        showKeepingPlace(folder);
+    else
+        show(folder);
     emit changed();
-    return true;
 }
 
-void DirectoryList::keyPressEvent(QKeyEvent* event)
+void DirectoryList::showKeepingPlace(const ShownFolder& folder)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        open(currentIndex());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
-void DirectoryList::open(const QModelIndex& row)
-{
-    if (row.isValid() && !setPath(row.data(PathRole).toString()))
-        readShownAgain();
-}
-
-void DirectoryList::readShownAgain()
-{
-    FolderReading reading = readFolder(path());
-    if (!reading.succeeded())
-        return;
     const QString highlighted = currentIndex().data(PathRole).toString();
     const int highlightedRow = currentIndex().row();
     const int place = verticalScrollBar()->value();
-    m_folders->show({path(), std::move(reading)});
+    m_folders->show(folder);
     // Laid out now, so that the place is set against the new rows.
     executeDelayedItemsLayout();
     // A highlighted folder that has gone leaves its highlight to the folder now in its row.
@@ -225,7 +143,24 @@ void DirectoryList::readShownAgain()
     if (row >= 0)
         setCurrentIndex(m_folders->index(row));
     verticalScrollBar()->setValue(place);
-    emit changed();
+}
+
+void DirectoryList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open(currentIndex());
+        event->accept();
+        return;
+    }
+    UniformListView::keyPressEvent(event);
+}
+
+void DirectoryList::open(const QModelIndex& row)
+{
+    if (!row.isValid())
+        return;
+    setPath(row.data(PathRole).toString());
+    m_afterFailedOpen = AfterFailedOpen::ReadShownAgain;
 }
 
 } // namespace zendrix

@@ -1,33 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "browse/folder_chain_model.h"
+#include "browse/folder_loader.h"
 #include "browse/folder_reading.h"
 
-#include <QListView>
+#include "browse/uniform_list_view.h"
 
 namespace zendrix {
 
-class FolderChainModel;
-
-// The folders along and directly below one path: the path's ancestors from the root down to it,
-// each indented under the one before, then the folders inside it in natural order. Its value is
-// that path. A click or an arrow key only highlights a row; a double-click or Enter opens the
-// highlighted folder, which becomes the path; opening the folder shown reads it again. A folder
-// that cannot be opened so (one removed while shown) is told through openFailed(); then the
-// folder shown is read again, so that a row that has gone goes from the list too, which keeps its
-// place and highlight where they still are, and changed() is emitted. Rows show
-// the names' display form (names/name_codec.h); paths are the real names.
-class DirectoryList : public QListView
+// The folders along and directly below one path, from a FolderChainModel
+// (folder_chain_model.h): the path's ancestors from the root down to it, each indented under the
+// one before, then the folders inside it in natural order. Its value is that path. A click or an
+// arrow key only highlights a row; a double-click or Enter opens the highlighted folder, which
+// becomes the path once it has been read; opening the folder shown reads it again. Folders are read
+// off the window's thread (folder_loader.h): until a folder is read the list shows the folder it
+// had, and a later open replaces one under way. A folder of the list that cannot be opened (one
+// removed while shown) is told through openFailed(); then the folder shown is read again, so that
+// a row that has gone goes from the list too, which keeps its place and highlight where they
+// still are, and changed() is emitted. Rows show the names' display form (names/name_codec.h);
+// paths are the real names.
+class DirectoryList : public UniformListView
 {
     Q_OBJECT
 
 public:
-    // What the rows hold besides their text.
-    enum Role
-    {
-        PathRole = Qt::UserRole, // the folder the row opens
-        DepthRole,               // how far it is indented: 0 for the root
-    };
+    // What the rows hold besides their text (folder_chain_model.h).
+    static constexpr int PathRole = FolderChainModel::PathRole;
+    static constexpr int DepthRole = FolderChainModel::DepthRole;
 
     // Starts empty, on no path.
     explicit DirectoryList(QWidget* parent = nullptr);
@@ -37,10 +37,14 @@ public:
     const ShownFolder& shown() const;
     // Shows a folder already read, without raising changed().
     void show(const ShownFolder& folder);
-    // Reads `path`, made absolute and clean, and shows it; emits changed() before returning,
+    // Reads `path`, made absolute and clean, and once it is read shows it and emits changed(),
     // also when it is the path shown, which is then read again. When the folder cannot be read,
-    // the list keeps the path it had, emits openFailed() and returns false.
-    bool setPath(const QString& path);
+    // the list keeps the path it had and emits openFailed().
+    void setPath(const QString& path);
+    // Whether a folder set by setPath() is still being read.
+    bool isReading() const;
+    // How folders are read; readFolder() unless set.
+    void setFolderReader(FolderReader reader);
 
 signals:
     void changed();
@@ -51,9 +55,21 @@ protected:
 
 private:
     void open(const QModelIndex& row);
-    void readShownAgain();
+    void folderRead(const ShownFolder& folder);
+    void showKeepingPlace(const ShownFolder& folder);
+
+    // What follows the read under way once it ends: after the open of a row fails, the folder
+    // shown is read again, and shown keeping the list's place.
+    enum class AfterFailedOpen
+    {
+        Nothing,
+        ReadShownAgain,
+        KeepPlace,
+    };
 
     FolderChainModel* m_folders;
+    FolderLoader* m_loader;
+    AfterFailedOpen m_afterFailedOpen = AfterFailedOpen::Nothing;
 };
 
 } // namespace zendrix

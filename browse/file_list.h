@@ -3,7 +3,7 @@
 
 #include "browse/folder_reading.h"
 
-#include <QListView>
+#include "browse/uniform_list_view.h"
 
 #include <memory>
 
@@ -13,11 +13,11 @@ class FileNamesModel;
 class MachineTitles;
 
 // The files of one folder, hidden and system files excepted, in natural order (see
-// natural_order.h). Built to stay quick on folders of a million files: the list keeps the
-// folder's packed names (folder_reading.h) and makes a row's text only when the row is shown;
-// every row has the same height, so the view never measures them one by one. A row shows the
-// name's display form (names/name_codec.h); the selected file's name is the real one.
-class FileList : public QListView
+// natural_order.h), from a FileNamesModel (file_names_model.h). Built to stay quick on folders
+// of a million files: every row has the same height, so the view places rows without measuring
+// them (uniform_list_view.h). A row shows the name's display form (names/name_codec.h); the
+// selected file's name is the real one.
+class FileList : public UniformListView
 {
     Q_OBJECT
 
@@ -30,9 +30,6 @@ public:
     // selected; the folder shown is shown afresh, and its selected file stays selected while it
     // is still there.
     void showFolder(const ShownFolder& shown);
-    // Reads `folder` and shows its files as showFolder() does. When the folder cannot be read the
-    // list is left empty, readFailed() is emitted and false is returned.
-    bool setFolder(const QString& folder);
     // The selected file's name without its folder; empty when none is selected.
     QString selectedFileName() const;
     // The names listed, in the order shown.
@@ -43,7 +40,6 @@ public:
     void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
 
 signals:
-    void readFailed(const QString& folder, const QString& reason);
     // The selection has changed, by the user or as a folder is shown: another file, none, or
     // (as the shown folder is shown afresh) the same file again.
     void selectedFileChanged();

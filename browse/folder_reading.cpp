@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,7 @@ namespace zendrix {
 
 QByteArrayView NameList::bytesAt(qsizetype row) const
 {
-    const char* name = m_bytes.data() + m_starts[size_t(row)];
+    const char* name = bytesFrom(m_starts[size_t(row)]);
     return QByteArrayView(name, qsizetype(std::strlen(name)));
 }
 
@@ -34,15 +35,33 @@ qsizetype NameList::rowOf(QByteArrayView name) const
 
 void NameList::append(const char* name, size_t length)
 {
-    m_starts.push_back(std::uint32_t(m_bytes.size()));
-    // Inserted rather than resized and copied into, which would first zero the bytes.
-    m_bytes.insert(m_bytes.end(), name, name + length + 1); // with its NUL
+    if (m_lastBlockUsed + length + 1 > m_lastBlockSize) {
+        // Small folders take small blocks; a name is at most a few hundred bytes.
+        m_lastBlockSize = std::clamp<size_t>(2 * m_lastBlockSize,
+                                             std::max<size_t>(4096, length + 1), largestBlock);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_lastBlockSize));
+        m_lastBlockUsed = 0;
+    }
+    m_starts.push_back(std::uint32_t((m_blocks.size() - 1) << offsetBits | m_lastBlockUsed));
+    std::memcpy(m_blocks.back().get() + m_lastBlockUsed, name, length);
+    m_blocks.back()[m_lastBlockUsed + length] = '\0';
+    m_lastBlockUsed += length + 1;
 }
 
 void NameList::sortNaturally()
 {
-    m_bytes.shrink_to_fit();
-    m_starts = naturalOrder(m_bytes, m_starts);
+    // The last block keeps what it holds and no more.
+    if (!m_blocks.empty() && m_lastBlockUsed < m_lastBlockSize) {
+        auto last = std::make_unique_for_overwrite<char[]>(m_lastBlockUsed);
+        std::memcpy(last.get(), m_blocks.back().get(), m_lastBlockUsed);
+        m_blocks.back() = std::move(last);
+        m_lastBlockSize = m_lastBlockUsed;
+    }
+    m_starts.shrink_to_fit();
+    naturalSort(m_starts, [this](std::uint32_t start) {
+        const char* name = bytesFrom(start);
+        return QByteArrayView(name, qsizetype(std::strlen(name)));
+    });
 }
 
 QString absoluteCleanPath(const QString& path)

@@ -16,9 +16,10 @@
 namespace zendrix {
 
 // The names of one kind of entry of a folder, packed for folders of a million entries: each
-// name's bytes and a NUL, back to back in one buffer, and where each name starts in natural order
-// (natural_order.h). About five bytes a name beyond its own; no text is made until a name is
-// asked for.
+// name's bytes and a NUL, back to back in blocks that grow to a megabyte and are never moved
+// (so that reading a large folder copies no name twice), and where each name starts in natural
+// order (natural_order.h). About five bytes a name beyond its own; no text is made until a
+// name is asked for.
 class NameList
 {
 public:
@@ -36,7 +37,17 @@ public:
     void sortNaturally();
 
 private:
-    std::vector<char> m_bytes;
+    // A name's start: its block in the upper bits, where it begins in the block in the lower.
+    static constexpr int offsetBits = 20;
+    static constexpr std::size_t largestBlock = std::size_t(1) << offsetBits;
+    const char* bytesFrom(std::uint32_t start) const
+    {
+        return m_blocks[start >> offsetBits].get() + (start & (largestBlock - 1));
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_lastBlockSize = 0;
+    std::size_t m_lastBlockUsed = 0;
     std::vector<std::uint32_t> m_starts;
 };
 

@@ -1,296 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/natural_order.h"
 
+#include "browse/natural_key.h"
 #include "names/name_codec.h"
 
-#include <QChar>
-#include <QHash>
-#include <QString>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <span>
+#include <thread>
 #include <utility>
 
 namespace zendrix {
 
 namespace {
 
-// Where a run of digits sits among the characters: at the digits' own place, after "." and
-// before ":" and the letters. The mark is followed by the number's length, then its digits.
-constexpr unsigned char numberMark = '0';
-// Before a stray byte: above every byte that starts a UTF-8 character.
-constexpr unsigned char strayByteMark = 0xFE;
-// Between the natural key and the tie-break (the name's own bytes): below every character.
-constexpr unsigned char tieBreakMark = 0x00;
-
-constexpr bool isDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-constexpr unsigned char lowerAscii(unsigned char c)
-{
-    return static_cast<unsigned char>(c + (unsigned(c - 'A') < 26 ? 'a' - 'A' : 0));
-}
-
-// What each byte of a name puts into its key on the common path: itself, letters in lower case;
-// 0 for a digit, which starts a number, and 1 for a byte beyond ASCII (or the rare byte 1), which
-// sends the name down the general path.
-constexpr std::array<unsigned char, 256> plainKeyBytes = [] {
-    std::array<unsigned char, 256> bytes{};
-    for (int c = 0; c < 256; ++c)
-        bytes[size_t(c)] = c >= 0x80 ? 1
-                           : isDigit(static_cast<unsigned char>(c))
-                               ? 0
-                               : lowerAscii(static_cast<unsigned char>(c));
-    return bytes;
-}();
-
-void appendUtf8(QByteArray& bytes, char32_t c)
-{
-    bytes += QString::fromUcs4(&c, 1).toUtf8();
-}
-
-// Letters that carry their difference in the letter itself rather than in an accent, so no
-// decomposition takes it off.
-const char* plainLetters(char32_t c)
-{
-    switch (c) {
-    case 0xDF:   // ß
-    case 0x1E9E: // ẞ
-        return "ss";
-    case 0xC6: // Æ
-    case 0xE6:
-        return "ae";
-    case 0x152: // Œ
-    case 0x153:
-        return "oe";
-    case 0xD8: // Ø
-    case 0xF8:
-        return "o";
-    case 0xD0: // Ð
-    case 0xF0:
-    case 0x110: // Đ
-    case 0x111:
-        return "d";
-    case 0xDE: // Þ
-    case 0xFE:
-        return "th";
-    case 0x141: // Ł
-    case 0x142:
-        return "l";
-    case 0x126: // Ħ
-    case 0x127:
-        return "h";
-    case 0x131: // dotless ı
-        return "i";
-    case 0x166: // Ŧ
-    case 0x167:
-        return "t";
-    default:
-        return nullptr;
-    }
-}
-
-// A character beyond ASCII as the key compares it: its compatibility decomposition without the
-// accents, in lower case, as UTF-8.
-QByteArray foldedCharacter(char32_t c)
-{
-    QByteArray folded;
-    if (const char* plain = plainLetters(c))
-        return plain;
-    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
-    for (const char32_t part : decomposed.toUcs4()) {
-        if (QChar::isMark(part))
-            continue;
-        if (const char* plain = plainLetters(part))
-            folded += plain;
-        else
-            appendUtf8(folded, QChar::toCaseFolded(part));
-    }
-    return folded;
-}
-
-// Writes sort keys into a buffer that grows by doubling. Folded characters beyond ASCII are
-// remembered, since a folder of names in one script uses few characters many times.
-class KeyWriter
-{
-public:
-    // Writes after the first `size` bytes of `key`, which it leaves `size()` bytes long.
-    KeyWriter(std::vector<unsigned char>& key, size_t size) : m_key(key), m_size(size) {}
-    explicit KeyWriter(std::vector<unsigned char>& key) : KeyWriter(key, key.size()) {}
-    ~KeyWriter() { m_key.resize(m_size); }
-    KeyWriter(const KeyWriter&) = delete;
-    KeyWriter& operator=(const KeyWriter&) = delete;
-
-    size_t size() const { return m_size; }
-
-    void appendPrimary(QByteArrayView name)
-    {
-        if (!appendAsciiPrimary(name))
-            appendPrimaryBeyondAscii(name);
-    }
-
-    void appendTieBreak(QByteArrayView name)
-    {
-        unsigned char* out = room(1 + size_t(name.size()));
-        *out = tieBreakMark;
-        std::memcpy(out + 1, name.data(), size_t(name.size()));
-        m_size += 1 + size_t(name.size());
-    }
-
-private:
-    unsigned char* room(size_t needed)
-    {
-        if (m_size + needed > m_key.size())
-            m_key.resize(std::max(m_key.size() * 2, m_size + needed + 256));
-        return m_key.data() + m_size;
-    }
-
-    void put(unsigned char c)
-    {
-        *room(1) = c;
-        ++m_size;
-    }
-
-    // The common case, written straight into the key: a name of ASCII characters whose numbers
-    // have fewer than 255 digits. Returns false, having written nothing, for any other name.
-    bool appendAsciiPrimary(QByteArrayView name)
-    {
-        // A digit alone takes three bytes, the most any character takes.
-        unsigned char* const start = room(3 * size_t(name.size()));
-        unsigned char* out = start;
-        const auto* at = reinterpret_cast<const unsigned char*>(name.data());
-        const auto* end = at + name.size();
-        while (at < end) {
-            const unsigned char plain = plainKeyBytes[*at];
-            if (plain > 1) {
-                *out++ = plain;
-                ++at;
-                continue;
-            }
-            if (plain == 1)
-                return false;
-            while (at < end && *at == '0')
-                ++at;
-            const unsigned char* digits = at;
-            while (at < end && isDigit(*at))
-                ++at;
-            const size_t length = size_t(at - digits);
-            if (length >= 255)
-                return false;
-            *out++ = numberMark;
-            *out++ = static_cast<unsigned char>(length);
-            std::memcpy(out, digits, length);
-            out += length;
-        }
-        m_size += size_t(out - start);
-        return true;
-    }
-
-    void appendPrimaryBeyondAscii(QByteArrayView bytes)
-    {
-        const QString name = decodeName(bytes);
-        for (qsizetype at = 0; at < name.size(); ++at) {
-            const QChar c = name[at];
-            if (c.unicode() < 0x80) {
-                feed(lowerAscii(static_cast<unsigned char>(c.unicode())));
-                continue;
-            }
-            char32_t codePoint = c.unicode();
-            if (c.isHighSurrogate() && at + 1 < name.size() && name[at + 1].isLowSurrogate()) {
-                codePoint = QChar::surrogateToUcs4(c, name[at + 1]);
-                ++at;
-            } else if (c.isSurrogate()) {
-                // A stray byte (names/name_codec.h).
-                endNumber();
-                put(strayByteMark);
-                put(static_cast<unsigned char>(c.unicode() & 0xFF));
-                continue;
-            }
-            auto folded = m_folded.constFind(codePoint);
-            if (folded == m_folded.cend())
-                folded = m_folded.insert(codePoint, foldedCharacter(codePoint));
-            for (const char byte : *folded)
-                feed(static_cast<unsigned char>(byte));
-        }
-        endNumber();
-    }
-
-    void feed(unsigned char c)
-    {
-        if (isDigit(c)) {
-            // Leading zeros do not count: "007" is the number 7.
-            if (!m_digits.empty() || c != '0')
-                m_digits.push_back(c);
-            m_inNumber = true;
-            return;
-        }
-        endNumber();
-        put(c);
-    }
-
-    // A number compares by its count of digits first, then digit by digit, so numbers of any
-    // length compare right. The count is written in bytes of 255 and a rest, so that a longer
-    // count is a larger key.
-    void endNumber()
-    {
-        if (!m_inNumber)
-            return;
-        put(numberMark);
-        size_t length = m_digits.size();
-        for (; length >= 255; length -= 255)
-            put(255);
-        put(static_cast<unsigned char>(length));
-        for (const unsigned char digit : m_digits)
-            put(digit);
-        m_digits.clear();
-        m_inNumber = false;
-    }
-
-    std::vector<unsigned char>& m_key;
-    size_t m_size;
-    std::vector<unsigned char> m_digits;
-    bool m_inNumber = false;
-    QHash<char32_t, QByteArray> m_folded;
-};
-
-int compareKeys(const std::vector<unsigned char>& left, const std::vector<unsigned char>& right)
-{
-    const size_t common = std::min(left.size(), right.size());
-    const int order = common == 0 ? 0 : std::memcmp(left.data(), right.data(), common);
-    if (order != 0)
-        return order;
-    return left.size() < right.size() ? -1 : left.size() > right.size() ? 1 : 0;
-}
-
-// The natural keys, without the tie-break, of all the names of a folder, back to back. Names
-// whose keys are equal are ordered by their own bytes.
+// The keys of some names of a folder, back to back. A name is known by its place among
+// `members`, which holds its place among the folder's names.
 class KeyTable
 {
 public:
-    KeyTable(std::span<const char> names, std::span<const std::uint32_t> starts)
-        : m_names(names.data()), m_nameStarts(starts)
+    KeyTable(const NameSource& names, std::span<const std::uint32_t> members,
+             NaturalKeyWriter& writer)
+        : m_names(names), m_members(members)
     {
-        m_starts.reserve(starts.size() + 1);
-        // About as many bytes of key as of name.
-        m_bytes.resize(names.size() + names.size() / 2 + 256);
-        KeyWriter writer(m_bytes, 0);
-        for (const std::uint32_t start : starts) {
-            m_starts.push_back(std::uint32_t(writer.size()));
-            writer.appendPrimary(nameAt(start));
+        m_starts.reserve(members.size() + 1);
+        size_t used = 0;
+        for (const std::uint32_t member : members) {
+            m_starts.push_back(std::uint32_t(used));
+            used = writer.write(m_bytes, used, names(member));
         }
-        m_starts.push_back(std::uint32_t(writer.size()));
+        m_starts.push_back(std::uint32_t(used));
     }
 
     size_t length(std::uint32_t name) const { return m_starts[name + 1] - m_starts[name]; }
     const unsigned char* key(std::uint32_t name) const { return m_bytes.data() + m_starts[name]; }
 
     // Eight key bytes from `depth` on as one big-endian number, zeros past the end. A key has a
-    // zero byte only as the length of the number 0, after the number mark, so no key is another
-    // key with zeros added and the padding confuses no two keys.
+    // zero byte only in the count of a number, after the number mark, so no key is another key
+    // with zeros added and the padding confuses no two keys.
     std::uint64_t chunk(std::uint32_t name, size_t depth) const
     {
         const size_t size = length(name);
@@ -319,20 +71,15 @@ public:
         return bytesBefore(left, right);
     }
 
+    // The tie-break: the names' own bytes.
     bool bytesBefore(std::uint32_t left, std::uint32_t right) const
     {
-        return std::strcmp(m_names + m_nameStarts[left], m_names + m_nameStarts[right]) < 0;
+        return m_names(m_members[left]) < m_names(m_members[right]);
     }
 
 private:
-    QByteArrayView nameAt(std::uint32_t start) const
-    {
-        const char* name = m_names + start;
-        return QByteArrayView(name, qsizetype(std::strlen(name)));
-    }
-
-    const char* m_names;
-    std::span<const std::uint32_t> m_nameStarts;
+    const NameSource& m_names;
+    std::span<const std::uint32_t> m_members;
     std::vector<unsigned char> m_bytes;
     std::vector<std::uint32_t> m_starts;
 };
@@ -426,62 +173,219 @@ void sortByChunk(std::vector<Record>& records, std::vector<Record>& scratch)
     }
 }
 
-std::vector<unsigned char> primaryKey(QStringView name)
+// Puts `members` (places among the names) in natural order.
+void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
+                 NaturalKeyWriter& writer)
 {
-    std::vector<unsigned char> key;
-    KeyWriter(key).appendPrimary(encodeName(name));
-    return key;
-}
-
-std::vector<unsigned char> fullKey(QStringView name)
-{
-    std::vector<unsigned char> key;
-    appendSortKey(key, encodeName(name));
-    return key;
-}
-
-} // namespace
-
-void appendSortKey(std::vector<unsigned char>& key, QByteArrayView name)
-{
-    KeyWriter writer(key);
-    writer.appendPrimary(name);
-    writer.appendTieBreak(name);
-}
-
-int naturalCompare(QStringView left, QStringView right)
-{
-    return compareKeys(primaryKey(left), primaryKey(right));
-}
-
-bool naturallyBefore(QStringView left, QStringView right)
-{
-    return compareKeys(fullKey(left), fullKey(right)) < 0;
-}
-
-std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
-                                        std::span<const std::uint32_t> starts)
-{
-    const KeyTable keys(names, starts);
-    std::vector<Record> records(starts.size());
+    const KeyTable keys(names, members, writer);
+    std::vector<Record> records(members.size());
     for (size_t i = 0; i < records.size(); ++i)
         records[i] = {keys.chunk(std::uint32_t(i), 0), std::uint32_t(i)};
-    std::vector<Record> scratch(records.size());
-    sortByChunk(records, scratch);
+    std::vector<Record> scratch;
+    constexpr size_t fewEnoughToCompare = 64;
+    if (records.size() <= fewEnoughToCompare) {
+        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            if (a.chunk != b.chunk)
+                return a.chunk < b.chunk;
+            return keys.before(a.name, b.name, 8);
+        });
+    } else {
+        scratch.resize(records.size());
+        sortByChunk(records, scratch);
+    }
     // Names whose keys agree on their first eight bytes are sorted on the rest.
     for (size_t first = 0; first < records.size();) {
         size_t end = first + 1;
         while (end < records.size() && records[end].chunk == records[first].chunk)
             ++end;
-        if (end - first > 1)
+        if (end - first > 1 && !scratch.empty())
             radixSort(std::span(records).subspan(first, end - first), scratch, keys, 0, 8);
         first = end;
     }
-    std::vector<std::uint32_t> order;
-    order.reserve(records.size());
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(records.size());
     for (const Record& record : records)
-        order.push_back(starts[record.name]);
-    return order;
+        sorted.push_back(members[record.name]);
+    std::copy(sorted.begin(), sorted.end(), members.begin());
+}
+
+// Runs `work(worker)` on `workers` threads, this one included.
+template <typename Work> void onThreads(unsigned workers, const Work& work)
+{
+    std::vector<std::thread> threads;
+    for (unsigned worker = 1; worker < workers; ++worker)
+        threads.emplace_back([&work, worker] { work(worker); });
+    work(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Names of a folder, at `start` of the order and `size` long, whose keys agree on their first
+// `depth` bytes.
+struct Group
+{
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
+    std::uint32_t depth = 0;
+};
+
+// The groups left to sort, for the threads that sort them; a thread may add the groups it splits
+// one into.
+class GroupQueue
+{
+public:
+    explicit GroupQueue(std::vector<Group> groups)
+        : m_groups(std::move(groups)), m_unfinished(m_groups.size())
+    {}
+
+    // The next group, largest first; false once every group is sorted.
+    bool pop(Group& group)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_groups.empty() || m_unfinished == 0; });
+        if (m_groups.empty())
+            return false;
+        group = m_groups.back();
+        m_groups.pop_back();
+        return true;
+    }
+
+    void push(const Group& group)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_groups.push_back(group);
+        ++m_unfinished;
+        m_changed.notify_one();
+    }
+
+    // A popped group is sorted, or split into groups pushed.
+    void done()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (--m_unfinished == 0)
+            m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Group> m_groups;
+    size_t m_unfinished;
+};
+
+// Puts `members` in the order of their `ids` in place, moving each id along with its member (an
+// American flag sort, which needs no second array of members), and returns where the members
+// of each id start.
+std::vector<std::uint32_t> groupInPlace(std::span<std::uint32_t> members,
+                                        std::span<std::uint16_t> ids)
+{
+    std::vector<std::uint32_t> starts(65536 + 1, 0);
+    for (const std::uint16_t id : ids)
+        ++starts[size_t(id) + 1];
+    for (size_t id = 1; id < starts.size(); ++id)
+        starts[id] += starts[id - 1];
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (size_t group = 0; group + 1 < starts.size(); ++group) {
+        while (next[group] < starts[group + 1]) {
+            std::uint32_t member = members[next[group]];
+            std::uint16_t id = ids[next[group]];
+            // Carries the member to its group's next free place, and the one there onwards,
+            // until one that belongs here comes back.
+            while (id != group) {
+                const std::uint32_t to = next[id]++;
+                std::swap(member, members[to]);
+                std::swap(id, ids[to]);
+            }
+            members[next[group]] = member;
+            ids[next[group]] = id;
+            ++next[group];
+        }
+    }
+    return starts;
+}
+
+// The two key bytes from `depth` on as one number, zeros past the key's end.
+std::uint16_t twoKeyBytes(const std::vector<unsigned char>& key, size_t length, size_t depth)
+{
+    const auto at = [&](size_t byte) {
+        return byte < length ? key[byte] : 0;
+    };
+    return std::uint16_t(at(depth) << 8 | at(depth + 1));
+}
+
+// Splits `group` by the two key bytes after its `depth` into smaller groups, pushed to `queue`;
+// false, having changed nothing, when that would not split it.
+bool split(const NameSource& names, std::span<std::uint32_t> members, const Group& group,
+           NaturalKeyWriter& writer, std::vector<unsigned char>& key, GroupQueue& queue)
+{
+    std::vector<std::uint16_t> ids(members.size());
+    bool longer = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const size_t length = writer.write(key, 0, names(members[i]), group.depth + 2);
+        ids[i] = twoKeyBytes(key, length, group.depth);
+        longer = longer || length > group.depth;
+    }
+    // Keys that all end here cannot be split: they are sorted as they are.
+    if (!longer)
+        return false;
+    const std::vector<std::uint32_t> starts = groupInPlace(members, ids);
+    for (size_t id = 0; id + 1 < starts.size(); ++id) {
+        const std::uint32_t size = starts[id + 1] - starts[id];
+        if (size > 1)
+            queue.push({group.start + starts[id], size, group.depth + 2});
+    }
+    return true;
+}
+
+} // namespace
+
+bool naturallyBefore(QStringView left, QStringView right)
+{
+    const std::vector<unsigned char> leftKey = naturalKey(left);
+    const std::vector<unsigned char> rightKey = naturalKey(right);
+    if (leftKey != rightKey)
+        return leftKey < rightKey;
+    return encodeName(left) < encodeName(right);
+}
+
+void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
+{
+    // The names are sorted in groups by their keys' first two bytes, on as many threads as the
+    // machine has cores, up to eight; each group's sort needs memory for that group alone.
+    const size_t count = members.size();
+    constexpr size_t fewEnoughForOneThread = 8192;
+    const unsigned workers =
+        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::uint16_t> ids(count);
+    onThreads(workers, [&](unsigned worker) {
+        NaturalKeyWriter writer;
+        std::vector<unsigned char> key;
+        for (size_t i = count * worker / workers; i < count * (worker + 1) / workers; ++i)
+            ids[i] = twoKeyBytes(key, writer.write(key, 0, names(members[i]), 2), 0);
+    });
+    const std::vector<std::uint32_t> starts = groupInPlace(members, ids);
+    ids = {};
+    // The largest groups first, so that no thread is left with a large one at the end.
+    std::vector<Group> tasks;
+    for (size_t group = 0; group + 1 < starts.size(); ++group) {
+        const std::uint32_t size = starts[group + 1] - starts[group];
+        if (size > 1)
+            tasks.push_back({starts[group], size, 2});
+    }
+    std::sort(tasks.begin(), tasks.end(),
+              [](const Group& a, const Group& b) { return a.size < b.size; });
+    // A group too large for one thread, or for memory, is split by its next two key bytes.
+    const size_t splitAbove = std::max<size_t>(4096, count / (32 * workers));
+    GroupQueue queue(std::move(tasks));
+    onThreads(workers, [&](unsigned) {
+        NaturalKeyWriter writer;
+        std::vector<unsigned char> key;
+        for (Group group; queue.pop(group); queue.done()) {
+            const std::span part = members.subspan(group.start, group.size);
+            if (group.size <= splitAbove || !split(names, part, group, writer, key, queue))
+                sortMembers(names, part, writer);
+        }
+    });
 }
 
 } // namespace zendrix

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,21 +18,16 @@ namespace zendrix {
 // that tie by that rule ("Game.zip" and "game.zip", "game02" and "game2") are ordered by their
 // bytes, so the order is total and does not depend on the order the names were read in.
 
-// Appends the sort key of a name's bytes to `key`: bytes whose plain comparison (byte by byte, a
-// prefix first) is the natural order, tie-break included. Bytes that are not valid UTF-8 sort
-// after every letter.
-void appendSortKey(std::vector<unsigned char>& key, QByteArrayView name);
-
-// Negative, zero or positive as `left` comes before, ties with or comes after `right`, without
-// the tie-break.
-int naturalCompare(QStringView left, QStringView right);
+// The key that carries the order is in natural_key.h.
 
 // Whether `left` comes before `right`, tie-break included.
 bool naturallyBefore(QStringView left, QStringView right);
 
-// The positions of `names` in natural order: `names` holds each name's bytes followed by a NUL,
-// and `starts` where each name begins.
-std::vector<std::uint32_t> naturalOrder(std::span<const char> names,
-                                        std::span<const std::uint32_t> starts);
+// The bytes of the name a number stands for; called from several threads at once.
+using NameSource = std::function<QByteArrayView(std::uint32_t name)>;
+
+// Puts numbers that stand for names in the natural order of their names, in place. Large
+// folders are sorted on several threads, in groups that need little memory each.
+void naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf);
 
 } // namespace zendrix

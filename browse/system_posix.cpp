@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The platform seam of the browser lists (folder_reading.h, volumes.h) on Linux and other POSIX
-// systems: reading folders, the current folder, the mounted volumes. A port to another system
-// replaces this one file.
+// The platform seam of the browser lists (folder_reading.h, volumes.h) on Linux: reading
+// folders, the current folder, the mounted volumes. A port to another system replaces this one
+// file.
 
 #include "browse/folder_reading.h"
 #include "browse/volumes.h"
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,15 +33,25 @@ namespace zendrix {
 
 namespace {
 
-struct FolderCloser
+// An open descriptor, closed when it goes.
+struct Descriptor
 {
-    void operator()(DIR* folder) const { ::closedir(folder); }
+    explicit Descriptor(int descriptor) : descriptor(descriptor) {}
+    ~Descriptor()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    const int descriptor;
 };
 
 // Where an entry goes: its type from the folder itself spares a stat for plain files and
 // folders; links, and file systems that do not report types, need one. A link that leads
 // nowhere (broken, or a loop) fails the stat and is left out.
-NameList* listFor(FolderContents& contents, int folder, const dirent& entry)
+NameList* listFor(FolderContents& contents, int folder, const dirent64& entry)
 {
     unsigned char type = entry.d_type;
     if (type == DT_LNK || type == DT_UNKNOWN) {
@@ -78,36 +89,41 @@ FolderReading readFolder(const QString& folder)
         reading.failure = systemErrorText(ENOENT);
         return reading;
     }
-    // readdir rather than QDirIterator, which decodes every name and makes a QFileInfo of it:
-    // several times the cost of the reading. O_DIRECTORY makes a file fail as "Not a directory".
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::unique_ptr<DIR, FolderCloser> entries(descriptor < 0 ? nullptr
-                                                                    : ::fdopendir(descriptor));
-    if (!entries) {
+    // getdents64 rather than QDirIterator, which decodes every name and makes a QFileInfo of
+    // it, several times the cost of the reading; and rather than readdir, whose small buffer
+    // makes the kernel walk a large folder's index in many more calls. O_DIRECTORY makes a file
+    // fail as "Not a directory".
+    const Descriptor folderDescriptor(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int descriptor = folderDescriptor.descriptor;
+    if (descriptor < 0) {
         reading.failure = systemErrorText(errno);
-        if (descriptor >= 0)
-            ::close(descriptor);
         return reading;
     }
+    constexpr size_t bufferSize = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     auto contents = std::make_shared<FolderContents>();
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(entries.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                reading.failure = systemErrorText(errno);
-                return reading;
-            }
-            break;
+        const ssize_t filled = ::getdents64(descriptor, buffer.get(), bufferSize);
+        if (filled < 0) {
+            reading.failure = systemErrorText(errno);
+            return reading;
         }
-        // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
-        if (entry->d_name[0] == '.')
-            continue;
-        if (NameList* list = listFor(*contents, descriptor, *entry))
-            list->append(entry->d_name, std::strlen(entry->d_name));
+        if (filled == 0)
+            break;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += entry->d_reclen;
+            // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
+            if (entry->d_name[0] == '.')
+                continue;
+            if (NameList* list = listFor(*contents, descriptor, *entry))
+                list->append(entry->d_name, std::strlen(entry->d_name));
+        }
     }
-    contents->folders.sortNaturally();
+    // The two lists sorted side by side.
+    std::thread folders([&] { contents->folders.sortNaturally(); });
     contents->files.sortNaturally();
+    folders.join();
     reading.contents = std::move(contents);
     return reading;
 }

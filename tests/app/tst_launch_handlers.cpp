@@ -135,8 +135,9 @@ void LaunchHandlersTest::selectFile(const QString& list, const QString& name)
 void LaunchHandlersTest::openFolder(const QString& list, const QString& folder)
 {
     auto* folders = find<zendrix::DirectoryList>(list);
-    QVERIFY(folders->setPath(folder));
-    QCOMPARE(folders->path(), folder);
+    folders->setPath(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, zendrix::testing::deadlineMs);
+    QVERIFY(!folders->isReading());
 }
 
 void LaunchHandlersTest::perform(const QString& step)

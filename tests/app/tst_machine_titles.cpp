@@ -158,8 +158,11 @@ void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
 void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
 {
     auto* folders = find<zendrix::DirectoryList>(u"mamedir"_s);
-    if (folders->path() != folder)
-        QVERIFY(folders->setPath(folder));
+    if (folders->path() != folder) {
+        folders->setPath(folder);
+        QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, zendrix::testing::deadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!folders->isReading(), zendrix::testing::deadlineMs);
+    }
     auto* files = find<FileList>(u"mameexec"_s);
     const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
                                                         Qt::DisplayRole, name, 1, Qt::MatchExactly);

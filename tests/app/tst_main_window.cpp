@@ -9,6 +9,7 @@
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/held_reading.h"
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
@@ -34,6 +35,7 @@
 #include <QResource>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -127,6 +129,7 @@ private slots:
 
     void closing_data();
     void closing();
+    void aFolderReadThatHangsLeavesTheWindowWorking();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
@@ -846,6 +849,54 @@ void MainWindowTest::closing()
     QCOMPARE(m_recorded.messages, QStringList());
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
+{
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    QVERIFY(QDir(share.path()).mkdir(u"roms"_s));
+    const QString hanging = share.filePath(u"roms"_s);
+    zendrix::testing::HeldReading held(hanging);
+    m_window = std::make_unique<MainWindow>(m_recorded.services(), held.reader());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* folders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
+    const QString shown = folders->path();
+
+    folders->setPath(hanging);
+    QVERIFY(held.waitUntilHeld());
+
+    // The window repaints, ...
+    struct PaintCounter : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+        int count = 0;
+    } paints;
+    m_window->installEventFilter(&paints);
+    m_window->update();
+    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, zendrix::testing::deadlineMs);
+    QCOMPARE(folders->path(), shown);
+    // ... its menu opens, and Exit closes it while the folder is still being read.
+    QMenuBar* bar = m_window->menuBar();
+    auto* fileMenu = find<QMenu>(u"file"_s);
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(fileMenu->menuAction()).center());
+    QTRY_VERIFY_WITH_TIMEOUT(fileMenu->isVisible(), zendrix::testing::deadlineMs);
+    QTest::mouseClick(fileMenu, Qt::LeftButton, {},
+                      fileMenu->actionGeometry(find<QAction>(u"Exit"_s)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), zendrix::testing::deadlineMs);
+    QVERIFY(folders->isReading());
+
+    held.release();
+    QVERIFY(held.waitUntilReturned());
+    m_window.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_recorded.messages, QStringList());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folder_fixture.h"
 
+#include "browse/directory_list.h"
+#include "tests/support/deadline.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -363,6 +367,20 @@ void doubleClickRow(QAbstractItemView* view, int row)
     const QPoint centre = centreOfRow(view, row);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    if (const auto* folders = qobject_cast<const DirectoryList*>(view))
+        QVERIFY(readingEnded(*folders));
+}
+
+bool readingEnded(const DirectoryList& folders)
+{
+    return QTest::qWaitFor([&] { return !folders.isReading(); }, zendrix::testing::deadlineMs);
+}
+
+bool openPath(DirectoryList& folders, const QString& path)
+{
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    folders.setPath(path);
+    return readingEnded(folders) && changes.size() == 1;
 }
 
 } // namespace zendrix::test

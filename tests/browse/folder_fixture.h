@@ -12,6 +12,10 @@
 
 class QAbstractItemView;
 
+namespace zendrix {
+class DirectoryList;
+}
+
 namespace zendrix::test {
 
 // A temporary folder, removed with everything in it when it goes, names that are not valid UTF-8
@@ -123,9 +127,16 @@ bool ranAsUnprivilegedUser(Fault fault);
 // The texts of an item view's rows, top to bottom.
 QStringList rowTexts(const QAbstractItemView* view);
 
-// Clicks or double-clicks a row of a shown view, as the user would.
+// Clicks or double-clicks a row of a shown view, as the user would. A double-click on a
+// directory list returns once the folder it opened has been read.
 void clickRow(QAbstractItemView* view, int row);
 void doubleClickRow(QAbstractItemView* view, int row);
+
+// Waits until the directory list has no folder left to read and has shown what it read; false
+// when the deadline passed first.
+bool readingEnded(const DirectoryList& folders);
+// Sets the directory list's path and waits for its reading; whether it changed to that path.
+bool openPath(DirectoryList& folders, const QString& path);
 
 } // namespace zendrix::test
 

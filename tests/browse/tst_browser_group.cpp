@@ -62,13 +62,18 @@ struct Group
                 u"selected file: "_s + files->selectedFileName()};
     }
 
-    // Moves the selection to drive `index` with the arrow keys, one drive at a time.
+    // Moves the selection to drive `index` with the arrow keys, one drive at a time, and waits
+    // for the folders to be read.
     void pickDrive(int index)
     {
         const int steps = index - drives->currentIndex();
         for (int step = 0; step < std::abs(steps); ++step)
             QTest::keyClick(drives, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+        settle();
     }
+
+    // Waits until the folder list has read and shown the folder it opened last.
+    void settle() { QVERIFY(readingEnded(*folders)); }
 
     void openFolder(const QString& name)
     {
@@ -335,6 +340,7 @@ void BrowserGroupTest::keysAndWheelReadTheDrivesFirst()
     } else {
         QTest::keyClick(group.drives, Qt::Key_Down);
     }
+    group.settle();
 
     QCOMPARE(rootsListed(group.drives), (QStringList{m_driveA, stick}));
     QCOMPARE(group.drives->selectedDrive(), stick);
@@ -400,22 +406,24 @@ void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles()
     makeDrivesAndWindow();
     Group& group = *m_roms;
     group.selectFile(u"mame.ini"_s);
-    // Runs after the group's own handler: by then the file list must already have followed.
-    QString filesFolderAfterDriveChange;
-    connect(group.drives, &DriveList::changed, group.drives,
-            [&] { filesFolderAfterDriveChange = group.files->folder(); });
+    // Runs after the group's own handler of the folder list's change, raised once the drive's
+    // folder is read: by then the file list must already have followed.
+    QString filesFolderAfterPathChange;
+    connect(group.folders, &DirectoryList::changed, group.folders,
+            [&] { filesFolderAfterPathChange = group.files->folder(); });
 
     if (byKeyboard)
         group.pickDrive(1);
     else
         group.drives->setCurrentIndex(1);
+    group.settle();
 
     QCOMPARE(group.drives->selectedDrive(), m_driveB);
     QCOMPARE(group.folders->path(), m_driveB);
     QCOMPARE(rowTexts(group.folders).mid(rowTexts(group.folders).size() - 2),
              (QStringList{u"driveB"_s, u"arcade"_s}));
     QCOMPARE(group.files->folder(), m_driveB);
-    QCOMPARE(filesFolderAfterDriveChange, m_driveB);
+    QCOMPARE(filesFolderAfterPathChange, m_driveB);
     QCOMPARE(group.files->fileNames(), (QStringList{u"1942.zip"_s, u"galaga.zip"_s}));
     QCOMPARE(group.files->selectedFileName(), QString());
     QCOMPARE(group.messages.size(), 0);
@@ -436,6 +444,7 @@ void BrowserGroupTest::pickingTheSameDriveAgainReadsItAgain()
     QAbstractItemView* popup = group.drives->view();
     popup->setCurrentIndex(popup->model()->index(1, 0));
     QTest::keyClick(popup, Qt::Key_Return);
+    group.settle();
 
     QCOMPARE(changes.size(), 1);
     QCOMPARE(group.folders->path(), m_driveB);
@@ -486,11 +495,11 @@ void BrowserGroupTest::theFileListShowsWhatTheFolderListRead()
             [&] { makeFile(folders->path() + u"/late%1.zip"_s.arg(++readings)); });
     new BrowserGroup(drives, folders, files, readStartFolder(), &window);
 
-    QVERIFY(folders->setPath(m_driveA + u"/mame/roms"_s));
+    QVERIFY(openPath(*folders, m_driveA + u"/mame/roms"_s));
     QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
 
     // Read again, the folder has the file made after the first reading.
-    QVERIFY(folders->setPath(m_driveA + u"/mame/roms"_s));
+    QVERIFY(openPath(*folders, m_driveA + u"/mame/roms"_s));
     QCOMPARE(files->fileNames(), (QStringList{u"late1.zip"_s, u"pacman.zip"_s}));
 }
 

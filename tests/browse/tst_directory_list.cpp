@@ -3,7 +3,10 @@
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
+#include "tests/support/deadline.h"
+#include "tests/support/held_reading.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
@@ -19,6 +22,20 @@ using namespace zendrix;
 using namespace zendrix::test;
 
 namespace {
+
+using zendrix::testing::HeldReading;
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
 
 // The rows a directory list shows for `path` above its subfolders: the root, then one row per
 // folder name.
@@ -58,7 +75,9 @@ private slots:
     void onlyOpeningChangesThePath_data();
     void onlyOpeningChangesThePath();
     void openingAnAncestorGoesUp();
-    void settingThePathRaisesTheChangeBeforeReturning();
+    void theChangeComesOnceTheFolderIsShown();
+    void aHeldReadKeepsTheListUntilALaterOpenReplacesIt();
+    void aListGoneBeforeItsReadEndsIsLeftAlone();
     void theSamePathIsReadAgain_data();
     void theSamePathIsReadAgain();
     void openingTheShownFolderReadsItAgain_data();
@@ -97,7 +116,7 @@ void DirectoryListTest::showsAncestorsThenSubfoldersInOrder()
     QWidget window;
     DirectoryList folders(&window);
 
-    QVERIFY(folders.setPath(path));
+    QVERIFY(openPath(folders, path));
 
     const QStringList chain = chainOf(path);
     QCOMPARE(rowTexts(&folders),
@@ -130,7 +149,7 @@ void DirectoryListTest::listsOnlyVisibleFolders()
     QWidget window;
     DirectoryList folders(&window);
 
-    QVERIFY(folders.setPath(path));
+    QVERIFY(openPath(folders, path));
 
     // Which names are listed matters here, not their order.
     QStringList subfolders = rowTexts(&folders).mid(chainOf(path).size());
@@ -163,7 +182,7 @@ void DirectoryListTest::onlyOpeningChangesThePath()
     window.resize(300, 600);
     DirectoryList folders(&window);
     folders.resize(300, 600);
-    folders.setPath(path);
+    QVERIFY(openPath(folders, path));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy changes(&folders, &DirectoryList::changed);
@@ -180,6 +199,7 @@ void DirectoryListTest::onlyOpeningChangesThePath()
         QTest::keyClick(&folders, action == u"return"_s ? Qt::Key_Return : Qt::Key_Enter,
                         action == u"enter"_s ? Qt::KeypadModifier : Qt::NoModifier);
     }
+    QVERIFY(readingEnded(folders));
 
     QCOMPARE(folders.path(), opens ? path + u"/first"_s : path);
     QCOMPARE(changes.size(), opens ? 1 : 0);
@@ -194,33 +214,100 @@ void DirectoryListTest::openingAnAncestorGoesUp()
     makeFolder(top + u"/sibling"_s);
     QWidget window;
     DirectoryList folders(&window);
-    folders.setPath(top + u"/b/c"_s);
+    QVERIFY(openPath(folders, top + u"/b/c"_s));
 
     folders.setCurrentIndex(folders.model()->index(rowNamed(folders, u"a"_s), 0));
     QTest::keyClick(&folders, Qt::Key_Return);
+    QVERIFY(readingEnded(folders));
 
     QCOMPARE(folders.path(), top);
     QCOMPARE(rowTexts(&folders), chainOf(top) << u"b"_s << u"sibling"_s);
 }
 
-void DirectoryListTest::settingThePathRaisesTheChangeBeforeReturning()
+void DirectoryListTest::theChangeComesOnceTheFolderIsShown()
 {
     const QString target = m_temporary->filePath(u"target"_s);
-    makeFolder(target);
+    makeFolder(target + u"/inner"_s);
     QWidget window;
     DirectoryList folders(&window);
-    bool settingPath = false;
     QStringList seen;
-    connect(&folders, &DirectoryList::changed, &folders, [&] {
-        QVERIFY(settingPath);
-        seen.append(folders.path());
-    });
+    connect(&folders, &DirectoryList::changed, &folders,
+            [&] { seen.append(folders.path() + u'|' + rowTexts(&folders).last()); });
 
-    settingPath = true;
-    QVERIFY(folders.setPath(target));
-    settingPath = false;
+    folders.setPath(target);
+    // The folder is read off the window's thread: nothing is shown before the event loop runs.
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(folders.path(), QString());
+    QVERIFY(folders.isReading());
+    QVERIFY(readingEnded(folders));
 
-    QCOMPARE(seen, QStringList{target});
+    QCOMPARE(seen, QStringList{target + u"|inner"_s});
+}
+
+void DirectoryListTest::aHeldReadKeepsTheListUntilALaterOpenReplacesIt()
+{
+    const QString shown = m_temporary->filePath(u"shown"_s);
+    const QString slow = m_temporary->filePath(u"slow"_s);
+    const QString later = m_temporary->filePath(u"later"_s);
+    for (const QString& folder : {shown, slow, later})
+        makeFolder(folder + u"/inside-"_s + QFileInfo(folder).fileName());
+    HeldReading held(slow);
+    QWidget window;
+    window.resize(300, 600);
+    DirectoryList folders(&window);
+    folders.resize(300, 600);
+    folders.setFolderReader(held.reader());
+    QVERIFY(openPath(folders, shown));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList rows = rowTexts(&folders);
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    QSignalSpy failures(&folders, &DirectoryList::openFailed);
+
+    folders.setPath(slow);
+    QVERIFY(held.waitUntilHeld());
+    // While the read is held the list shows its folder, repaints and takes keys.
+    PaintCounter paints(folders.viewport());
+    folders.viewport()->update();
+    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, zendrix::testing::deadlineMs);
+    QTest::keyClick(&folders, Qt::Key_Down);
+    QCOMPARE(folders.currentIndex().row(), rows.size() - 1);
+    QCOMPARE(folders.path(), shown);
+    QCOMPARE(rowTexts(&folders), rows);
+    QVERIFY(folders.isReading());
+
+    // A later open replaces the held one, whose reading is dropped when it comes.
+    QVERIFY(openPath(folders, later));
+    QCOMPARE(folders.path(), later);
+    held.release();
+    QVERIFY(held.waitUntilReturned());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(folders.path(), later);
+    QCOMPARE(rowTexts(&folders).last(), u"inside-later"_s);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(failures.size(), 0);
+    QVERIFY(!folders.isReading());
+}
+
+void DirectoryListTest::aListGoneBeforeItsReadEndsIsLeftAlone()
+{
+    const QString slow = m_temporary->filePath(u"slow"_s);
+    makeFolder(slow);
+    HeldReading held(slow);
+    {
+        QWidget window;
+        DirectoryList folders(&window);
+        folders.setFolderReader(held.reader());
+        folders.setPath(slow);
+        QVERIFY(held.waitUntilHeld());
+    }
+    held.release();
+    QVERIFY(held.waitUntilReturned());
+    // The reading posted to the list that is gone is dropped.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void DirectoryListTest::theSamePathIsReadAgain_data()
@@ -239,11 +326,11 @@ void DirectoryListTest::theSamePathIsReadAgain()
     makeFolder(m_temporary->filePath(u"child"_s));
     QWidget window;
     DirectoryList folders(&window);
-    folders.setPath(m_temporary->path());
+    QVERIFY(openPath(folders, m_temporary->path()));
     QSignalSpy changes(&folders, &DirectoryList::changed);
     makeFolder(m_temporary->filePath(u"new"_s));
 
-    QVERIFY(folders.setPath(m_temporary->path() + spelling));
+    QVERIFY(openPath(folders, m_temporary->path() + spelling));
 
     QCOMPARE(folders.path(), m_temporary->path());
     QCOMPARE(rowTexts(&folders).mid(chainOf(m_temporary->path()).size()),
@@ -268,7 +355,7 @@ void DirectoryListTest::openingTheShownFolderReadsItAgain()
     window.resize(300, 600);
     DirectoryList folders(&window);
     folders.resize(300, 600);
-    folders.setPath(path);
+    QVERIFY(openPath(folders, path));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy changes(&folders, &DirectoryList::changed);
@@ -281,6 +368,7 @@ void DirectoryListTest::openingTheShownFolderReadsItAgain()
         folders.setCurrentIndex(folders.model()->index(shownRow, 0));
         QTest::keyClick(&folders, Qt::Key_Return);
     }
+    QVERIFY(readingEnded(folders));
 
     QCOMPARE(folders.path(), path);
     QCOMPARE(rowTexts(&folders).mid(shownRow + 1), (QStringList{u"first"_s, u"second"_s}));
@@ -296,7 +384,7 @@ void DirectoryListTest::opensAFolderWhoseNameIsNotValidUtf8()
     window.resize(300, 600);
     DirectoryList folders(&window);
     folders.resize(300, 600);
-    folders.setPath(m_temporary->path());
+    QVERIFY(openPath(folders, m_temporary->path()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -316,7 +404,7 @@ void DirectoryListTest::showsControlCharactersOnOneLine()
     QWidget window;
     DirectoryList folders(&window);
     folders.resize(300, 600);
-    QVERIFY(folders.setPath(m_temporary->path()));
+    QVERIFY(openPath(folders, m_temporary->path()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -339,7 +427,7 @@ void DirectoryListTest::showsAPathOf4000Characters()
     QWidget window;
     DirectoryList folders(&window);
 
-    QVERIFY(folders.setPath(deep));
+    QVERIFY(openPath(folders, deep));
 
     QCOMPARE(folders.path(), deep);
     QCOMPARE(rowTexts(&folders), chainOf(deep));
@@ -361,13 +449,13 @@ void DirectoryListTest::unreadableFolderKeepsThePath()
     FaultyFolder faulty(fault, m_temporary->path());
     QWidget window;
     DirectoryList folders(&window);
-    folders.setPath(shown);
+    QVERIFY(openPath(folders, shown));
     const QStringList rows = rowTexts(&folders);
     faulty.strike();
     QSignalSpy changes(&folders, &DirectoryList::changed);
     QSignalSpy failures(&folders, &DirectoryList::openFailed);
 
-    QVERIFY(!folders.setPath(faulty.path()));
+    QVERIFY(!openPath(folders, faulty.path()));
 
     QCOMPARE(folders.path(), shown);
     QCOMPARE(rowTexts(&folders), rows);
@@ -401,7 +489,7 @@ void DirectoryListTest::aFolderGoneWhileShownLosesItsRow()
     window.resize(300, 200);
     DirectoryList folders(&window);
     folders.resize(300, 200);
-    folders.setPath(path);
+    QVERIFY(openPath(folders, path));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const int goneRow = rowNamed(folders, u"f40"_s);
@@ -421,6 +509,9 @@ void DirectoryListTest::aFolderGoneWhileShownLosesItsRow()
         folders.verticalScrollBar()->setValue(place);
         QTest::keyClick(&folders, Qt::Key_Return);
     }
+    // The failed read, its message, then the folder shown read again.
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, zendrix::testing::deadlineMs);
+    QVERIFY(readingEnded(folders));
 
     QVERIFY(shownWithTheMessage.contains(u"f40"_s));
     QCOMPARE(folders.path(), path);

@@ -6,7 +6,6 @@
 #include "tests/support/stray_byte.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <cerrno>
@@ -19,6 +18,15 @@ using namespace zendrix;
 namespace {
 
 using zendrix::testing::stray;
+
+// Reads `folder` and shows it in `files`, as a browser group does with its directory list's
+// reading; returns that reading.
+FolderReading showRead(FileList& files, const QString& folder)
+{
+    const ShownFolder shown{folder, readFolder(folder)};
+    files.showFolder(shown);
+    return shown.reading;
+}
 
 } // namespace
 using namespace zendrix::test;
@@ -79,7 +87,7 @@ void FileListTest::listsEveryVisibleFile()
 
     QWidget window;
     FileList files(&window);
-    QVERIFY(files.setFolder(folder));
+    QVERIFY(showRead(files, folder).succeeded());
 
     // Which names are listed matters here, not their order.
     QStringList expected =
@@ -107,7 +115,7 @@ void FileListTest::sortsAsAPersonExpects()
 
     QWidget window;
     FileList files(&window);
-    files.setFolder(m_temporary->path());
+    showRead(files, m_temporary->path());
 
     QCOMPARE(files.fileNames(), expected);
 }
@@ -122,7 +130,7 @@ void FileListTest::listsTensOfThousandsOfFilesInOrder()
 
     QWidget window;
     FileList files(&window);
-    files.setFolder(m_temporary->path());
+    showRead(files, m_temporary->path());
 
     const QStringList names = files.fileNames();
     QCOMPARE(names.size(), count);
@@ -137,7 +145,7 @@ void FileListTest::selectedFileNameIsTheBareName()
     makeFile(m_temporary->filePath(u"b.zip"_s));
     QWidget window;
     FileList files(&window);
-    files.setFolder(m_temporary->path());
+    showRead(files, m_temporary->path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -160,14 +168,14 @@ void FileListTest::noFileIsSelectedInAnotherFolder()
     }
     QWidget window;
     FileList files(&window);
-    files.setFolder(first);
+    showRead(files, first);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     for (const QString& folder : {second, first}) {
         clickRow(&files, 1);
         QCOMPARE(files.selectedFileName(), u"b.zip"_s);
-        files.setFolder(folder);
+        showRead(files, folder);
         QCOMPARE(files.folder(), folder);
         QCOMPARE(files.selectedFileName(), QString());
         QVERIFY(!files.selectionModel()->hasSelection());
@@ -181,21 +189,21 @@ void FileListTest::theSameFolderAgainIsReadAgainAndKeepsTheSelection()
     makeFile(folder + u"/d.zip"_s);
     QWidget window;
     FileList files(&window);
-    files.setFolder(folder);
+    showRead(files, folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     clickRow(&files, 1);
     QCOMPARE(files.selectedFileName(), u"d.zip"_s);
 
     makeFile(folder + u"/a.zip"_s);
-    files.setFolder(folder);
+    showRead(files, folder);
 
     QCOMPARE(files.fileNames(), (QStringList{u"a.zip"_s, u"b.zip"_s, u"d.zip"_s}));
     QCOMPARE(files.selectedFileName(), u"d.zip"_s);
     QCOMPARE(files.currentIndex().row(), 2);
 
     QVERIFY(QFile::remove(folder + u"/d.zip"_s));
-    files.setFolder(folder);
+    showRead(files, folder);
 
     QCOMPARE(files.fileNames(), (QStringList{u"a.zip"_s, u"b.zip"_s}));
     QCOMPARE(files.selectedFileName(), QString());
@@ -208,7 +216,7 @@ void FileListTest::listsANameThatIsNotValidUtf8()
     makeFile(m_temporary->filePath(u"good.zip"_s));
     QWidget window;
     FileList files(&window);
-    QVERIFY(files.setFolder(m_temporary->path()));
+    QVERIFY(showRead(files, m_temporary->path()).succeeded());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -227,7 +235,7 @@ void FileListTest::showsControlCharactersOnOneLine()
     QWidget window;
     FileList files(&window);
     files.resize(300, 400);
-    QVERIFY(files.setFolder(m_temporary->path()));
+    QVERIFY(showRead(files, m_temporary->path()).succeeded());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -257,17 +265,14 @@ void FileListTest::unreadableFolderLeavesTheListEmpty()
     faulty.strike();
     QWidget window;
     FileList files(&window);
-    files.setFolder(m_temporary->path());
-    QSignalSpy failures(&files, &FileList::readFailed);
+    showRead(files, m_temporary->path());
 
-    QVERIFY(!files.setFolder(faulty.path()));
+    const FolderReading reading = showRead(files, faulty.path());
 
     QCOMPARE(files.folder(), faulty.path());
     QCOMPARE(files.fileNames(), QStringList());
     QCOMPARE(files.selectedFileName(), QString());
-    QCOMPARE(failures.size(), 1);
-    QCOMPARE(failures[0][0].toString(), faulty.path());
-    QCOMPARE(failures[0][1].toString(), QString::fromLocal8Bit(std::strerror(errorNumber)));
+    QCOMPARE(reading.failure, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 QTEST_MAIN(FileListTest)

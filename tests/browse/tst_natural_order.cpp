@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "browse/natural_key.h"
 #include "browse/natural_order.h"
 #include "names/name_codec.h"
 #include "tests/support/stray_byte.h"
@@ -16,11 +17,19 @@ namespace {
 
 using zendrix::testing::stray;
 
-std::vector<unsigned char> sortKey(const QString& name)
+// The order the sort must give: by the natural key, then by the names' own bytes.
+std::pair<std::vector<unsigned char>, QByteArray> sortKey(const QString& name)
 {
-    std::vector<unsigned char> key;
-    appendSortKey(key, encodeName(name));
-    return key;
+    return {naturalKey(name), encodeName(name)};
+}
+
+// Negative, zero or positive as `left` comes before, ties with or comes after `right` by their
+// natural keys alone.
+int naturalCompare(const QString& left, const QString& right)
+{
+    const std::vector<unsigned char> leftKey = naturalKey(left);
+    const std::vector<unsigned char> rightKey = naturalKey(right);
+    return leftKey < rightKey ? -1 : rightKey < leftKey ? 1 : 0;
 }
 
 // `names` in the order a folder's names get: packed as the folder reading packs them.
@@ -35,8 +44,15 @@ QStringList sortedNaturally(const QStringList& names)
         packed.push_back('\0');
     }
     QStringList sorted;
-    for (const std::uint32_t start : naturalOrder(packed, starts))
-        sorted.append(decodeName(packed.data() + start));
+    const auto nameAt = [&](std::uint32_t i) {
+        return QByteArrayView(packed.data() + starts[i], qstrlen(packed.data() + starts[i]));
+    };
+    std::vector<std::uint32_t> order(starts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = std::uint32_t(i);
+    naturalSort(order, nameAt);
+    for (const std::uint32_t place : order)
+        sorted.append(decodeName(nameAt(place)));
     return sorted;
 }
 
@@ -47,6 +63,8 @@ class NaturalOrderTest : public QObject
     Q_OBJECT
 
 private slots:
+    void keysAreAsDocumented_data();
+    void keysAreAsDocumented();
     void comparesPairs_data();
     void comparesPairs();
     void tiesStillGetAFixedOrder_data();
@@ -56,6 +74,40 @@ private slots:
     void sortsManyNames_data();
     void sortsManyNames();
 };
+
+void NaturalOrderTest::keysAreAsDocumented_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("key");
+
+    QTest::newRow("the worked example")
+        << u"Game10.zip"_s << QByteArray::fromHex("67616d65300231302e7a6970");
+    QTest::newRow("leading zeros left out") << u"a007"_s
+                                            << QByteArray::fromHex("6130"
+                                                                   "01"
+                                                                   "37");
+    QTest::newRow("zero alone") << u"000"_s << QByteArray::fromHex("3000");
+    QTest::newRow("a count of 300 digits")
+        << QString(300, u'1') << QByteArray::fromHex("30ff2d") + QByteArray(300, '1');
+    QTest::newRow("accent and case folded") << u"Élan"_s << QByteArray("elan");
+    QTest::newRow("sharp s") << u"ß2"_s << QByteArray::fromHex("7373300132");
+    QTest::newRow("stray byte") << u"a"_s + stray(0xE9) << QByteArray::fromHex("61fee9");
+    QTest::newRow("fullwidth digits are digits") << u"v１２"_s << QByteArray::fromHex("7630023132");
+}
+
+void NaturalOrderTest::keysAreAsDocumented()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, key);
+
+    const std::vector<unsigned char> made = naturalKey(name);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(made.data()), qsizetype(made.size())), key);
+    // A prefix of the key, as the sort groups names by.
+    std::vector<unsigned char> prefix;
+    NaturalKeyWriter().append(prefix, encodeName(name), 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(prefix.data()), qsizetype(prefix.size())),
+             key.first(std::min<qsizetype>(2, key.size())));
+}
 
 void NaturalOrderTest::comparesPairs_data()
 {
@@ -191,6 +243,8 @@ void NaturalOrderTest::sortsManyNames_data()
     QTest::newRow("sharing a long start") << u"shared prefix "_s;
     // These differ from their first bytes on, and many share their first eight key bytes.
     QTest::newRow("differing from the first byte") << QString();
+    // Enough for several threads, which split the groups of names further among themselves.
+    QTest::newRow("many, on several threads") << u"many"_s;
 }
 
 // Enough names, tying often, that the sort orders them by its passes over their key bytes rather
@@ -205,7 +259,10 @@ void NaturalOrderTest::sortsManyNames()
     std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);
     std::uniform_int_distribution<int> length(1, 24);
     QSet<QString> unique;
-    while (unique.size() < 5000) {
+    const qsizetype count = start == u"many"_s ? 30000 : 5000;
+    if (start == u"many"_s)
+        start = u"shared prefix "_s;
+    while (unique.size() < count) {
         QString name = start;
         for (int i = length(random); i > 0; --i)
             name += pieces[piece(random)];

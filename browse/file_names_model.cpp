@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "browse/file_names_model.h"
+
+#include "names/name_codec.h"
+
+namespace zendrix {
+
+void FileNamesModel::show(std::shared_ptr<const FolderContents> contents)
+{
+    beginResetModel();
+    m_contents = std::move(contents);
+    endResetModel();
+}
+
+void FileNamesModel::setMachineTitles(std::shared_ptr<const MachineTitles> titles)
+{
+    m_titles = std::move(titles);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1),
+                         {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+int FileNamesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(names().size());
+}
+
+QModelIndex FileNamesModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const bool exists = row >= 0 && row < names().size() && column == 0 && !parent.isValid();
+    return exists ? createIndex(row, 0) : QModelIndex();
+}
+
+QVariant FileNamesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= names().size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayName(names().nameAt(index.row()));
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+        if (!m_titles)
+            return {};
+        QByteArrayView machine = names().bytesAt(index.row());
+        const qsizetype dot = machine.lastIndexOf('.');
+        if (dot >= 0)
+            machine = machine.first(dot);
+        const QString title = m_titles->titleOf(machine);
+        return title.isEmpty() ? QVariant() : QVariant(title);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace zendrix

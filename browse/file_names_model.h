@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "browse/folder_reading.h"
+
+#include "names/machine_titles.h"
+
+#include <QAbstractListModel>
+
+#include <memory>
+
+namespace zendrix {
+
+// The rows of a file list, straight from a folder's packed names (folder_reading.h): one row a
+// file in natural order, shown in its display form (names/name_codec.h). A file whose name less
+// its extension (from its last dot) is a machine of the titles set has the machine's title as
+// its tooltip and accessible description. Hand-written
+// because a QStringListModel holds a QString for every name, read or not: about four times the
+// memory, and a million allocations to make and free on each open.
+class FileNamesModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const NameList& names() const { return m_contents->files; }
+
+    // Shows the files of a folder's contents, in a reset.
+    void show(std::shared_ptr<const FolderContents> contents);
+    // The machines whose titles the rows show; null for none.
+    void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // Views ask for the index of many rows; the base class's checks cost more than the rest.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
+    std::shared_ptr<const MachineTitles> m_titles;
+};
+
+} // namespace zendrix

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "browse/natural_key.h"
+
+#include "names/name_codec.h"
+
+#include <QChar>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+namespace zendrix {
+
+namespace {
+
+constexpr unsigned char numberMark = '0';
+constexpr unsigned char strayByteMark = 0xFE;
+
+constexpr bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+constexpr unsigned char lowerAscii(unsigned char c)
+{
+    return static_cast<unsigned char>(c + (unsigned(c - 'A') < 26 ? 'a' - 'A' : 0));
+}
+
+void appendUtf8(QByteArray& bytes, char32_t c)
+{
+    bytes += QString::fromUcs4(&c, 1).toUtf8();
+}
+
+// Letters that carry their difference in the letter itself rather than in an accent, so no
+// decomposition takes it off.
+const char* plainLetters(char32_t c)
+{
+    switch (c) {
+    case 0xDF:   // ß
+    case 0x1E9E: // ẞ
+        return "ss";
+    case 0xC6: // Æ
+    case 0xE6:
+        return "ae";
+    case 0x152: // Œ
+    case 0x153:
+        return "oe";
+    case 0xD8: // Ø
+    case 0xF8:
+        return "o";
+    case 0xD0: // Ð
+    case 0xF0:
+    case 0x110: // Đ
+    case 0x111:
+        return "d";
+    case 0xDE: // Þ
+    case 0xFE:
+        return "th";
+    case 0x141: // Ł
+    case 0x142:
+        return "l";
+    case 0x126: // Ħ
+    case 0x127:
+        return "h";
+    case 0x131: // dotless ı
+        return "i";
+    case 0x166: // Ŧ
+    case 0x167:
+        return "t";
+    default:
+        return nullptr;
+    }
+}
+
+// A character beyond ASCII folded: its compatibility decomposition without the accents, in lower
+// case, as UTF-8.
+QByteArray foldedCharacter(char32_t c)
+{
+    QByteArray folded;
+    if (const char* plain = plainLetters(c))
+        return plain;
+    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+    for (const char32_t part : decomposed.toUcs4()) {
+        if (QChar::isMark(part))
+            continue;
+        if (const char* plain = plainLetters(part))
+            folded += plain;
+        else
+            appendUtf8(folded, QChar::toCaseFolded(part));
+    }
+    return folded;
+}
+
+// The one number encoder: the mark, the count of digits, the digits. Writes at most three bytes
+// for each byte of text the number took, leading zeros included.
+unsigned char* writeNumber(unsigned char* out, const unsigned char* digits, std::size_t length)
+{
+    *out++ = numberMark;
+    std::size_t count = length;
+    for (; count >= 255; count -= 255)
+        *out++ = 255;
+    *out++ = static_cast<unsigned char>(count);
+    std::memcpy(out, digits, length);
+    return out + length;
+}
+
+// Writes the key of folded text from `out` on, stopping once `stop` is passed, and returns where
+// it ends; with `asciiOnly`, returns null at the first byte beyond ASCII instead. `out` has room
+// for three bytes a byte of text.
+template <bool asciiOnly>
+unsigned char* writeFoldedText(unsigned char* out, const unsigned char* at,
+                               const unsigned char* end, const unsigned char* stop)
+{
+    while (at < end && out < stop) {
+        const unsigned char c = *at;
+        if (!isDigit(c)) {
+            if (asciiOnly && c >= 0x80)
+                return nullptr;
+            *out++ = lowerAscii(c);
+            ++at;
+            continue;
+        }
+        while (at < end && *at == '0') // leading zeros do not count: "007" is 7
+            ++at;
+        const unsigned char* digits = at;
+        while (at < end && isDigit(*at))
+            ++at;
+        out = writeNumber(out, digits, std::size_t(at - digits));
+    }
+    return out;
+}
+
+} // namespace
+
+std::size_t NaturalKeyWriter::write(std::vector<unsigned char>& buffer, std::size_t used,
+                                    QByteArrayView name, std::size_t limit)
+{
+    const auto room = [&](qsizetype textLength) {
+        const std::size_t needed = used + 3 * std::size_t(textLength);
+        if (needed > buffer.size())
+            buffer.resize(std::max(buffer.size() * 2, needed + 256));
+        unsigned char* out = buffer.data() + used;
+        return std::pair(out, limit < needed - used ? out + limit : buffer.data() + needed);
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    auto [out, stop] = room(name.size());
+    // The common case: a name of ASCII characters is its own folded text.
+    unsigned char* end = writeFoldedText<true>(out, bytes, bytes + name.size(), stop);
+    if (!end) {
+        foldText(name);
+        std::tie(out, stop) = room(m_text.size());
+        const auto* text = reinterpret_cast<const unsigned char*>(m_text.constData());
+        end = writeFoldedText<false>(out, text, text + m_text.size(), stop);
+    }
+    return used + std::min(std::size_t(end - out), limit);
+}
+
+void NaturalKeyWriter::append(std::vector<unsigned char>& key, QByteArrayView name,
+                              std::size_t limit)
+{
+    key.resize(write(key, key.size(), name, limit));
+}
+
+void NaturalKeyWriter::foldText(QByteArrayView name)
+{
+    m_text.clear();
+    const QString text = decodeName(name);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.unicode() < 0x80) {
+            m_text += char(c.unicode());
+            continue;
+        }
+        char32_t codePoint = c.unicode();
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(c, text[at + 1]);
+            ++at;
+        } else if (c.isSurrogate()) {
+            // A stray byte (names/name_codec.h).
+            m_text += char(strayByteMark);
+            m_text += char(c.unicode() & 0xFF);
+            continue;
+        }
+        auto folded = m_folded.constFind(codePoint);
+        if (folded == m_folded.cend())
+            folded = m_folded.insert(codePoint, foldedCharacter(codePoint));
+        m_text += *folded;
+    }
+}
+
+std::vector<unsigned char> naturalKey(QStringView name)
+{
+    std::vector<unsigned char> key;
+    NaturalKeyWriter().append(key, encodeName(name));
+    return key;
+}
+
+} // namespace zendrix

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QListView>
+
+namespace zendrix {
+
+// A QListView for lists of a million rows of one height: it places each row by arithmetic
+// instead of laying out every row when the model resets, which QListView does even with
+// uniform item sizes, and keeps no per-row data. It looks and behaves as a QListView in list
+// mode with uniform item sizes, top to bottom, without wrapping, scrolled per item, the row size
+// being that of the last row: the same geometry, scroll bars, painting, keys, mouse and
+// accessibility (a QListView to screen readers, one item per row).
+class UniformListView : public QListView
+{
+public:
+    explicit UniformListView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+    void reset() override;
+
+protected:
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+
+private:
+    int rows() const;
+    QModelIndex indexOfRow(int row) const;
+    QSize rowSize() const;
+    // Runs a layout the model asked for, before the geometry is read.
+    void ensureLaidOut() const;
+    // The rows' extent: as wide as one row, as high as all of them.
+    QSize contentsExtent() const;
+    // The rows that a rectangle of the contents (not the viewport) meets.
+    std::pair<int, int> rowsMeeting(const QRect& contents) const;
+    QRect contentsRectOfRow(int row) const;
+
+    mutable QSize m_rowSize;
+    QPersistentModelIndex m_hover;
+};
+
+} // namespace zendrix

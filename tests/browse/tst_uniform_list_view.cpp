@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The uniform list view against QListView itself, side by side on the same rows: the same
+// geometry, scroll bars, picture, keys, mouse and accessibility.
+
+#include "browse/uniform_list_view.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using zendrix::UniformListView;
+
+namespace {
+
+// Names of many lengths and scripts; the last one long, as the row size is measured on it, or
+// short, so that longer ones are cut.
+QStringList names(int count, bool longLast)
+{
+    const QStringList shapes = {u"pacman.zip"_s,
+                                u"Élan vital (Rev 2).zip"_s,
+                                u"e\u0301lan.zip"_s,
+                                u"\u0644\u0639\u0628\u0629.zip"_s,
+                                u"a much longer name of a set of files.7z"_s,
+                                u"x"_s};
+    QStringList rows;
+    for (int row = 0; row < count; ++row)
+        rows.append(QString::number(row) + u' ' + shapes[row % shapes.size()]);
+    if (count > 0)
+        rows.last() =
+            longLast ? u"the very last and the longest name of all of them.zip"_s : u"z"_s;
+    return rows;
+}
+
+// A QListView and a UniformListView on one model, each in a window of its own of the same size.
+struct Pair
+{
+    Pair(int count, bool longLast, QSize size) : model(names(count, longLast))
+    {
+        reference.setUniformItemSizes(true);
+        for (QListView* view : views()) {
+            view->setModel(&model);
+            view->resize(size);
+            view->show();
+        }
+    }
+
+    QList<QListView*> views() { return {&reference, &uniform}; }
+
+    // Both shown, and each has had the focus once, which makes its first row current.
+    bool exposed();
+
+    QStringListModel model;
+    QListView reference;
+    UniformListView uniform;
+};
+
+// Everything a person or a screen reader could tell apart, as text.
+QStringList stateOf(QListView* view)
+{
+    QCoreApplication::processEvents();
+    QStringList state;
+    for (const QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+        state.append(u"bar %1: %2..%3 page %4 step %5 value %6 shown %7"_s.arg(bar->objectName())
+                         .arg(bar->minimum())
+                         .arg(bar->maximum())
+                         .arg(bar->pageStep())
+                         .arg(bar->singleStep())
+                         .arg(bar->value())
+                         .arg(bar->isVisible()));
+    }
+    state.append(
+        u"viewport %1x%2"_s.arg(view->viewport()->width()).arg(view->viewport()->height()));
+    state.append(u"current %1"_s.arg(view->currentIndex().row()));
+    QStringList selected;
+    for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+        selected.append(QString::number(index.row()));
+    state.append(u"selected "_s + selected.join(u','));
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        state.append(u"row %1 at %2,%3 %4x%5"_s.arg(row)
+                         .arg(rect.x())
+                         .arg(rect.y())
+                         .arg(rect.width())
+                         .arg(rect.height()));
+    }
+    const QRect area = view->viewport()->rect();
+    for (int y = -2; y < area.height() + 4; y += 3) {
+        for (int x : {-1, 0, 5, area.width() - 1, area.width() + 3})
+            state.append(u"at %1,%2: %3"_s.arg(x).arg(y).arg(view->indexAt({x, y}).row()));
+    }
+    return state;
+}
+
+// Gives the view the focus; only one window at a time has it.
+bool focus(QListView* view)
+{
+    view->activateWindow();
+    if (!QTest::qWaitForWindowActive(view))
+        return false;
+    view->setFocus();
+    return view->hasFocus();
+}
+
+// The view as drawn with the focus in it.
+QImage picture(QListView* view)
+{
+    return focus(view) ? view->grab().toImage() : QImage();
+}
+
+QStringList accessibleTree(QListView* view)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    if (!list)
+        return {u"no interface"_s};
+    QStringList tree = {u"role %1 children %2"_s.arg(int(list->role())).arg(list->childCount())};
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    for (int child = 0; child < list->childCount(); ++child) {
+        QAccessibleInterface* item = list->child(child);
+        const QRect rect = item->rect().translated(-origin);
+        tree.append(u"%1 role %2 name %3 at %4,%5 %6x%7 state %8"_s.arg(child)
+                        .arg(int(item->role()))
+                        .arg(item->text(QAccessible::Name))
+                        .arg(rect.x())
+                        .arg(rect.y())
+                        .arg(rect.width())
+                        .arg(rect.height())
+                        .arg(item->state().selected));
+    }
+    return tree;
+}
+
+bool Pair::exposed()
+{
+    return QTest::qWaitForWindowExposed(&reference) && QTest::qWaitForWindowExposed(&uniform) &&
+           focus(&reference) && focus(&uniform);
+}
+
+} // namespace
+
+class UniformListViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void looksAndReadsAsAListView_data();
+    void looksAndReadsAsAListView();
+    void keysMoveAsInAListView_data();
+    void keysMoveAsInAListView();
+    void scrollingAndMouseAsInAListView_data();
+    void scrollingAndMouseAsInAListView();
+
+private:
+    void addSizes();
+};
+
+void UniformListViewTest::initTestCase()
+{
+    QAccessible::setActive(true);
+}
+
+void UniformListViewTest::addSizes()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("longLast");
+    QTest::addColumn<QSize>("size");
+    // The file list's and the folder list's sizes in the window, and a tiny one.
+    for (const QSize size : {QSize(145, 290), QSize(137, 92), QSize(40, 30)}) {
+        for (const int count : {0, 1, 5, 40, 300}) {
+            for (const bool longLast : {true, false}) {
+                QTest::addRow("%d rows, %dx%d, %s last", count, size.width(), size.height(),
+                              longLast ? "long" : "short")
+                    << count << longLast << size;
+            }
+        }
+    }
+}
+
+void UniformListViewTest::looksAndReadsAsAListView_data()
+{
+    addSizes();
+}
+
+void UniformListViewTest::looksAndReadsAsAListView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, longLast);
+    QFETCH(QSize, size);
+    Pair pair(count, longLast, size);
+    QVERIFY(pair.exposed());
+
+    for (const int row : {-1, 0, count / 2, count - 1}) {
+        for (QListView* view : pair.views()) {
+            view->setFocus();
+            if (row >= 0)
+                view->setCurrentIndex(pair.model.index(row, 0));
+            if (row >= 0)
+                view->scrollTo(pair.model.index(row, 0), QAbstractItemView::PositionAtCenter);
+        }
+        QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+        QCOMPARE(accessibleTree(&pair.uniform), accessibleTree(&pair.reference));
+        QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+    }
+    // Other rows in a reset, as another folder is shown: measured anew, on the last row.
+    pair.model.setStringList(names(count / 2 + 3, !longLast));
+    for (QListView* view : pair.views())
+        view->scrollTo(pair.model.index(count / 4, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    QCOMPARE(accessibleTree(&pair.uniform), accessibleTree(&pair.reference));
+    QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+void UniformListViewTest::keysMoveAsInAListView_data()
+{
+    addSizes();
+}
+
+void UniformListViewTest::keysMoveAsInAListView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, longLast);
+    QFETCH(QSize, size);
+    Pair pair(count, longLast, size);
+    QVERIFY(pair.exposed());
+
+    const QList<Qt::Key> keys = {Qt::Key_Down,  Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up,
+                                 Qt::Key_End,   Qt::Key_PageUp,   Qt::Key_Left,     Qt::Key_Right,
+                                 Qt::Key_Home,  Qt::Key_PageDown, Qt::Key_Down,     Qt::Key_PageUp,
+                                 Qt::Key_PageUp};
+    for (const Qt::Key key : keys) {
+        for (QListView* view : pair.views()) {
+            QVERIFY(focus(view));
+            QTest::keyClick(view, key);
+        }
+        QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    }
+    // Typing a name's beginning finds it.
+    for (QListView* view : pair.views()) {
+        QVERIFY(focus(view));
+        QTest::keyClicks(view, u"2"_s);
+    }
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+void UniformListViewTest::scrollingAndMouseAsInAListView_data()
+{
+    addSizes();
+}
+
+void UniformListViewTest::scrollingAndMouseAsInAListView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, longLast);
+    QFETCH(QSize, size);
+    Pair pair(count, longLast, size);
+    QVERIFY(pair.exposed());
+
+    for (const auto hint :
+         {QAbstractItemView::EnsureVisible, QAbstractItemView::PositionAtTop,
+          QAbstractItemView::PositionAtBottom, QAbstractItemView::PositionAtCenter}) {
+        for (const int row : {count - 1, 0, count / 3, count / 2 + 1}) {
+            for (QListView* view : pair.views())
+                view->scrollTo(pair.model.index(row, 0), hint);
+            QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+        }
+    }
+    // The wheel, the bar's own arrows and a click on a row, a double click, a drag.
+    for (QListView* view : pair.views()) {
+        view->verticalScrollBar()->setValue(0);
+        QWheelEvent down(QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &down);
+    }
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    for (QListView* view : pair.views())
+        view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    for (const QPoint point : {QPoint(3, 3), QPoint(3, size.height() - 8), QPoint(30, 20)}) {
+        for (QListView* view : pair.views()) {
+            QVERIFY(focus(view));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+        }
+        QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    }
+    for (QListView* view : pair.views()) {
+        QVERIFY(focus(view));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseMove(view->viewport(), QPoint(4, size.height() - 2));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(4, size.height() - 2));
+    }
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+QTEST_MAIN(UniformListViewTest)
+#include "tst_uniform_list_view.moc"
