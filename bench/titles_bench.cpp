@@ -152,6 +152,10 @@ PickFigures measurePick(const QString& adapter, const QString& emulators, int ro
     auto* emulatorFiles = window.findChild<FileList*>(u"mameexec"_s);
     auto* roms = window.findChild<FileList*>(u"filebrowser"_s);
     emulatorFolder->setPath(emulators);
+    // Folders are read off the window's thread: wait for the emulators' folder, and for the ROM
+    // folder of the start, to be shown.
+    while (emulatorFolder->isReading() || !roms->fileNames().contains(u"pong.zip"_s))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const auto rowOf = [](FileList* list, const QString& name) {
         return list->model()->index(int(list->fileNames().indexOf(name)), 0);
     };

@@ -353,6 +353,14 @@ void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
     // The names are sorted in groups by their keys' first two bytes, on as many threads as the
     // machine has cores, up to eight; each group's sort needs memory for that group alone.
     const size_t count = members.size();
+    // A folder of a few thousand names is sorted whole: grouping them first costs two tables of
+    // 65,536 starts, more than the sort of so few names, and the window's start pays it.
+    constexpr size_t fewEnoughToSortWhole = 4096;
+    if (count <= fewEnoughToSortWhole) {
+        NaturalKeyWriter writer;
+        sortMembers(names, members, writer);
+        return;
+    }
     constexpr size_t fewEnoughForOneThread = 8192;
     const unsigned workers =
         count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
