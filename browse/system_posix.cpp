@@ -120,10 +120,17 @@ FolderReading readFolder(const QString& folder)
                 list->append(entry->d_name, std::strlen(entry->d_name));
         }
     }
-    // The two lists sorted side by side.
-    std::thread folders([&] { contents->folders.sortNaturally(); });
-    contents->files.sortNaturally();
-    folders.join();
+    // The two lists sorted side by side, but for a small folder, whose sort costs less than
+    // starting a thread.
+    constexpr qsizetype fewEnoughForOneThread = 4096;
+    if (contents->folders.size() + contents->files.size() <= fewEnoughForOneThread) {
+        contents->folders.sortNaturally();
+        contents->files.sortNaturally();
+    } else {
+        std::thread folders([&] { contents->folders.sortNaturally(); });
+        contents->files.sortNaturally();
+        folders.join();
+    }
     reading.contents = std::move(contents);
     return reading;
 }
