@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/adapter_main.h"
 
+#include "adapter/audit_request.h"
 #include "adapter/child_process.h"
 #include "adapter/emulator_command.h"
 #include "adapter/emulator_lookup.h"
@@ -68,6 +69,8 @@ struct Request
         Version,
         // Print the machines the emulator knows and their titles.
         Titles,
+        // Tell for each machine name on standard input whether its set will play.
+        Audit,
         // Print the command instead of starting it.
         Print,
         Run,
@@ -88,6 +91,8 @@ Request readArguments(std::span<char*> arguments)
         request.kind = Request::Kind::Version;
     else if (given.size() == 1 && given.front() == "--titles")
         request.kind = Request::Kind::Titles;
+    else if (given.size() == 1 && given.front() == handoff::auditOption)
+        request.kind = Request::Kind::Audit;
     else if (!given.empty() && given.front() == "--print") {
         request.kind = Request::Kind::Print;
         request.legacyArguments.erase(request.legacyArguments.begin());
@@ -121,38 +126,16 @@ RomPick romPickFromEnvironment()
     return pick;
 }
 
-// What the emulator's -showconfig told of it.
-struct ConfigProbe
-{
-    // Its settings, when it listed today's core options.
-    std::optional<EmulatorConfig> config;
-    // It refused -showconfig or listed no core option: an emulator of the legacy switches.
-    bool legacy = false;
-};
-
-// One probe: the settings list the options the build knows and the configured rompath. Every
-// present-day build lists its core options, the search path among them; an emulator of the
-// legacy switches refuses the switch or answers with something else.
+// One probe: the settings list the options the build knows and the configured rompath.
 ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& settings)
 {
     const std::vector<std::string> configCommand{emulator, "-showconfig"};
-    const std::optional<std::string> text =
-        captureStandardOutput(emulator, configCommand, settings.configTimeLimit);
-    if (!text) {
-        std::cerr << programName << ": could not read the settings of " << emulator
-                  << " from its -showconfig; switches that need an option are left out\n";
-        return {};
-    }
-    EmulatorConfig config = parseShowConfig(*text);
-    if (!config.romPath) {
-        std::cerr << programName << ": " << emulator
-                  << " lists no core options in its -showconfig; it is taken for an emulator of "
-                     "the legacy switches and given them unchanged\n";
-        return {std::nullopt, true};
-    }
-    config.romPath = expandSearchPath(
-        *config.romPath, [](const std::string& name) { return environmentValue(name.c_str()); });
-    return {std::move(config), false};
+    ConfigProbe probe = readConfigAnswer(
+        emulator, captureStandardOutput(emulator, configCommand, settings.configTimeLimit),
+        [](const std::string& name) { return environmentValue(name.c_str()); });
+    if (!probe.notice.empty())
+        std::cerr << programName << ": " << probe.notice << '\n';
+    return probe;
 }
 
 // The emulator's arguments and what the report needs to know of them.
@@ -261,6 +244,13 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     }
     if (request.kind == Request::Kind::Titles)
         return printMachineTitles(lookup.emulatorPath);
+    if (request.kind == Request::Kind::Audit) {
+        AuditSettings audit;
+        audit.emulator = lookup.emulatorPath;
+        audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
+        audit.configLimit = settings.configTimeLimit;
+        return runAudit(audit);
+    }
 
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
     if (start.machineRefused) {
