@@ -145,14 +145,16 @@ void VerifyReadingTest::judgesTheEmulatorsLines_data()
         << QStringList{u"2spicy      : mda-c0004a_revb_lindyellow_v2.4.20_mvl31a_boot_2.01 - NOT "
                        "FOUND (lindbios)"_s,
                        u"2spicy      : 317-0491-com.bin (8192 bytes) - NO GOOD DUMP KNOWN"_s,
-                       u"2spicy      : dvp-0027a - NOT FOUND"_s, u"romset 2spicy [lindbios] is bad"_s}
+                       u"2spicy      : dvp-0027a - NOT FOUND"_s,
+                       u"romset 2spicy [lindbios] is bad"_s}
         << u"2spicy"_s
         << u"Incomplete: 2 files the game needs are missing or wrong: "
            "mda-c0004a_revb_lindyellow_v2.4.20_mvl31a_boot_2.01.chd (missing from the folder "
            "lindbios) and dvp-0027a.chd (missing from the folder 2spicy)."_s;
     QTest::newRow("file names that hold \" - \"")
         << QStringList{u"cobrapb"_s}
-        << QStringList{u"cobrapb     : u18 - jcb 4 a0 - cpu.bin (32768 bytes) - INCORRECT LENGTH: 3 "
+        << QStringList{u"cobrapb     : u18 - jcb 4 a0 - cpu.bin (32768 bytes) - INCORRECT LENGTH: "
+                       u"3 "
                        "bytes"_s,
                        u"cobrapb     : u3 - scb 1 a0 - sonido.bin (32768 bytes) - NOT FOUND"_s,
                        u"romset cobrapb is bad"_s}
