@@ -3,6 +3,7 @@
 // zendrix-mame --audit as a process with Debian's emulator where it is installed.
 
 #include "adapter/audit_request.h"
+#include "stored_zip.h"
 #include "tests/support/deadline.h"
 
 #include <QByteArrayList>
@@ -405,50 +406,6 @@ const RealCase realCases[] = {
     {"\xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9", "Unknown: the emulator knows no such game."},
 };
 
-// A ZIP archive that holds one file, stored as it is; its CRC-32 is given, not computed here.
-QByteArray storedZip(const QByteArray& name, const QByteArray& content, quint32 crc)
-{
-    QByteArray zip;
-    const auto append = [&zip](quint32 value, int size) {
-        for (int byte = 0; byte < size; ++byte)
-            zip.append(char((value >> (8 * byte)) & 0xFF));
-    };
-    const auto size = quint32(content.size());
-    const auto entryFields = [&] {
-        append(10, 2); // version needed
-        append(0, 2);  // flags
-        append(0, 2);  // stored
-        append(0, 4);  // time and date
-        append(crc, 4);
-        append(size, 4);
-        append(size, 4);
-        append(quint32(name.size()), 2);
-        append(0, 2); // extra field
-    };
-    append(0x04034b50, 4);
-    entryFields();
-    zip += name + content;
-    const auto directoryStart = quint32(zip.size());
-    append(0x02014b50, 4);
-    append(20, 2); // made by
-    entryFields();
-    append(0, 2); // comment
-    append(0, 2); // disk
-    append(0, 2); // internal attributes
-    append(0, 4); // external attributes
-    append(0, 4); // the entry's offset
-    zip += name;
-    const quint32 directorySize = quint32(zip.size()) - directoryStart;
-    append(0x06054b50, 4);
-    append(0, 4); // this disk, the directory's disk
-    append(1, 2);
-    append(1, 2);
-    append(directorySize, 4);
-    append(directoryStart, 4);
-    append(0, 2); // comment
-    return zip;
-}
-
 // The ROM folder and the home of the real emulator's runs.
 struct RealSets
 {
@@ -468,9 +425,10 @@ bool makeRealSets(RealSets& sets)
     writeFile(sets.romFolder + u"/mspacman.7z"_s, "not an archive\n");
     // c_5et_g.bin of the right length, 4096 times "a", whose CRC-32 is 9c99dc73.
     writeFile(sets.romFolder + u"/dkong.zip"_s,
-              storedZip("c_5et_g.bin", QByteArray(4096, 'a'), 0x9c99dc73));
+              zendrix::testing::storedZip("c_5et_g.bin", QByteArray(4096, 'a'), 0x9c99dc73));
     // Its parent galaga nowhere; "abc", whose CRC-32 is 352441c2, is too short.
-    writeFile(sets.romFolder + u"/galagao.zip"_s, storedZip("gg1-1.3p", "abc", 0x352441c2));
+    writeFile(sets.romFolder + u"/galagao.zip"_s,
+              zendrix::testing::storedZip("gg1-1.3p", "abc", 0x352441c2));
     // In the emulator's own folder: a broken copy of a set the ROM folder reads well, and a
     // broken set that is there alone.
     writeFile(configured + u"/dkong.zip"_s, "not an archive\n");
