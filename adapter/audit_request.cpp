@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <climits>
+
 #include <poll.h>
 #include <sys/signalfd.h>
 
@@ -81,13 +83,44 @@ public:
     }
 
     bool stopped() const { return m_inputEnded || m_signal != 0 || m_outputGone; }
-    void outputGone() { m_outputGone = true; }
 
     int status() const
     {
         if (m_signal != 0)
             return killedStatusBase + m_signal;
         return m_outputGone ? EXIT_FAILURE : EXIT_SUCCESS;
+    }
+
+    // Writes `bytes` to the output, in pieces that a pipe takes whole once it says it takes
+    // more, so that a stop is seen while a reader is slow; false when the audit is stopped.
+    bool write(std::string_view bytes)
+    {
+        std::array<CallWatch, 2> watched = watches();
+        while (!bytes.empty() && !stopped()) {
+            std::array<pollfd, 3> waited{pollfd{m_settings.output, POLLOUT, 0},
+                                         pollfd{watched[0].descriptor, POLLIN, 0},
+                                         pollfd{watched[1].descriptor, POLLIN, 0}};
+            if (poll(waited.data(), waited.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_outputGone = true;
+                break;
+            }
+            for (std::size_t index = 0; index < watched.size(); ++index)
+                if (waited[index + 1].revents != 0)
+                    watched[index].readable();
+            if (waited[0].revents == 0 || stopped())
+                continue;
+            const ssize_t written = ::write(m_settings.output, bytes.data(),
+                                            std::min<std::size_t>(bytes.size(), PIPE_BUF));
+            if (written < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (written <= 0)
+                m_outputGone = true;
+            else
+                bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return !stopped();
     }
 
     // Waits for a batch, or a stop, while no call runs.
@@ -201,6 +234,9 @@ public:
             (end.kind == CallEnd::Kind::Exited || end.kind == CallEnd::Kind::Killed) && !tooLong;
         ConfigProbe probe = readConfigAnswer(
             m_settings.emulator, read ? std::optional(answer) : std::nullopt, environmentValue);
+        if (!read)
+            probe.notice = "could not read the settings of " + m_settings.emulator +
+                           " from its -showconfig; only the ROM folder is searched";
         if (probe.legacy) {
             std::cerr << programName << ": " << m_settings.emulator
                       << " lists no core options in its -showconfig: it cannot check ROM sets\n";
@@ -387,8 +423,7 @@ private:
                     character = ' ';
             lines += plan.names[index] + '\t' + verdict + '\n';
         }
-        if (!lines.empty() && !writeAll(m_settings.output, lines))
-            m_stops.outputGone();
+        m_stops.write(lines);
     }
 
     const AuditSettings& m_settings;

@@ -106,11 +106,12 @@ Started start(const std::string& program, std::span<const std::string> argv)
     return started;
 }
 
-// Hands on what can be read now; false once the stream has ended.
-bool receive(FileDescriptor& stream, CallStream kind, const CallReceiver& received)
+// Hands on one piece that can be read now, or, `untilEmpty`, all there is; false once the
+// stream has ended.
+bool receive(FileDescriptor& stream, CallStream kind, const CallReceiver& received, bool untilEmpty)
 {
     std::array<char, 65536> buffer{};
-    for (;;) {
+    do {
         const ssize_t count = read(stream.get(), buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
@@ -121,7 +122,8 @@ bool receive(FileDescriptor& stream, CallStream kind, const CallReceiver& receiv
             return false;
         }
         received(kind, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-    }
+    } while (untilEmpty);
+    return true;
 }
 
 } // namespace
@@ -137,6 +139,7 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
     CallEnd end;
     bool ended = false;
     Clock::time_point lastSign = Clock::now();
+    Clock::time_point lastLook = lastSign;
     std::optional<unsigned long long> ticks = processorTicks(call.pid);
     for (;;) {
         std::vector<pollfd> waited{{call.output.get(), POLLIN, 0},
@@ -151,11 +154,11 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
             break;
         }
         if (waited[0].revents != 0 && call.output.get() >= 0) {
-            receive(call.output, CallStream::Output, received);
+            receive(call.output, CallStream::Output, received, false);
             lastSign = Clock::now();
         }
         if (waited[1].revents != 0 && call.error.get() >= 0) {
-            receive(call.error, CallStream::Error, received);
+            receive(call.error, CallStream::Error, received, false);
             lastSign = Clock::now();
         }
         bool stopped = false;
@@ -174,10 +177,13 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
             end.code = info.si_status;
             break;
         }
-        const std::optional<unsigned long long> now = processorTicks(call.pid);
-        if (now != ticks) {
-            ticks = now;
-            lastSign = Clock::now();
+        if (Clock::now() - lastLook >= lookInterval) {
+            lastLook = Clock::now();
+            const std::optional<unsigned long long> now = processorTicks(call.pid);
+            if (now != ticks) {
+                ticks = now;
+                lastSign = lastLook;
+            }
         }
         if (Clock::now() - lastSign >= silenceLimit) {
             end.kind = CallEnd::Kind::Silent;
@@ -189,9 +195,9 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
     kill(-call.pid, SIGKILL);
     if (ended || end.kind == CallEnd::Kind::Silent) {
         if (call.output.get() >= 0)
-            receive(call.output, CallStream::Output, received);
+            receive(call.output, CallStream::Output, received, true);
         if (call.error.get() >= 0)
-            receive(call.error, CallStream::Error, received);
+            receive(call.error, CallStream::Error, received, true);
     }
     reap(call.pid);
     return end;

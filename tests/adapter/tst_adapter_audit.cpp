@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -145,9 +146,10 @@ public:
     ~AuditThread()
     {
         closeInput();
+        close(m_output[0]);
         if (m_status.valid())
             m_status.wait();
-        for (const int descriptor : {m_input[0], m_output[0], m_output[1]})
+        for (const int descriptor : {m_input[0], m_output[1]})
             close(descriptor);
     }
 
@@ -181,6 +183,13 @@ public:
         QByteArrayList lines = m_received.split('\n');
         lines.removeLast();
         return lines;
+    }
+
+    // How much it has written that nobody has read yet.
+    int unreadBytes() const
+    {
+        int count = 0;
+        return ioctl(m_output[0], FIONREAD, &count) == 0 ? count : 0;
     }
 
     // Its exit status once it has returned; nothing when it has not within the deadline.
@@ -219,6 +228,7 @@ private slots:
     void tellsWhatItCouldNotCheck();
     void waitsForAnEmulatorThatWorksInSilence();
     void endsWithItsInput();
+    void endsWithItsInputWhileNobodyReads();
     void endsOnASignal_data();
     void endsOnASignal();
     void judgesRealSetsOneByOne_data();
@@ -337,6 +347,23 @@ void AdapterAuditTest::endsWithItsInput()
     QCOMPARE(audit.status(), std::optional(0));
     QVERIFY(!groupRuns(group));
     QCOMPARE(audit.lines(0), QByteArrayList());
+}
+
+// Lines the reader does not take hold up no stop: here many more than a pipe holds.
+void AdapterAuditTest::endsWithItsInputWhileNobodyReads()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    AuditThread audit(
+        standInSettings(writeStandIn(folder.path(), "exit 9"), std::chrono::hours(1)));
+    QByteArray batch;
+    for (int name = 0; name < 20000; ++name)
+        batch += "set" + QByteArray::number(name) + '\n';
+    audit.send(batch + '\n');
+    // Writing, with the pipe full: all but the last piece is in.
+    QTRY_VERIFY_WITH_TIMEOUT(audit.unreadBytes() >= 65536 - 4096, deadlineMs);
+    audit.closeInput();
+    QCOMPARE(audit.status(), std::optional(0));
 }
 
 void AdapterAuditTest::endsOnASignal_data()
