@@ -14,15 +14,15 @@
 #include "adapter/verify_reading.h"
 #include "handoff/mame_handoff.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <climits>
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -73,13 +73,8 @@ public:
     // The descriptors to wait on, each saying whether the audit goes on.
     std::array<CallWatch, 2> watches()
     {
-        return {CallWatch{m_settings.input,
-                          [this] {
-                              return readInput();
-                          }},
-                CallWatch{m_signals.get(), [this] {
-                              return readSignal();
-                          }}};
+        return {CallWatch{m_settings.input, std::bind_front(&Stops::readInput, this)},
+                CallWatch{m_signals.get(), std::bind_front(&Stops::readSignal, this)}};
     }
 
     bool stopped() const { return m_inputEnded || m_signal != 0 || m_outputGone; }
@@ -256,12 +251,9 @@ public:
     void check(std::span<const std::string> batch)
     {
         const BatchPlan plan = planBatch(batch);
-        std::unordered_map<std::string, std::string> verdicts;
-        // Names that are none of a machine need no emulator: they are told at once.
-        for (std::size_t index = 0; index < plan.names.size(); ++index)
-            if (plan.machines[index].empty())
-                verdicts.emplace(std::string(),
-                                 verdictText(Verdict::Unknown, knowsNoGameSentence({})));
+        // Names that are none of a machine's never reach the emulator: they are told at once.
+        std::unordered_map<std::string, std::string> verdicts{
+            {std::string(), verdictText(Verdict::Unknown, knowsNoGameSentence({}))}};
         write(plan, verdicts, [](const std::string& machine) { return machine.empty(); });
 
         for (const std::span<const std::string> machines : callsWithin(plan.asked, namesRoom())) {

@@ -3,10 +3,12 @@
 
 #include "adapter/posix_parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <optional>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,33 +21,50 @@ namespace zendrix::adapter {
 
 namespace {
 
-// How often a silent call is looked at: whether it used processor time, whether it has ended
-// where the system gives no descriptor for that.
-constexpr std::chrono::milliseconds lookInterval{100};
-
-// The processor time the process has used, in clock ticks; nothing once it is gone.
-std::optional<unsigned long long> processorTicks(pid_t process)
+// How often a silent call is looked at, within the silence limit: whether it used processor
+// time, whether it has ended where the system gives no descriptor for that.
+std::chrono::milliseconds lookInterval(std::chrono::milliseconds silenceLimit)
 {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return std::nullopt;
-    // The name in parentheses may hold anything; the fields after it are numbers and a letter:
-    // state, then ten more, then the user and the system time.
-    std::size_t at = line.rfind(')');
-    if (at == std::string::npos)
-        return std::nullopt;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    char state = 0;
-    long long skipped[10] = {};
-    const int read = std::sscanf(
-        line.c_str() + at + 1, " %c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %llu %llu",
-        &state, &skipped[0], &skipped[1], &skipped[2], &skipped[3], &skipped[4], &skipped[5],
-        &skipped[6], &skipped[7], &skipped[8], &skipped[9], &user, &system);
-    if (read != 13)
-        return std::nullopt;
-    return user + system;
+    return std::clamp(silenceLimit / 5, std::chrono::milliseconds(10),
+                      std::chrono::milliseconds(5000));
+}
+
+// The processor time that the processes of `group` have used, in clock ticks: the emulator, or a
+// script that runs it, and whatever they started.
+unsigned long long groupTicks(pid_t group)
+{
+    unsigned long long ticks = 0;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // The name in parentheses may hold anything; after it come the state, the parent, the
+        // group, eight more fields, then the user and the system time.
+        const std::size_t at = line.rfind(')');
+        if (at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + 1));
+        std::string state;
+        long long parent = 0;
+        long long processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (!fields || processGroup != group)
+            continue;
+        std::string skipped;
+        for (int field = 0; field < 8; ++field)
+            fields >> skipped;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        if (fields >> user >> system)
+            ticks += user + system;
+    }
+    return ticks;
 }
 
 struct Started
@@ -138,9 +157,10 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
 
     CallEnd end;
     bool ended = false;
+    const std::chrono::milliseconds looks = lookInterval(silenceLimit);
     Clock::time_point lastSign = Clock::now();
     Clock::time_point lastLook = lastSign;
-    std::optional<unsigned long long> ticks = processorTicks(call.pid);
+    unsigned long long ticks = groupTicks(call.pid);
     for (;;) {
         std::vector<pollfd> waited{{call.output.get(), POLLIN, 0},
                                    {call.error.get(), POLLIN, 0},
@@ -148,7 +168,7 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
         for (const CallWatch& watch : watches)
             waited.push_back({watch.descriptor, POLLIN, 0});
         const int timeout =
-            std::min(millisecondsUntil(lastSign + silenceLimit), int(lookInterval.count()));
+            std::min(millisecondsUntil(lastSign + silenceLimit), int(looks.count()));
         if (poll(waited.data(), waited.size(), timeout) < 0 && errno != EINTR) {
             end = {CallEnd::Kind::Stopped, 0, std::strerror(errno)};
             break;
@@ -177,17 +197,19 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
             end.code = info.si_status;
             break;
         }
-        if (Clock::now() - lastLook >= lookInterval) {
+        // Silent only when its processor time, looked at now, is still what it was at the
+        // last sign of life.
+        const bool silentSoFar = Clock::now() - lastSign >= silenceLimit;
+        if (silentSoFar || Clock::now() - lastLook >= looks) {
             lastLook = Clock::now();
-            const std::optional<unsigned long long> now = processorTicks(call.pid);
+            const unsigned long long now = groupTicks(call.pid);
             if (now != ticks) {
                 ticks = now;
                 lastSign = lastLook;
+            } else if (silentSoFar) {
+                end.kind = CallEnd::Kind::Silent;
+                break;
             }
-        }
-        if (Clock::now() - lastSign >= silenceLimit) {
-            end.kind = CallEnd::Kind::Silent;
-            break;
         }
     }
     // The emulator is not reaped yet, so its id still names its group: nothing it started is

@@ -54,9 +54,9 @@ struct CallEnd
 // Runs `program` with `argv` (argv[0] included) and this process's environment, its standard
 // input /dev/null, in a new process group, with the default signal actions and no signal
 // blocked, as a program started from a shell gets them. What it writes to standard output and
-// error goes to `received`. A call that writes nothing and uses no processor time for
-// `silenceLimit`, as a program that waits for something that never comes (a folder on a mount
-// that hangs), is ended: a long call that works on does not count as silent. However it ends,
+// error goes to `received`. A call that writes nothing and whose group uses no processor time
+// for `silenceLimit`, as a program that waits for something that never comes (a folder on a
+// mount that hangs), is ended: a long call that works on does not count as silent. However it ends,
 // its whole group is killed, so that nothing it started outlives it, and it is reaped before
 // this returns. The caller's signals are its own business: block those it watches.
 CallEnd callEmulator(const std::string& program, std::span<const std::string> argv,

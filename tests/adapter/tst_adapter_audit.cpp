@@ -64,31 +64,23 @@ void writeFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// A stand-in emulator in `folder`. Asked for -showconfig it runs `config`. Otherwise it records
-// its process id and its arguments, one a line, in calls/N (the Nth call from 0) and its process
-// id in pid too, runs
-// `trouble` when one of its arguments is "trouble", and says of every other machine name that
-// it is "best available".
+// A stand-in emulator in `folder`, of shell builtins but where told otherwise. Asked for
+// -showconfig it runs `config`. Otherwise it adds to calls.log its process id, its arguments
+// and an empty line, one a line, writes its process id to pid, runs `trouble` when one of its
+// arguments is "trouble", and says of every other machine name that it is "best available".
 QString writeStandIn(const QString& folder, const QByteArray& trouble,
                      const QByteArray& config = "echo 'rompath /configured/roms'")
 {
     const QByteArray place = folder.toUtf8();
-    QDir().mkpath(folder + u"/calls"_s);
     const QString path = folder + u"/mame"_s;
     writeFile(path, "#!/bin/sh\n"
                     "if [ \"$1\" = -showconfig ]; then\n" +
                         config +
                         "\n    exit 0\n"
                         "fi\n"
-                        "count=$(/bin/ls '" +
-                        place +
-                        "/calls' | /usr/bin/wc -l)\n"
                         "{ echo $$; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; "
-                        "done; } > '" +
-                        place + "/call.part'\n/bin/mv '" + place + "/call.part' '" + place +
-                        "/calls/'$count\n"
-                        "echo $$ > '" +
-                        place + "/pid.part'; /bin/mv '" + place + "/pid.part' '" + place +
+                        "done; echo; } >> '" +
+                        place + "/calls.log'\necho $$ > '" + place +
                         "/pid'\n"
                         "for argument in \"$@\"; do\n"
                         "    [ \"$argument\" = trouble ] && { " +
@@ -104,28 +96,21 @@ QString writeStandIn(const QString& folder, const QByteArray& trouble,
     return path;
 }
 
-QStringList recordedLines(const QString& folder, int call)
+// The calls recorded, each its process id and its arguments after the program's path.
+QList<QStringList> recordedCalls(const QString& folder)
 {
-    QString recorded = QString::fromUtf8(readFile(folder + u"/calls/"_s + QString::number(call)));
-    recorded.chop(1);
-    return recorded.split(u'\n');
+    QList<QStringList> calls;
+    const QString log = QString::fromUtf8(readFile(folder + u"/calls.log"_s));
+    for (const QString& call : log.split(u"\n\n"_s, Qt::SkipEmptyParts))
+        calls.append(call.split(u'\n'));
+    return calls;
 }
 
-// The arguments of a call after the program's path.
-QStringList recordedCall(const QString& folder, int call)
+// The process group of the stand-in running now, which leads it, once it has written it.
+qint64 runningGroup(const QString& folder)
 {
-    return recordedLines(folder, call).mid(1);
-}
-
-// The process group of a call: the stand-in leads it.
-qint64 callGroup(const QString& folder, int call)
-{
-    return recordedLines(folder, call).value(0).toLongLong();
-}
-
-int recordedCalls(const QString& folder)
-{
-    return int(QDir(folder + u"/calls"_s).entryList(QDir::Files).size());
+    const QByteArray pid = readFile(folder + u"/pid"_s);
+    return pid.endsWith('\n') ? pid.trimmed().toLongLong() : 0;
 }
 
 // runAudit() on a thread of its own, its input and output pipes held here.
@@ -253,16 +238,18 @@ void AdapterAuditTest::checksEachBatchOnceItIsComplete()
     QCOMPARE(first, (QByteArrayList{"-x\tUnknown: the emulator knows no such game.",
                                     "ab c\tUnknown: the emulator knows no such game.",
                                     "pong\tReady", "PONG\tReady", "msh\tReady"}));
-    QCOMPARE(recordedCalls(folder.path()), 1);
     const QStringList head{u"-rompath"_s, u"/media/stick;/configured/roms"_s, u"-verifyroms"_s};
-    QCOMPARE(recordedCall(folder.path(), 0), head + (QStringList{u"pong"_s, u"msh"_s}));
+    QList<QStringList> calls = recordedCalls(folder.path());
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].mid(1), head + (QStringList{u"pong"_s, u"msh"_s}));
 
     audit.send("a\nb\nc\nd\ne\n\n");
     QCOMPARE(audit.lines(10).mid(5),
              (QByteArrayList{"a\tReady", "b\tReady", "c\tReady", "d\tReady", "e\tReady"}));
-    QCOMPARE(recordedCalls(folder.path()), 3);
-    QCOMPARE(recordedCall(folder.path(), 1), head + (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    QCOMPARE(recordedCall(folder.path(), 2), head + (QStringList{u"d"_s, u"e"_s}));
+    calls = recordedCalls(folder.path());
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls[1].mid(1), head + (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    QCOMPARE(calls[2].mid(1), head + (QStringList{u"d"_s, u"e"_s}));
     audit.closeInput();
     QCOMPARE(audit.status(), std::optional(0));
 }
@@ -301,15 +288,16 @@ void AdapterAuditTest::tellsWhatItCouldNotCheck()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString emulator = writeStandIn(folder.path(), trouble, config);
-    AuditThread audit(standInSettings(emulator, std::chrono::milliseconds(500)));
+    AuditThread audit(standInSettings(emulator, std::chrono::seconds(1)));
 
     audit.send("trouble\n\npong\n\n");
     const QByteArrayList lines = audit.lines(2);
     QCOMPARE(lines.value(0), "trouble\t" + verdict);
     QCOMPARE(lines.value(1), called ? QByteArray("pong\tReady") : "pong\t" + verdict);
-    QCOMPARE(recordedCalls(folder.path()), called ? 2 : 0);
+    const QList<QStringList> calls = recordedCalls(folder.path());
+    QCOMPARE(calls.size(), called ? 2 : 0);
     if (called) {
-        const qint64 group = callGroup(folder.path(), 0);
+        const qint64 group = calls[0].value(0).toLongLong();
         QVERIFY(group > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
     }
@@ -318,17 +306,17 @@ void AdapterAuditTest::tellsWhatItCouldNotCheck()
 }
 
 // A large batch may take the emulator longer than the limit while it writes nothing yet: it is
-// still working, which its processor time shows. This one works for 1.5 s of processor time,
-// three times the limit, before it answers.
+// still working, which its processor time shows, or that of what it started. This one has a
+// child work for 2 s of processor time, twice the limit, before it answers.
 void AdapterAuditTest::waitsForAnEmulatorThatWorksInSilence()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString emulator =
-        writeStandIn(folder.path(), "work() { while :; do read -r stat < /proc/$$/stat; "
-                                    "set -- $stat; [ $((${14} + ${15})) -ge 150 ] && return; "
-                                    "done; }; work");
-    AuditThread audit(standInSettings(emulator, std::chrono::milliseconds(500)));
+        writeStandIn(folder.path(), "/bin/sh -c 'while :; do read -r stat < /proc/$$/stat; "
+                                    "set -- $stat; [ $((${14} + ${15})) -ge 200 ] && exit; "
+                                    "done'");
+    AuditThread audit(standInSettings(emulator, std::chrono::seconds(1)));
     audit.send("trouble\n\n");
     QCOMPARE(audit.lines(1), QByteArrayList{"trouble\tReady"});
 }
@@ -341,8 +329,8 @@ void AdapterAuditTest::endsWithItsInput()
     const QString emulator = writeStandIn(folder.path(), "/bin/sleep 600 & /bin/sleep 600");
     AuditThread audit(standInSettings(emulator, std::chrono::hours(1)));
     audit.send("trouble\n\n");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(u"pid"_s)), deadlineMs);
-    const qint64 group = readFile(folder.filePath(u"pid"_s)).trimmed().toLongLong();
+    QTRY_VERIFY_WITH_TIMEOUT(runningGroup(folder.path()) > 0, deadlineMs);
+    const qint64 group = runningGroup(folder.path());
     audit.closeInput();
     QCOMPARE(audit.status(), std::optional(0));
     QVERIFY(!groupRuns(group));
@@ -388,8 +376,8 @@ void AdapterAuditTest::endsOnASignal()
     adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
     QVERIFY(adapter.waitForStarted(deadlineMs));
     adapter.write("trouble\n\n");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(u"pid"_s)), deadlineMs);
-    const qint64 group = readFile(folder.filePath(u"pid"_s)).trimmed().toLongLong();
+    QTRY_VERIFY_WITH_TIMEOUT(runningGroup(folder.path()) > 0, deadlineMs);
+    const qint64 group = runningGroup(folder.path());
 
     QCOMPARE(kill(pid_t(adapter.processId()), signal), 0);
     QVERIFY(adapter.waitForFinished(deadlineMs));
