@@ -40,8 +40,8 @@ struct CallEnd
         Exited,
         // A signal `code` killed it, not sent by the call.
         Killed,
-        // It neither wrote anything nor used processor time for the silence limit, and was
-        // ended.
+        // Neither it nor what it started wrote anything or used processor time for the silence
+        // limit, and it was ended.
         Silent,
         // A watch ended the call.
         Stopped,
