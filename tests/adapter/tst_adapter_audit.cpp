@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -209,6 +210,7 @@ class AdapterAuditTest : public QObject
 
 private slots:
     void checksEachBatchOnceItIsComplete();
+    void fillsTheCommandLine();
     void tellsWhatItCouldNotCheck_data();
     void tellsWhatItCouldNotCheck();
     void waitsForAnEmulatorThatWorksInSilence();
@@ -252,6 +254,30 @@ void AdapterAuditTest::checksEachBatchOnceItIsComplete()
     QCOMPARE(calls[2].mid(1), head + (QStringList{u"d"_s, u"e"_s}));
     audit.closeInput();
     QCOMPARE(audit.status(), std::optional(0));
+}
+
+// Without a room given, a batch larger than the system lets a command line be is cut into as few
+// calls as it needs, each of which the system starts.
+void AdapterAuditTest::fillsTheCommandLine()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    AuditThread audit(standInSettings(writeStandIn(folder.path(), "exit 9"),
+                                      std::chrono::milliseconds(deadlineMs)));
+    const long limit = sysconf(_SC_ARG_MAX);
+    // Each name takes 7 bytes, a zero and a pointer: a quarter more than the system's limit.
+    const int count = int(limit / (8 + long(sizeof(char*))) * 5 / 4);
+    QByteArray batch;
+    for (int name = 0; name < count; ++name)
+        batch += "n" + QByteArray::number(1000000 + name).mid(1) + '\n';
+    audit.send(batch + '\n');
+    const QByteArrayList lines = audit.lines(count);
+    QCOMPARE(lines.size(), count);
+    QCOMPARE(lines.count("n000000\tReady"), 1);
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const QByteArray& line) { return line.endsWith("\tReady"); }),
+             count);
+    QCOMPARE(recordedCalls(folder.path()).size(), 2);
 }
 
 void AdapterAuditTest::tellsWhatItCouldNotCheck_data()
