@@ -232,9 +232,10 @@ std::string incompleteFiles(const std::string& machine, const SetFindings& findi
         for (const SetFindings::File& file : *kept)
             if (named.size() < namedFilesLimit)
                 named.push_back(describedFile(file, machine, archiveName));
-    std::string text = missingOrWrongPhrase(findings.problemCount);
+    // A set the emulator calls bad for files of which it said nothing the audit counts.
     if (named.empty())
-        return text + '.';
+        return missingOrWrongPhrase() + '.';
+    std::string text = missingOrWrongPhrase(findings.problemCount);
     text += ": ";
     const std::size_t more = findings.problemCount - named.size();
     for (std::size_t index = 0; index < named.size(); ++index) {
