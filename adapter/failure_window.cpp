@@ -2,6 +2,7 @@
 #include "adapter/failure_window.h"
 
 #include "adapter/display_probe.h"
+#include "packaging/version.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -199,7 +200,7 @@ void showFailureWindow(const FailureReport& report,
     QApplication application(argc, argv.data());
     QApplication::setApplicationName(u"zendrix-mame"_s);
     // The window is part of Zendrix to the desktop, which finds its name and icon there.
-    QGuiApplication::setDesktopFileName(u"zendrix"_s);
+    QGuiApplication::setDesktopFileName(QStringView(zendrix::desktopFileName).toString());
     FailureWindow window(report);
     if (whenShown)
         QTimer::singleShot(0, &window, [&window, &whenShown] { whenShown(window); });
