@@ -3,12 +3,14 @@
 # Runs the real program as a native Wayland client under Weston's headless backend: its window
 # opens, its menu bar and client area look exactly as under a virtual X server (but for the
 # focused button, whose focus depends on the compositor), so their size is the same, and the
-# program ends at once on SIGTERM. Skipped (77) without weston or Qt's Wayland platform.
-# usage: wayland_e2e.sh ZENDRIX_BINARY GRAB_WINDOW_BINARY MATCH_PICTURE_BINARY
+# program ends at once on SIGTERM. Its window and zendrix-mame's failure window name the desktop
+# entry they belong to. Skipped (77) without weston or Qt's Wayland platform.
+# usage: wayland_e2e.sh ZENDRIX_BINARY GRAB_WINDOW_BINARY MATCH_PICTURE_BINARY ZENDRIX_MAME_BINARY
 set -euo pipefail
 zendrix=$(realpath "$1")
 grab=$(realpath "$2")
 match=$(realpath "$3")
+adapter=$(realpath "$4")
 source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -26,7 +28,7 @@ chmod 0700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 weston_pid=
 cleanup() {
-    kill $weston_pid ${ZENDRIX_XVFB_PID:-} ${zendrix_pid:-} 2>/dev/null || true
+    kill $weston_pid ${ZENDRIX_XVFB_PID:-} ${zendrix_pid:-} ${adapter_pid:-} 2>/dev/null || true
     rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
@@ -90,7 +92,34 @@ wait "$zendrix_pid" || status=$?
 [ "$status" -eq 143 ] || fail "Zendrix ended with status $status on SIGTERM, not by the signal"
 [ ! -s "$work/wayland.log" ] || fail "Zendrix wrote on Wayland: $(cat "$work/wayland.log")"
 kill -0 "$weston_pid" 2>/dev/null || fail "weston ended with Zendrix: $(cat "$work/weston.log")"
+
+# Each window tells the compositor the name of its desktop entry, the installed
+# org.zendrix.zendrix.desktop, whose name and icon the desktop shows for it: Zendrix's, and the
+# window of zendrix-mame when a stand-in emulator fails.
+app_id_sent() { grep -q 'set_app_id(' "$1"; }
+WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$zendrix" >"$work/zendrix-requests.log" 2>&1 &
+zendrix_pid=$!
+zendrix_wait_until 60 app_id_sent "$work/zendrix-requests.log" || fail "Zendrix named no desktop entry"
+app_id=$(grep -o 'set_app_id("[^"]*")' "$work/zendrix-requests.log")
+[ "$app_id" = 'set_app_id("org.zendrix.zendrix")' ] || fail "Zendrix's window: $app_id"
+kill "$zendrix_pid"
+zendrix_wait_exit "$zendrix_pid" 30 || fail "Zendrix did not end"
+mkdir "$work/emulator"
+printf '#!/bin/sh\necho "Fatal error: no game here" >&2\nexit 3\n' >"$work/emulator/mame"
+chmod +x "$work/emulator/mame"
+WAYLAND_DEBUG=client PATH="$work/emulator:/usr/bin:/bin" "$adapter" galaga -notweak \
+    >"$work/adapter-requests.log" 2>&1 &
+adapter_pid=$!
+zendrix_wait_until 60 app_id_sent "$work/adapter-requests.log" ||
+    fail "zendrix-mame's window named no desktop entry: $(tail -n 5 "$work/adapter-requests.log")"
+app_id=$(grep -o 'set_app_id("[^"]*")' "$work/adapter-requests.log")
+[ "$app_id" = 'set_app_id("org.zendrix.zendrix")' ] || fail "zendrix-mame's window: $app_id"
+kill "$adapter_pid"
+zendrix_wait_exit "$adapter_pid" 30 || fail "zendrix-mame did not end"
+adapter_pid=
+
 kill "$weston_pid"
 zendrix_wait_exit "$weston_pid" 30 || fail "weston did not end"
 weston_pid=
-echo "wayland_e2e: the window $(cat "$work/match.log"), 574 x $HEIGHT as under X; ended on SIGTERM"
+echo "wayland_e2e: the window $(cat "$work/match.log"), 574 x $HEIGHT as under X; ended on SIGTERM;" \
+    "both programs' windows name org.zendrix.zendrix"
