@@ -28,7 +28,7 @@ chmod 0700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 weston_pid=
 cleanup() {
-    kill $weston_pid ${ZENDRIX_XVFB_PID:-} ${zendrix_pid:-} ${adapter_pid:-} 2>/dev/null || true
+    kill $weston_pid ${ZENDRIX_XVFB_PID:-} ${zendrix_pid:-} 2>/dev/null || true
     rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
@@ -96,27 +96,25 @@ kill -0 "$weston_pid" 2>/dev/null || fail "weston ended with Zendrix: $(cat "$wo
 # Each window tells the compositor the name of its desktop entry, the installed
 # org.zendrix.zendrix.desktop, whose name and icon the desktop shows for it: Zendrix's, and the
 # window of zendrix-mame when a stand-in emulator fails.
-app_id_sent() { grep -q 'set_app_id(' "$1"; }
-WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$zendrix" >"$work/zendrix-requests.log" 2>&1 &
-zendrix_pid=$!
-zendrix_wait_until 60 app_id_sent "$work/zendrix-requests.log" || fail "Zendrix named no desktop entry"
-app_id=$(grep -o 'set_app_id("[^"]*")' "$work/zendrix-requests.log")
-[ "$app_id" = 'set_app_id("org.zendrix.zendrix")' ] || fail "Zendrix's window: $app_id"
-kill "$zendrix_pid"
-zendrix_wait_exit "$zendrix_pid" 30 || fail "Zendrix did not end"
 mkdir "$work/emulator"
 printf '#!/bin/sh\necho "Fatal error: no game here" >&2\nexit 3\n' >"$work/emulator/mame"
 chmod +x "$work/emulator/mame"
-WAYLAND_DEBUG=client PATH="$work/emulator:/usr/bin:/bin" "$adapter" galaga -notweak \
-    >"$work/adapter-requests.log" 2>&1 &
-adapter_pid=$!
-zendrix_wait_until 60 app_id_sent "$work/adapter-requests.log" ||
-    fail "zendrix-mame's window named no desktop entry: $(tail -n 5 "$work/adapter-requests.log")"
-app_id=$(grep -o 'set_app_id("[^"]*")' "$work/adapter-requests.log")
-[ "$app_id" = 'set_app_id("org.zendrix.zendrix")' ] || fail "zendrix-mame's window: $app_id"
-kill "$adapter_pid"
-zendrix_wait_exit "$adapter_pid" 30 || fail "zendrix-mame did not end"
-adapter_pid=
+app_id_sent() { grep -q 'set_app_id(' "$1"; }
+# check_app_id NAME COMMAND...: runs COMMAND, logging the requests its windows make, until one
+# gives its app id, which must be org.zendrix.zendrix; then ends it.
+check_app_id() {
+    local name=$1 log="$work/$1-requests.log" app_id
+    shift
+    WAYLAND_DEBUG=client "$@" >"$log" 2>&1 &
+    zendrix_pid=$! # ended by cleanup too
+    zendrix_wait_until 60 app_id_sent "$log" || fail "$name named no desktop entry: $(tail -n 5 "$log")"
+    app_id=$(grep -o 'set_app_id("[^"]*")' "$log")
+    [ "$app_id" = 'set_app_id("org.zendrix.zendrix")' ] || fail "$name's window: $app_id"
+    kill "$zendrix_pid"
+    zendrix_wait_exit "$zendrix_pid" 30 || fail "$name did not end"
+}
+check_app_id zendrix env QT_QPA_PLATFORM=wayland "$zendrix"
+check_app_id zendrix-mame env PATH="$work/emulator:/usr/bin:/bin" "$adapter" galaga -notweak
 
 kill "$weston_pid"
 zendrix_wait_exit "$weston_pid" 30 || fail "weston did not end"
