@@ -2,11 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build folder, checks its control fields, runs lintian on it,
 # unpacks it into a temporary root and checks its files against the install layout, then runs
-# the unpacked zendrix-mame. Exits 77 (skipped) where the Debian tools are missing.
-# usage: package_test.sh BUILD_FOLDER SHOWCONFIG_FIXTURE
+# the unpacked zendrix-mame. A hardened build's package must be hardened as Debian's packages
+# are; an unhardened build (Debug) skips those checks. Exits 77 (skipped) where the Debian tools
+# are missing.
+# usage: package_test.sh BUILD_FOLDER SHOWCONFIG_FIXTURE hardened|unhardened
 set -euo pipefail
 build=$1
 config_fixture=$2
+hardened=$([ "$3" = hardened ] && echo yes || echo no)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for tool in dpkg-deb dpkg-shlibdeps readelf; do
@@ -39,10 +42,12 @@ description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 3 ] || fail "no long description: $description"
 
 if command -v lintian >/dev/null; then
-    # No error, no warning, no hardening tag even among the informational ones, and no override
-    # that has outlived what it was written for.
+    # No error, no warning and, from a hardened build, no hardening tag even among the
+    # informational ones and no override that has outlived what it was written for.
     lintian --display-info "$package" >"$work/lintian.txt" 2>/dev/null || true
-    issues=$(grep -E '^[EW]: |^I: [^ ]+ (hardening-|unused-override)' "$work/lintian.txt" || true)
+    unwanted='^[EW]: '
+    [ "$hardened" = no ] || unwanted+='|^I: [^ ]+ (hardening-|unused-override)'
+    issues=$(grep -E "$unwanted" "$work/lintian.txt" || true)
     [ -z "$issues" ] || fail "lintian: $issues"
 else
     echo "lintian not installed: the package is not linted"
@@ -83,8 +88,10 @@ exec_line=$(grep '^Exec=' "$root/usr/share/applications/org.zendrix.zendrix.desk
 for program in zendrix zendrix-mame; do
     binary="$root/usr/games/$program"
     [ -x "$binary" ] || fail "$program is not executable"
-    readelf --dyn-syms -W "$binary" | grep -w '__stack_chk_fail' >/dev/null ||
-        fail "$program has no stack protector"
+    if [ "$hardened" = yes ]; then
+        readelf --dyn-syms -W "$binary" | grep -w '__stack_chk_fail' >/dev/null ||
+            fail "$program has no stack protector"
+    fi
     ! readelf -d "$binary" | grep -E 'RUNPATH|RPATH' || fail "$program has a run path"
     ! readelf -S "$binary" | grep -E '\.debug_|\.symtab' || fail "$program is not stripped"
     ! ldd "$binary" | grep 'not found' || fail "$program lacks a library"
@@ -115,4 +122,5 @@ none
 -samplerate
 22050"
 [ "$output" = "$expected" ] || fail "zendrix-mame --print printed: $output"
-echo "package_test: $(basename "$package") holds the install layout and passes lintian"
+echo "package_test: $(basename "$package") holds the install layout and passes lintian" \
+    "(hardened: $hardened)"
