@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "legacy_command_lines.h"
 #include "tests/support/deadline.h"
+#include "tests/support/folder_snapshot.h"
+#include "tests/support/options_in_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,6 +266,8 @@ private slots:
     void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
     void neverGivesTheEmulatorANameThatReadsAsAnOption();
     void neverRunsTheRealEmulatorsCommands();
+    void nothingInANameReachesTheRealEmulator_data();
+    void nothingInANameReachesTheRealEmulator();
     void readsTheSettingsOnceTheProbeHasEnded();
     void keepsTheLastLinesOfStandardError();
     void endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn();
@@ -315,8 +319,8 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild_data()
     QTest::newRow("no ROM name") << words(initialStateSwitches())
                                  << words(u"-effect none -keepaspect -nowaitvsync"_s);
     QTest::newRow("no arguments") << QStringList{} << QStringList{};
-    QTest::newRow("unknown arguments") << words(u"pacman -cheat -rompath /roms -nostereo"_s)
-                                       << words(u"pacman -cheat -rompath /roms"_s);
+    QTest::newRow("a ROM name with spaces")
+        << QStringList{u"pac man -listxml"_s, u"-notweak"_s} << QStringList{u"pac man -listxml"_s};
 }
 
 // The emulator runs as the adapter's child, on the translated arguments; a game that ends well
@@ -1386,6 +1390,58 @@ void AdapterProcessTest::neverRunsTheRealEmulatorsCommands()
              QStringList{});
     QCOMPARE(QDir(home.filePath(u".mame"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{u"mame.ini"_s});
+}
+
+void AdapterProcessTest::nothingInANameReachesTheRealEmulator_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("summary");
+    for (const OptionInName& option : optionsInNames) {
+        for (const char* position : positionsInName) {
+            const QString name = nameWith(option.words, position);
+            // First, the name's first word reads as an option itself; else its words are no
+            // switches of Zendrix's.
+            const QString summary =
+                qstrcmp(position, "first") == 0
+                    ? u"The emulator knows no game called "_s + name.section(u' ', 0, 0) + u'.'
+                    : u'"' + name + u"\" cannot be a game's name."_s;
+            QTest::addRow("%s, %s", option.option, position) << name << summary;
+        }
+    }
+}
+
+// A caller that splits a ROM file's name at its spaces, as a front-end once did, hands the
+// adapter its words as arguments: nothing of them reaches Debian's emulator, whose files,
+// current folder and home stay as they were, and the window says why.
+void AdapterProcessTest::nothingInANameReachesTheRealEmulator()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(QString, name);
+    QFETCH(QString, summary);
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    QVERIFY(root.isValid() && outside.isValid());
+    const std::optional<HomeAndFolder> folders = homeAndFolder(root);
+    QVERIFY(folders);
+    QVERIFY(QFile(folders->roms + u'/' + name + u".zip"_s).open(QIODevice::WriteOnly));
+    QProcessEnvironment environment =
+        environmentWithPath(u"/usr/local/bin:/usr/bin:/bin:/usr/games"_s);
+    environment.insert(u"HOME"_s, folders->home);
+    environment.insert(u"ZENDRIX_ROM_FOLDER"_s, folders->roms);
+    environment.insert(u"ZENDRIX_ROM_FILE"_s, name + u".zip"_s);
+    const QString windowText = outside.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+    const QMap<QString, QByteArray> before = folderSnapshot(root.path());
+
+    const Run run = runProgram(adapterWithTestHooks(), words(name + u' ' + initialStateSwitches()),
+                               environment, folders->current);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QCOMPARE(folderSnapshot(root.path()), before);
+    const std::optional<QString> shown = windowTextIn(windowText);
+    QVERIFY2(shown, run.standardError.constData());
+    QVERIFY2(shown->contains(summary), qPrintable(*shown));
 }
 
 QTEST_GUILESS_MAIN(AdapterProcessTest)
