@@ -284,6 +284,7 @@ private slots:
     void printsUsageAndVersion_data();
     void printsUsageAndVersion();
     void namesTheBuildsFallback();
+    void helpTellsWhatANameMayHold();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
     void tellsWhyTheRealEmulatorFailed_data();
@@ -1282,6 +1283,24 @@ void AdapterProcessTest::namesTheBuildsFallback()
     const QString page = QString::fromUtf8(manPage.readAll());
     QVERIFY2(page.contains(u".BR "_s + fallback + u" ."_s), qPrintable(page));
     QVERIFY(!page.contains(u"/usr/games/mame"_s));
+}
+
+// --help says that the ROM name is one argument, and which switches alone may follow it.
+void AdapterProcessTest::helpTellsWhatANameMayHold()
+{
+    const Run run = runProgram(installedAdapter(), {u"--help"_s}, environmentWithPath({}));
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+    const QString usage = QString::fromUtf8(run.standardOutput).simplified();
+    for (const QString& part :
+         {u"ROMNAME is one argument, spaces and all. A ROMNAME that begins with \"-\" is no "
+          "game's name"_s,
+          u"anything else starts nothing and ends with status 5"_s,
+          u"-soundcard 0|1|3|4|5|6|7 -320x200 -320x240 -400x300 -640x400 -640x480 -800x600 "
+          "-1024x768 -monitor standard|pal|ntsc|arcade -sr 8000|11025|22050|44100 -ror -rol "
+          "-flipx -flipy -depth 8|16 -tweak -notweak -stretch -nostretch -scanlines "
+          "-noscanlines -vsync -novsync -triplebuffer -notriplebuffer -Stereo -nostereo "
+          "-ym3812opl -noym3812opl"_s})
+        QVERIFY2(usage.contains(part), qPrintable(part + u"\n--- not in ---\n"_s + usage));
 }
 
 namespace {
