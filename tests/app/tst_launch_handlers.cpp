@@ -6,6 +6,7 @@
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
@@ -79,8 +80,14 @@ private:
     }
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
-    void selectFile(const QString& list, const QString& name);
-    void openFolder(const QString& list, const QString& folder);
+    void selectFile(const QString& list, const QString& name)
+    {
+        zendrix::testing::clickFile(find<zendrix::FileList>(list), name);
+    }
+    void openFolder(const QString& list, const QString& folder)
+    {
+        zendrix::testing::openFolder(find<zendrix::DirectoryList>(list), folder);
+    }
 
     QWidget m_standIns; // what find() hands back for a control that is missing
     QTemporaryDir m_folder;
@@ -117,27 +124,6 @@ void LaunchHandlersTest::init()
 void LaunchHandlersTest::cleanup()
 {
     m_window.reset();
-}
-
-void LaunchHandlersTest::selectFile(const QString& list, const QString& name)
-{
-    auto* files = find<zendrix::FileList>(list);
-    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
-                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    files->scrollTo(found.front());
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(found.front()).center());
-    QCOMPARE(files->selectedFileName(), name);
-}
-
-// Opens `folder` in a directory list as a double-click on its row would.
-void LaunchHandlersTest::openFolder(const QString& list, const QString& folder)
-{
-    auto* folders = find<zendrix::DirectoryList>(list);
-    folders->setPath(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, zendrix::testing::deadlineMs);
-    QVERIFY(!folders->isReading());
 }
 
 void LaunchHandlersTest::perform(const QString& step)

@@ -10,6 +10,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/folder_snapshot.h"
+#include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/options_in_names.h"
 
@@ -47,8 +48,14 @@ private:
     {
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
-    void openFolder(const QString& list, const QString& folder);
-    void selectFile(const QString& list, const QString& name);
+    void selectFile(const QString& list, const QString& name)
+    {
+        zendrix::testing::clickFile(find<zendrix::FileList>(list), name);
+    }
+    void openFolder(const QString& list, const QString& folder)
+    {
+        zendrix::testing::openFolder(find<zendrix::DirectoryList>(list), folder);
+    }
 
     QWidget m_standIns;
     QTemporaryDir m_root;
@@ -106,26 +113,6 @@ void NamesAreDataTest::cleanupTestCase()
     qputenv("HOME", m_previousHome);
     qunsetenv("DISPLAY");
     qunsetenv("ZENDRIX_MAME_TEST_WINDOW_TEXT");
-}
-
-void NamesAreDataTest::openFolder(const QString& list, const QString& folder)
-{
-    auto* folders = find<zendrix::DirectoryList>(list);
-    folders->setPath(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, deadlineMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!folders->isReading(), deadlineMs);
-}
-
-void NamesAreDataTest::selectFile(const QString& list, const QString& name)
-{
-    auto* files = find<zendrix::FileList>(list);
-    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
-                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    files->scrollTo(found.front());
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(found.front()).center());
-    QCOMPARE(files->selectedFileName(), name);
 }
 
 void NamesAreDataTest::nothingInANameReachesTheRealEmulator_data()
