@@ -1718,6 +1718,9 @@ void AdapterProcessTest::showsTheWindowOnARunningCompositor()
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
     environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-running"_s);
     environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
+    // The window draws in shared memory; Qt's OpenGL buffers, which it does not need, load a Mesa
+    // driver whose leak the sanitizer run cannot name once the driver is unloaded.
+    environment.insert(u"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"_s, u"none"_s);
 
     const Run run = runProgram(adapterWithTestHooks(), words(u"galagx "_s + initialStateSwitches()),
                                environment);
