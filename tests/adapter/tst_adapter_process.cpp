@@ -1724,10 +1724,10 @@ void AdapterProcessTest::showsTheWindowOnARunningCompositor()
 
     const Run run = runProgram(adapterWithTestHooks(), words(u"galagx "_s + initialStateSwitches()),
                                environment);
-    QVERIFY2(run.finished, run.standardError.constData());
+    QVERIFY2(run.finished, run.standardError.right(2000).constData());
     QCOMPARE(run.exitCode, 5);
     const std::optional<QString> shown = windowTextIn(windowText);
-    QVERIFY2(shown, run.standardError.constData());
+    QVERIFY2(shown, run.standardError.right(2000).constData());
     QVERIFY2(shown->startsWith(u"galagx did not start\n"_s), qPrintable(*shown));
 }
 

@@ -155,7 +155,8 @@ void NamesAreDataTest::nothingInANameReachesTheRealEmulator()
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(m_starts.size(), 1);
         QCOMPARE(m_starts[0].arguments.constFirst(), name);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(windowText), deadlineMs);
+        // The adapter writes what its window says, then ends.
+        QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::childProcesses(), QStringList(), deadlineMs);
         QFile shown(windowText);
         QVERIFY(shown.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(shown.readAll());
