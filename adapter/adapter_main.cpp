@@ -265,8 +265,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     if (request.kind == Request::Kind::Version)
         return print(std::string(programName) + ' ' + settings.version + '\n');
 
-    // Arguments that no emulator may be given start nothing, whichever emulator there is.
-    if (request.kind != Request::Kind::Titles) {
+    // A game's arguments that no emulator may be given start nothing, whichever emulator there
+    // is.
+    if (request.kind == Request::Kind::Run || request.kind == Request::Kind::Print) {
         if (const std::optional<ArgumentRefusal> refused =
                 refuseArguments(request.legacyArguments, romPickFromEnvironment())) {
             EmulatorOutcome unknown;
