@@ -359,7 +359,8 @@ void AdapterAuditTest::endsWithItsInput()
     const qint64 group = runningGroup(folder.path());
     audit.closeInput();
     QCOMPARE(audit.status(), std::optional(0));
-    QVERIFY(!groupRuns(group));
+    // Killed with its group; a member other than the one reaped ends once it is scheduled.
+    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
     QCOMPARE(audit.lines(0), QByteArrayList());
 }
 
@@ -409,7 +410,8 @@ void AdapterAuditTest::endsOnASignal()
     QVERIFY(adapter.waitForFinished(deadlineMs));
     QCOMPARE(adapter.exitStatus(), QProcess::NormalExit);
     QCOMPARE(adapter.exitCode(), 128 + signal);
-    QVERIFY(!groupRuns(group));
+    // Killed with its group; a member other than the one reaped ends once it is scheduled.
+    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
     QCOMPARE(adapter.readAllStandardOutput(), QByteArray());
 }
 
