@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -139,10 +140,17 @@ public:
             close(descriptor);
     }
 
+    // The audit's emulators are this process's children, so a write can be cut short by their
+    // ends' signals: it goes on until every byte is in.
     void send(const QByteArray& bytes)
     {
-        if (write(m_input[1], bytes.data(), std::size_t(bytes.size())) != bytes.size())
-            qFatal("cannot write to the audit");
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t count =
+                write(m_input[1], bytes.data() + written, std::size_t(bytes.size() - written));
+            if (count < 0 && errno != EINTR)
+                qFatal("cannot write to the audit");
+            written += std::max<ssize_t>(count, 0);
+        }
     }
 
     void closeInput()
