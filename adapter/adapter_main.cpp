@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/adapter_main.h"
 
+#include "adapter/audit_request.h"
 #include "adapter/child_process.h"
 #include "adapter/emulator_command.h"
 #include "adapter/emulator_lookup.h"
@@ -60,6 +61,7 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
     return "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
            "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
            "       zendrix-mame --titles\n"
+           "       zendrix-mame --audit\n"
            "       zendrix-mame --help | --version\n"
            "\n"
            "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
@@ -76,6 +78,11 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "  --print    print the emulator's path and its arguments, one a line, instead\n"
            "  --titles   print the machines the emulator knows, one a line: the short name,\n"
            "             a tab and the title (from the emulator's -listfull)\n"
+           "  --audit    read machine names on standard input, one a line, an empty line\n"
+           "             ending each batch, and print for each the name, a tab and whether\n"
+           "             its ROM set will play (from the emulator's -verifyroms): Ready,\n"
+           "             Incomplete, Unreadable, Unknown or Not checked; the end of the\n"
+           "             input stops it\n"
            "  --help     print this text\n"
            "  --version  print the version\n"
            "\n"
@@ -84,7 +91,8 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "                      " +
            fallbackEmulator.string() +
            ")\n"
-           "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath\n"
+           "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath,\n"
+           "                      for a game and for --audit\n"
            "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
            "\n"
            "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
@@ -109,6 +117,8 @@ struct Request
         Version,
         // Print the machines the emulator knows and their titles.
         Titles,
+        // Tell for each machine name on standard input whether its set will play.
+        Audit,
         // Print the command instead of starting it.
         Print,
         Run,
@@ -129,6 +139,8 @@ Request readArguments(std::span<char*> arguments)
         request.kind = Request::Kind::Version;
     else if (given.size() == 1 && given.front() == "--titles")
         request.kind = Request::Kind::Titles;
+    else if (given.size() == 1 && given.front() == handoff::auditOption)
+        request.kind = Request::Kind::Audit;
     else if (!given.empty() && given.front() == "--print") {
         request.kind = Request::Kind::Print;
         request.legacyArguments.erase(request.legacyArguments.begin());
@@ -162,38 +174,16 @@ RomPick romPickFromEnvironment()
     return pick;
 }
 
-// What the emulator's -showconfig told of it.
-struct ConfigProbe
-{
-    // Its settings, when it listed today's core options.
-    std::optional<EmulatorConfig> config;
-    // It refused -showconfig or listed no core option: an emulator of the legacy switches.
-    bool legacy = false;
-};
-
-// One probe: the settings list the options the build knows and the configured rompath. Every
-// present-day build lists its core options, the search path among them; an emulator of the
-// legacy switches refuses the switch or answers with something else.
+// One probe: the settings list the options the build knows and the configured rompath.
 ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& settings)
 {
     const std::vector<std::string> configCommand{emulator, "-showconfig"};
-    const std::optional<std::string> text =
-        captureStandardOutput(emulator, configCommand, settings.configTimeLimit);
-    if (!text) {
-        std::cerr << programName << ": could not read the settings of " << emulator
-                  << " from its -showconfig; switches that need an option are left out\n";
-        return {};
-    }
-    EmulatorConfig config = parseShowConfig(*text);
-    if (!config.romPath) {
-        std::cerr << programName << ": " << emulator
-                  << " lists no core options in its -showconfig; it is taken for an emulator of "
-                     "the legacy switches and given them unchanged\n";
-        return {std::nullopt, true};
-    }
-    config.romPath = expandSearchPath(
-        *config.romPath, [](const std::string& name) { return environmentValue(name.c_str()); });
-    return {std::move(config), false};
+    ConfigProbe probe = readConfigAnswer(
+        emulator, captureStandardOutput(emulator, configCommand, settings.configTimeLimit),
+        [](const std::string& name) { return environmentValue(name.c_str()); });
+    if (!probe.notice.empty())
+        std::cerr << programName << ": " << probe.notice << '\n';
+    return probe;
 }
 
 // The emulator's arguments and what the report needs to know of them.
@@ -275,8 +265,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     if (request.kind == Request::Kind::Version)
         return print(std::string(programName) + ' ' + settings.version + '\n');
 
-    // Arguments that no emulator may be given start nothing, whichever emulator there is.
-    if (request.kind != Request::Kind::Titles) {
+    // A game's arguments that no emulator may be given start nothing, whichever emulator there
+    // is.
+    if (request.kind == Request::Kind::Run || request.kind == Request::Kind::Print) {
         if (const std::optional<ArgumentRefusal> refused =
                 refuseArguments(request.legacyArguments, romPickFromEnvironment())) {
             EmulatorOutcome unknown;
@@ -318,6 +309,13 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     }
     if (request.kind == Request::Kind::Titles)
         return printMachineTitles(lookup.emulatorPath);
+    if (request.kind == Request::Kind::Audit) {
+        AuditSettings audit;
+        audit.emulator = lookup.emulatorPath;
+        audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
+        audit.configLimit = settings.configTimeLimit;
+        return runAudit(audit);
+    }
 
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
     if (request.kind == Request::Kind::Print) {

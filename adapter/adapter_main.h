@@ -36,6 +36,8 @@ inline constexpr int killedStatusBase = 128;
 // - "--help" or "--version" as the only argument prints the usage or the version.
 // - "--titles" as the only argument prints the machines the emulator knows and their titles
 //   (title_request.h).
+// - "--audit" as the only argument tells for each machine name on standard input whether its set
+//   will play (audit_request.h, and the hand-off contract).
 // - "--print" as the first argument writes the emulator's path and the arguments it would get to
 //   standard output, one a line, instead of starting it.
 // - Otherwise it starts the emulator as its child with the legacy switches translated, waits

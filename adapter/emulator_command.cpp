@@ -31,6 +31,27 @@ std::string machineName(const std::string& romName, const RomPick& pick)
     return romName;
 }
 
+RomSearchPath romSearchPath(const std::string& pickedFolder,
+                            const std::optional<EmulatorConfig>& config)
+{
+    RomSearchPath searchPath;
+    const std::optional<std::string> configured =
+        config ? config->romPath : std::optional<std::string>();
+    searchPath.used = configured;
+    if (!pickedFolder.empty() && pickedFolder.find(';') != std::string::npos) {
+        searchPath.notice = "the ROM folder " + pickedFolder +
+                            " cannot be searched: the emulator takes a \";\" in a folder's name "
+                            "for the end of the folder";
+    } else if (!pickedFolder.empty()) {
+        std::string given = pickedFolder;
+        if (configured && !configured->empty())
+            given += ';' + *configured;
+        searchPath.given = given;
+        searchPath.used = std::move(given);
+    }
+    return searchPath;
+}
+
 std::optional<ArgumentRefusal> refuseArguments(std::span<const std::string> legacyArguments,
                                                const RomPick& pick)
 {
@@ -67,20 +88,11 @@ EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArgument
     if (!command.machine.empty() && !handoff::readsAsOption(command.machine))
         command.arguments.push_back(command.machine);
 
-    const std::optional<std::string> configured =
-        config ? config->romPath : std::optional<std::string>();
-    command.romPath = configured;
-    if (!pick.folder.empty() && pick.folder.find(';') != std::string::npos) {
-        command.notice = "the ROM folder " + pick.folder +
-                         " cannot be searched: the emulator takes a \";\" in a folder's name for "
-                         "the end of the folder";
-    } else if (!pick.folder.empty()) {
-        std::string romPath = pick.folder;
-        if (configured && !configured->empty())
-            romPath += ';' + *configured;
-        command.arguments.insert(command.arguments.end(), {"-rompath", romPath});
-        command.romPath = romPath;
-    }
+    RomSearchPath searchPath = romSearchPath(pick.folder, config);
+    if (searchPath.given)
+        command.arguments.insert(command.arguments.end(), {"-rompath", *searchPath.given});
+    command.romPath = std::move(searchPath.used);
+    command.notice = std::move(searchPath.notice);
 
     const std::vector<std::string> switches =
         translateSwitches(legacy.switches, config ? config->options : OptionNames{});

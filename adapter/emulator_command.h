@@ -44,6 +44,25 @@ struct EmulatorCommand
 // gives for a file name of four characters, is mended the same way.
 std::string machineName(const std::string& romName, const RomPick& pick);
 
+// Where the emulator looks for ROM sets when the front-end's ROM folder is `pickedFolder` (empty
+// for none) and its own settings are `config` (nothing when they could not be read).
+struct RomSearchPath
+{
+    // What to give it as -rompath; nothing when it is to search its own folders alone.
+    std::optional<std::string> given;
+    // The search path it uses, folders separated by ";"; nothing when it is not known.
+    std::optional<std::string> used;
+    // Something the user should know, as one line for standard error; empty when all is well.
+    std::string notice;
+};
+
+// The picked folder comes first, so that the game picked in the front-end is the one that runs,
+// and the configured folders follow, so that what they hold (a parent set, a BIOS) is still
+// found. The emulator separates folders at ";", so a folder whose name holds one cannot be
+// given; the notice then says so.
+RomSearchPath romSearchPath(const std::string& pickedFolder,
+                            const std::optional<EmulatorConfig>& config);
+
 // Why the front-end's arguments are given to no emulator, of either kind. The adapter then starts
 // nothing and ends as if the emulator knew no such game.
 struct ArgumentRefusal
@@ -68,11 +87,8 @@ std::optional<ArgumentRefusal> refuseArguments(std::span<const std::string> lega
                                                const RomPick& pick);
 
 // The whole command from the front-end's arguments, which refuseArguments() accepted. `config` is
-// nothing when the emulator's settings could not be read: then only switches that every build knows
-// are given, and a picked folder is the whole search path. The picked folder comes first, so that
-// the game picked in the front-end is the one that runs, and the configured folders follow, so that
-// what they hold (a parent set, a BIOS) is still found. The emulator separates folders at ";", so a
-// folder whose name holds one cannot be given; the notice then says so.
+// nothing when the emulator's settings could not be read: then only switches that every build
+// knows are given, and a picked folder is the whole search path (romSearchPath()).
 EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArguments,
                                      const std::optional<EmulatorConfig>& config,
                                      const RomPick& pick);

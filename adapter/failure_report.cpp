@@ -2,6 +2,8 @@
 #include "adapter/failure_report.h"
 
 #include "adapter/child_process.h"
+#include "adapter/emulator_config.h"
+#include "adapter/set_words.h"
 #include "handoff/mame_handoff.h"
 
 #include <algorithm>
@@ -42,21 +44,6 @@ Lines fromFirstLine(std::span<const std::string> tail, Predicate starts)
     return withoutBlankEnds(first == tail.end() ? tail : std::span(first, tail.end()));
 }
 
-Lines searchPathFolders(const std::optional<std::string>& romPath)
-{
-    Lines folders;
-    if (!romPath)
-        return folders;
-    std::string_view rest = *romPath;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find(';'), rest.size());
-        if (end > 0)
-            folders.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    return folders;
-}
-
 std::string statusMeaning(int status)
 {
     switch (status) {
@@ -79,21 +66,6 @@ Lines withoutRepeats(Lines lines)
         if (std::ranges::find(kept, line) == kept.end())
             kept.push_back(std::move(line));
     return kept;
-}
-
-// "pacman.zip in /home/pat/roms", as a person names a file that lies somewhere.
-std::string fileInFolder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return path;
-    return path.substr(slash + 1) + " in " +
-           (slash == 0 ? std::string("/") : path.substr(0, slash));
-}
-
-bool endsWith(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
 }
 
 // The first set found that the emulator could not open as an archive: it names the archive in a
@@ -120,8 +92,7 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
 
     // Where the set already lies, the advice is about that file, never to put it there.
     if (const std::string broken = unreadableSet(tail, context); !broken.empty()) {
-        const std::string kind = endsWith(broken, ".7z") ? "7z" : "ZIP";
-        return {fileInFolder(broken) + " is not a readable " + kind + " archive.",
+        return {unreadableArchiveSentence(broken, true),
                 std::move(said),
                 {},
                 "Replace it with a good copy of the ROM set: a download or a copy that was cut "
@@ -142,7 +113,7 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
                                 ? std::string("the game's ROM set")
                                 : "the complete ROM set " + context.machine + ".zip";
     return {
-        "The emulator could not start " + game + ": files the game needs are missing or wrong.",
+        "The emulator could not start " + game + ": " + missingOrWrongPhrase() + '.',
         std::move(said),
         searchPathFolders(context.romPath),
         "Put " + set +
@@ -197,8 +168,7 @@ FailureReport unknownSystem(std::span<const std::string> tail, const StartContex
                               "one of the names above";
     advice += "; on Debian, ROM sets go into ~/mame/roms.";
     return {
-        context.machine.empty() ? std::string("The emulator knows no such game.")
-                                : "The emulator knows no game called " + context.machine + '.',
+        capitalised(knowsNoGameSentence(context.machine)),
         std::move(lines),
         {},
         std::move(advice),

@@ -4,15 +4,17 @@
 // The contract between the front-end and zendrix-mame, written once for both sides: which
 // programs the front-end starts through the adapter, the variables that carry what the command
 // line cannot, how a ROM name is made from a ROM file's name and which ROM names no program is
-// given, and the legacy switches: the only words the front-end writes after the ROM name and the
-// only ones the adapter takes there. Plain C++, so that the adapter's core, which has no Qt,
-// includes it as launch/ does. Names are bytes here; the front-end's text of a name is its
-// lossless decoding (names/name_codec.h), whose idea of valid UTF-8 is the one below.
+// given, the legacy switches: the only words the front-end writes after the ROM name and the
+// only ones the adapter takes there, and how the adapter's audit is asked and answers. Plain
+// C++, so that the adapter's core, which has no Qt, includes it as launch/ does. Names are bytes
+// here; the front-end's text of a name is its lossless decoding (names/name_codec.h), whose idea
+// of valid UTF-8 is the one below.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,6 +109,82 @@ inline std::string cutRomName(std::string_view romFileName)
     if (count < dropped)
         return std::string(romFileName);
     return std::string(romFileName.substr(0, starts[count % dropped]));
+}
+
+// ---- The audit: zendrix-mame --audit ----
+//
+// The front-end asks the adapter which of its ROM files will play. It starts `zendrix-mame
+// --audit` with the ROM folder in romFolderVariable and the emulator in emulatorVariable, as for
+// a game, and writes machine names to its standard input, one a line ending in "\n"; an empty
+// line ends a batch, which the audit starts at once, in order, one emulator call at a time. The
+// end of standard input stops the audit, and the emulator call under way with it: keep it open
+// until every line is in. For each distinct name of a batch the audit writes one line to its
+// standard output once the call that checked it has ended: the name as given, a tab and the
+// verdict, which holds no tab and no newline, so that a name is what comes before the last tab.
+
+inline constexpr std::string_view auditOption = "--audit";
+
+// How a verdict begins: one of these words, then nothing or ": " and what it is about.
+enum class Verdict
+{
+    // Every file the emulator needs is there, or the game needs none.
+    Ready,
+    // Files are missing or wrong: how many, up to five of them and the archive of each.
+    Incomplete,
+    // The set's own file is no archive the emulator can read.
+    Unreadable,
+    // The emulator knows no game of that name.
+    Unknown,
+    // Not yet known: the front-end's word while it waits; the audit never writes it.
+    Checking,
+    // The audit could not tell, and why: "Not checked: the emulator did not answer".
+    NotChecked,
+};
+
+inline constexpr std::string_view verdictWord(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Ready:
+        return "Ready";
+    case Verdict::Incomplete:
+        return "Incomplete";
+    case Verdict::Unreadable:
+        return "Unreadable";
+    case Verdict::Unknown:
+        return "Unknown";
+    case Verdict::Checking:
+        return "Checking";
+    case Verdict::NotChecked:
+        return "Not checked";
+    }
+    return {};
+}
+
+// One line of the audit's output, the "\n" taken off.
+struct AuditLine
+{
+    std::string_view name;
+    Verdict verdict = Verdict::Unknown;
+    // The whole verdict, its word included, as it is shown.
+    std::string_view text;
+};
+
+// Nothing for a line that is not one of the audit's: no tab, or a verdict that begins with
+// none of the words.
+inline std::optional<AuditLine> parseAuditLine(std::string_view line)
+{
+    const std::size_t tab = line.rfind('\t');
+    if (tab == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view text = line.substr(tab + 1);
+    for (const Verdict verdict : {Verdict::Ready, Verdict::Incomplete, Verdict::Unreadable,
+                                  Verdict::Unknown, Verdict::Checking, Verdict::NotChecked}) {
+        const std::string_view word = verdictWord(verdict);
+        if (text.starts_with(word) &&
+            (text.size() == word.size() || text.substr(word.size()).starts_with(": ")))
+            return AuditLine{line.substr(0, tab), verdict, text};
+    }
+    return std::nullopt;
 }
 
 // Whether a program would take the ROM name for one of its options rather than a game's name:

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "legacy_command_lines.h"
+#include "stored_zip.h"
 #include "tests/support/deadline.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/options_in_names.h"
@@ -1368,49 +1369,10 @@ bool writeBrokenSet(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write("not an archive\n") > 0;
 }
 
-void appendLittleEndian(QByteArray& bytes, quint32 value, int size)
-{
-    for (int byte = 0; byte < size; ++byte)
-        bytes.append(char((value >> (8 * byte)) & 0xFF));
-}
-
 // A ZIP archive that holds one file, stored as it is; its CRC-32 is given, not computed here.
 bool writeZip(const QString& path, const QByteArray& name, const QByteArray& content, quint32 crc)
 {
-    const auto size = quint32(content.size());
-    QByteArray zip;
-    const auto appendEntryFields = [&] {
-        appendLittleEndian(zip, 10, 2); // version needed
-        appendLittleEndian(zip, 0, 2);  // flags
-        appendLittleEndian(zip, 0, 2);  // stored
-        appendLittleEndian(zip, 0, 4);  // time and date
-        appendLittleEndian(zip, crc, 4);
-        appendLittleEndian(zip, size, 4);
-        appendLittleEndian(zip, size, 4);
-        appendLittleEndian(zip, quint32(name.size()), 2);
-        appendLittleEndian(zip, 0, 2); // extra field
-    };
-    appendLittleEndian(zip, 0x04034b50, 4);
-    appendEntryFields();
-    zip += name + content;
-    const auto directoryStart = quint32(zip.size());
-    appendLittleEndian(zip, 0x02014b50, 4);
-    appendLittleEndian(zip, 20, 2); // made by
-    appendEntryFields();
-    appendLittleEndian(zip, 0, 2); // comment
-    appendLittleEndian(zip, 0, 2); // disk
-    appendLittleEndian(zip, 0, 2); // internal attributes
-    appendLittleEndian(zip, 0, 4); // external attributes
-    appendLittleEndian(zip, 0, 4); // the entry's offset
-    zip += name;
-    const quint32 directorySize = quint32(zip.size()) - directoryStart;
-    appendLittleEndian(zip, 0x06054b50, 4);
-    appendLittleEndian(zip, 0, 4); // this disk, the directory's disk
-    appendLittleEndian(zip, 1, 2);
-    appendLittleEndian(zip, 1, 2);
-    appendLittleEndian(zip, directorySize, 4);
-    appendLittleEndian(zip, directoryStart, 4);
-    appendLittleEndian(zip, 0, 2); // comment
+    const QByteArray zip = zendrix::testing::storedZip(name, content, crc);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size();
 }
