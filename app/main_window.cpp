@@ -5,6 +5,7 @@
 #include "app/control_table.h"
 #include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
+#include "app/pad_navigation.h"
 #include "app/window_placement.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -331,6 +332,14 @@ void MainWindow::emulatorPicked()
     }
     m_titles->stop();
     m_controls.romFiles->setMachineTitles(nullptr);
+}
+
+PadTargets MainWindow::padTargets() const
+{
+    return {m_controls.startGame,
+            m_controls.showConfig,
+            {{m_controls.emulatorDrive, m_controls.emulatorFolder, m_controls.emulatorFiles},
+             {m_controls.romDrive, m_controls.romFolder, m_controls.romFiles}}};
 }
 
 ControlReadings MainWindow::readControls() const
