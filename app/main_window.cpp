@@ -336,10 +336,13 @@ void MainWindow::emulatorPicked()
 
 PadTargets MainWindow::padTargets() const
 {
+    const auto group = [](std::vector<QWidget*> lists) {
+        return inTabOrder(std::move(lists), mainWindowControls);
+    };
     return {m_controls.startGame,
             m_controls.showConfig,
-            {{m_controls.emulatorDrive, m_controls.emulatorFolder, m_controls.emulatorFiles},
-             {m_controls.romDrive, m_controls.romFolder, m_controls.romFiles}}};
+            {group({m_controls.emulatorDrive, m_controls.emulatorFolder, m_controls.emulatorFiles}),
+             group({m_controls.romDrive, m_controls.romFolder, m_controls.romFiles})}};
 }
 
 ControlReadings MainWindow::readControls() const

@@ -110,8 +110,10 @@ int groupOf(const std::vector<std::vector<QWidget*>>& groups, const QWidget* wid
 
 } // namespace
 
-PadNavigation::PadNavigation(QWidget* window, PadTargets targets, PadReader* reader)
-    : QObject(window), m_window(window), m_targets(std::move(targets)), m_repeat(new QTimer(this))
+PadNavigation::PadNavigation(QWidget* window, PadTargets targets, PadReader* reader,
+                             Repeat repeat)
+    : QObject(window), m_window(window), m_targets(std::move(targets)), m_times(repeat),
+      m_repeat(new QTimer(this))
 {
     m_repeat->setSingleShot(true);
     connect(m_repeat, &QTimer::timeout, this, &PadNavigation::repeat);
@@ -136,7 +138,7 @@ void PadNavigation::handle(const PadEvent& event)
         return;
     if (padBinding(event.input).repeats) {
         m_held = Held{event.pad, event.input};
-        m_repeat->start(padFirstRepeatMs);
+        m_repeat->start(m_times.firstMs);
     }
     act(event.input);
 }
@@ -150,7 +152,7 @@ void PadNavigation::repeat()
         return;
     }
     const PadInput input = m_held->input;
-    m_repeat->start(padRepeatMs);
+    m_repeat->start(m_times.thenMs);
     act(input);
 }
 
@@ -202,8 +204,8 @@ bool PadNavigation::mainWindowTakesInput() const
            !QApplication::activeModalWidget();
 }
 
-// The next group is the first reached by tabbing on from the focus, passing over the focus's own
-// group; its first list is the first of its lists in tab order.
+// The groups follow each other in the tab order of their first lists: the next is the first whose
+// first list tabbing on from the focus reaches, the focus's own group passed over.
 void PadNavigation::jumpToGroup(bool forward)
 {
     if (!mainWindowTakesInput())
@@ -211,21 +213,12 @@ void PadNavigation::jumpToGroup(bool forward)
     const auto& groups = m_targets.browserGroups;
     QWidget* focus = m_window->focusWidget() ? m_window->focusWidget() : m_window;
     const int own = groupOf(groups, focus);
-    int target = -1;
     for (QWidget* widget = focus;;) {
         widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
         if (widget == focus)
             return;
         const int group = groupOf(groups, widget);
-        if (group >= 0 && group != own) {
-            target = group;
-            break;
-        }
-    }
-    // The focus chain starts at the window, and the tab order at the window's first control.
-    for (QWidget* widget = m_window->nextInFocusChain(); widget != m_window;
-         widget = widget->nextInFocusChain()) {
-        if (groupOf(groups, widget) == target) {
+        if (group >= 0 && group != own && widget == groups[std::size_t(group)].front()) {
             widget->setFocus(Qt::TabFocusReason);
             return;
         }
@@ -235,7 +228,7 @@ void PadNavigation::jumpToGroup(bool forward)
 void driveByPads(MainWindow& window)
 {
     auto* reader = new PadReader(&window);
-    new PadNavigation(&window, window.padTargets(), reader);
+    new PadNavigation(&window, window.padTargets(), reader, {});
 }
 
 } // namespace zendrix

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/pad_mapping.h"
 #include "pad/pad_input.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ struct PadTargets
 {
     QPushButton* startGame;
     QPushButton* showConfig;
-    // The lists of each browser group.
+    // The lists of each browser group, each group's in tab order.
     std::vector<std::vector<QWidget*>> browserGroups;
 };
 
@@ -44,8 +45,15 @@ class PadNavigation : public QObject
     Q_OBJECT
 
 public:
+    // When a held direction acts again: the program's times, unless a test needs others.
+    struct Repeat
+    {
+        int firstMs = padFirstRepeatMs;
+        int thenMs = padRepeatMs;
+    };
+
     // Works `window` through `targets`, by what `reader` reports; a child of `window`.
-    PadNavigation(QWidget* window, PadTargets targets, PadReader* reader);
+    PadNavigation(QWidget* window, PadTargets targets, PadReader* reader, Repeat repeat);
 
     bool isRepeating() const;
 
@@ -60,6 +68,7 @@ private:
 
     QWidget* m_window;
     PadTargets m_targets;
+    Repeat m_times;
     QTimer* m_repeat;
     struct Held
     {
