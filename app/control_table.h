@@ -118,7 +118,8 @@ void setOpaqueBackground(QWidget* widget, const QColor& colour);
 void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs);
 
 // `controls`, all of them rows of `specs`, in their tab order there.
-std::vector<QWidget*> inTabOrder(std::vector<QWidget*> controls, std::span<const ControlSpec> specs);
+std::vector<QWidget*> inTabOrder(std::vector<QWidget*> controls,
+                                 std::span<const ControlSpec> specs);
 
 // A caption as a screen reader should say it: without the access-key marker.
 QString withoutMnemonic(QStringView caption);

@@ -62,7 +62,8 @@ void pressKey(QKeyCombination combination)
     if (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))
         key = Qt::Key_Backtab; // as the platforms deliver Shift+Tab
     const QString text = keyText(key);
-    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+    for (const QEvent::Type type :
+         {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
         QWidget* receiver = keyReceiver();
         if (!receiver)
             return;
@@ -110,8 +111,7 @@ int groupOf(const std::vector<std::vector<QWidget*>>& groups, const QWidget* wid
 
 } // namespace
 
-PadNavigation::PadNavigation(QWidget* window, PadTargets targets, PadReader* reader,
-                             Repeat repeat)
+PadNavigation::PadNavigation(QWidget* window, PadTargets targets, PadReader* reader, Repeat repeat)
     : QObject(window), m_window(window), m_targets(std::move(targets)), m_times(repeat),
       m_repeat(new QTimer(this))
 {

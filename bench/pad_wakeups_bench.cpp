@@ -33,8 +33,8 @@ namespace {
 long long wakeUps()
 {
     long long total = 0;
-    const QStringList threads = QDir(QStringLiteral("/proc/self/task"))
-                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& thread : threads) {
         QFile status(QStringLiteral("/proc/self/task/%1/status").arg(thread));
         if (!status.open(QIODevice::ReadOnly))
@@ -51,7 +51,9 @@ double cpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    const auto ms = [](const timeval& time) {
+        return time.tv_sec * 1e3 + time.tv_usec / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 

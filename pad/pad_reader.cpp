@@ -96,8 +96,8 @@ std::optional<Sdl> loadSdl(QString& problem)
         resolve(library, "SDL_GameControllerGetButton", sdl.controllerButton, missing) &&
         resolve(library, "SDL_GameControllerGetAxis", sdl.controllerAxis, missing);
     if (!found) {
-        problem = QStringLiteral("%1 has no %2").arg(QLatin1StringView(sdlLibrary),
-                                                     QLatin1StringView(missing));
+        problem = QStringLiteral("%1 has no %2")
+                      .arg(QLatin1StringView(sdlLibrary), QLatin1StringView(missing));
         return std::nullopt;
     }
     return sdl;
@@ -314,8 +314,7 @@ void Reading::report(int pad, PadInput input, bool pressed)
 {
     const PadEvent event{pad, input, pressed};
     QMetaObject::invokeMethod(
-        m_reader, [reader = m_reader, event] { emit reader->input(event); },
-        Qt::QueuedConnection);
+        m_reader, [reader = m_reader, event] { emit reader->input(event); }, Qt::QueuedConnection);
 }
 
 void readPads(const std::stop_token& stop, PadReader* reader)
@@ -340,8 +339,8 @@ void readPads(const std::stop_token& stop, PadReader* reader)
         std::condition_variable_any wake; // by the stop request alone
         while (!stop.stop_requested()) {
             reading.readOnce();
-            const auto pause = std::chrono::milliseconds(reading.anyPad() ? padReadingMs
-                                                                          : padLookingMs);
+            const auto pause =
+                std::chrono::milliseconds(reading.anyPad() ? padReadingMs : padLookingMs);
             std::unique_lock lock(mutex);
             wake.wait_for(lock, stop, pause, [] { return false; });
         }

@@ -113,8 +113,8 @@ void PadMappingTest::theManualHoldsTheMapping()
 {
     QList<QStringList> fromCode;
     for (const zendrix::PadBinding& binding : zendrix::padBindings()) {
-        const QString does =
-            binding.action == PadAction::Key ? keyName(binding.key) : actionNames.at(binding.action);
+        const QString does = binding.action == PadAction::Key ? keyName(binding.key)
+                                                              : actionNames.at(binding.action);
         fromCode << QStringList{inputNames.at(binding.input), does,
                                 binding.repeats ? u"repeats"_s : QString()};
     }

@@ -12,6 +12,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/stand_in_emulator.h"
 #include "tests/support/virtual_pad.h"
 
 #include <QAbstractItemView>
@@ -158,11 +159,7 @@ void PadNavigationTest::initTestCase()
     QVERIFY(m_folder.isValid());
     for (const QString& name : {u"galaga.zip"_s, u"pong.zip"_s})
         QVERIFY(QFile(m_folder.filePath(name)).open(QIODevice::WriteOnly));
-    QFile emulator(m_folder.filePath(u"zmame"_s));
-    QVERIFY(emulator.open(QIODevice::WriteOnly));
-    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-    emulator.close();
-    QVERIFY(emulator.setPermissions(emulator.permissions() | QFile::ExeOwner));
+    zendrix::testing::writeStandIn(m_folder.filePath(u"zmame"_s));
     QVERIFY(QDir(m_folder.path()).mkdir(u"roms"_s));
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder.path()));
@@ -174,8 +171,7 @@ void PadNavigationTest::cleanupTestCase()
     m_sdl.reset();
 }
 
-void PadNavigationTest::makeWindow(zendrix::PlatformServices services,
-                                   PadNavigation::Repeat repeat)
+void PadNavigationTest::makeWindow(zendrix::PlatformServices services, PadNavigation::Repeat repeat)
 {
     m_heard.reset();
     m_window.reset();
@@ -263,28 +259,28 @@ QString PadNavigationTest::stateOf(const QString& name)
 
 void PadNavigationTest::eachInput_data()
 {
-    QTest::addColumn<QString>("focus");            // where the focus is first, by Tab
-    QTest::addColumn<QString>("highlight");        // the row highlighted in that list first
-    QTest::addColumn<QList<PadInput>>("presses");  // in turn
+    QTest::addColumn<QString>("focus");           // where the focus is first, by Tab
+    QTest::addColumn<QString>("highlight");       // the row highlighted in that list first
+    QTest::addColumn<QList<PadInput>>("presses"); // in turn
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("state");            // of `control` after the presses
+    QTest::addColumn<QString>("state"); // of `control` after the presses
 
     using I = PadInput;
     const auto row = [](const char* name, const char* focus, const char* highlight,
                         QList<PadInput> presses, const char* focusAfter, const char* control,
                         const char* state) {
-        QTest::newRow(name) << QString::fromUtf8(focus) << QString::fromUtf8(highlight)
-                            << presses << QString::fromUtf8(focusAfter)
-                            << QString::fromUtf8(control) << QString::fromUtf8(state);
+        QTest::newRow(name) << QString::fromUtf8(focus) << QString::fromUtf8(highlight) << presses
+                            << QString::fromUtf8(focusAfter) << QString::fromUtf8(control)
+                            << QString::fromUtf8(state);
     };
     // The directions.
     row("d-pad up: the volume bar up", "volumescroll", "", {I::DpadUp}, "volumescroll",
         "volumescroll", "1");
     row("d-pad down: the next file", "filebrowser", "galaga.zip", {I::DpadDown}, "filebrowser",
         "filebrowser", "pong.zip");
-    row("d-pad left: the previous control", "Showconfig", "", {I::DpadLeft}, "Startgame",
-        "started", "0");
+    row("d-pad left: the previous control", "Showconfig", "", {I::DpadLeft}, "Startgame", "started",
+        "0");
     row("d-pad right: the next control", "Startgame", "", {I::DpadRight}, "Showconfig", "shown",
         "0");
     row("d-pad right out of the last control", "Command1", "", {I::DpadRight}, "screenmode",
@@ -293,23 +289,18 @@ void PadNavigationTest::eachInput_data()
         "filebrowser", "galaga.zip");
     row("stick down: a drop-down's next item", "samplerate", "", {I::StickDown}, "samplerate",
         "samplerate", "8000");
-    row("stick left: the previous control", "Tweak", "", {I::StickLeft}, "Option5", "Tweak",
-        "off");
-    row("stick right: the next control", "Tweak", "", {I::StickRight}, "stretch", "stretch",
-        "off");
+    row("stick left: the previous control", "Tweak", "", {I::StickLeft}, "Option5", "Tweak", "off");
+    row("stick right: the next control", "Tweak", "", {I::StickRight}, "stretch", "stretch", "off");
     // A works the focused control.
     row("A presses a button", "Startgame", "", {I::South}, "Startgame", "started", "1");
     row("A toggles a check box", "Tweak", "", {I::South}, "Tweak", "Tweak", "on");
     row("A toggles it back", "Tweak", "", {I::South, I::South}, "Tweak", "Tweak", "off");
-    row("A selects an option button", "clockwise", "", {I::South}, "clockwise", "clockwise",
-        "on");
+    row("A selects an option button", "clockwise", "", {I::South}, "clockwise", "clockwise", "on");
     row("A opens a folder", "dirbrowser", "roms", {I::South}, "dirbrowser", "dirbrowser", "roms");
     row("A picks a file", "filebrowser", "pong.zip", {I::South}, "filebrowser", "filebrowser",
         "pong.zip");
-    row("A opens a drive list", "drvbrowser", "", {I::South}, "drvbrowser", "popup",
-        "drvbrowser");
-    row("A opens a drop-down list", "Soundcard", "", {I::South}, "Soundcard", "popup",
-        "Soundcard");
+    row("A opens a drive list", "drvbrowser", "", {I::South}, "drvbrowser", "popup", "drvbrowser");
+    row("A opens a drop-down list", "Soundcard", "", {I::South}, "Soundcard", "popup", "Soundcard");
     row("A opens an editable drop-down", "screenmode", "", {I::South}, "screenmode", "popup",
         "screenmode");
     row("A picks from an open drop-down", "Soundcard", "", {I::South, I::DpadDown, I::South},
@@ -333,16 +324,16 @@ void PadNavigationTest::eachInput_data()
         "shown", "0");
     row("left shoulder from the emulator's drive", "mamedrive", "", {I::LeftShoulder},
         "filebrowser", "shown", "0");
-    row("right shoulder from the first control", "Startgame", "", {I::RightShoulder},
-        "filebrowser", "shown", "0");
+    row("right shoulder from the first control", "Startgame", "", {I::RightShoulder}, "filebrowser",
+        "shown", "0");
     row("right shoulder from the ROM folders", "dirbrowser", "", {I::RightShoulder}, "mamedrive",
         "shown", "0");
     row("right shoulder from the emulator's files", "mameexec", "", {I::RightShoulder},
         "filebrowser", "shown", "0");
     // Groups follow each other as their first lists do, the emulator's files (last in tab order)
     // aside.
-    row("right shoulder from a check box", "Tweak", "", {I::RightShoulder}, "filebrowser",
-        "shown", "0");
+    row("right shoulder from a check box", "Tweak", "", {I::RightShoulder}, "filebrowser", "shown",
+        "0");
     row("left shoulder from a check box", "Tweak", "", {I::LeftShoulder}, "mamedrive", "shown",
         "0");
 }
@@ -436,8 +427,8 @@ void PadNavigationTest::startPlaysTheGame()
 {
     // The real process start: the stand-in emulator records its arguments next to itself.
     makeWindow(zendrix::systemServices(), noRepeat);
-    const QString recorded = m_folder.filePath(u"zmame.args"_s);
-    QFile::remove(recorded);
+    const QString emulator = m_folder.filePath(u"zmame"_s);
+    QFile::remove(emulator + u".args"_s);
     // The ROM list is the first browser group; the emulator's files are picked by hand.
     QVERIFY(tap(PadInput::RightShoulder));
     QCOMPARE(focused(), u"filebrowser"_s);
@@ -451,15 +442,10 @@ void PadNavigationTest::startPlaysTheGame()
     QCOMPARE(emulators->selectedFileName(), u"zmame"_s);
 
     QVERIFY(tap(PadInput::Start));
-    const auto received = [&recorded] {
-        QFile arguments(recorded);
-        return arguments.open(QIODevice::ReadOnly)
-                   ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                   : QStringList();
-    };
     const QStringList expected =
         QStringList{u"pong"_s} + zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
-    QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::standInArguments(emulator), expected,
+                              zendrix::testing::deadlineMs);
     QCOMPARE(focused(), u"filebrowser"_s);
 }
 

@@ -143,11 +143,10 @@ void PadReaderTest::plugAndUnplug()
     QVERIFY(m_recorded->waitForConnected(pad->id()));
     QVERIFY(pad->id() != first);
     QVERIFY(tap(*pad, *m_recorded, SDL_CONTROLLER_BUTTON_B, PadInput::East));
-    QCOMPARE(m_recorded->events,
-             (QList<PadEvent>{{first, PadInput::South, true},
-                              {first, PadInput::South, false},
-                              {pad->id(), PadInput::East, true},
-                              {pad->id(), PadInput::East, false}}));
+    QCOMPARE(m_recorded->events, (QList<PadEvent>{{first, PadInput::South, true},
+                                                  {first, PadInput::South, false},
+                                                  {pad->id(), PadInput::East, true},
+                                                  {pad->id(), PadInput::East, false}}));
 }
 
 void PadReaderTest::aPadPluggedInBeforeTheStartIsRead()
@@ -174,8 +173,8 @@ void PadReaderTest::stickDeadZone_data()
     const PadEvent downPressed{pad, PadInput::StickDown, true};
     const PadEvent downReleased{pad, PadInput::StickDown, false};
 
-    QTest::newRow("short of half way") << QList<int>{8000, -8000, 16383, -16383, 0}
-                                       << QList<PadEvent>{};
+    QTest::newRow("short of half way")
+        << QList<int>{8000, -8000, 16383, -16383, 0} << QList<PadEvent>{};
     QTest::newRow("half way down and back")
         << QList<int>{16384, 0} << QList<PadEvent>{downPressed, downReleased};
     QTest::newRow("pushed until back within a quarter")
@@ -215,11 +214,10 @@ void PadReaderTest::pulledOutMidPress()
     pad.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(m_recorded->disconnected, QList<int>{id},
                               zendrix::testing::deadlineMs);
-    QCOMPARE(eventsOf(id),
-             (QList<PadEvent>{{id, PadInput::DpadUp, true},
-                              {id, PadInput::StickRight, true},
-                              {id, PadInput::DpadUp, false},
-                              {id, PadInput::StickRight, false}}));
+    QCOMPARE(eventsOf(id), (QList<PadEvent>{{id, PadInput::DpadUp, true},
+                                            {id, PadInput::StickRight, true},
+                                            {id, PadInput::DpadUp, false},
+                                            {id, PadInput::StickRight, false}}));
 }
 
 void PadReaderTest::twoPadsAtOnce()
@@ -238,8 +236,9 @@ void PadReaderTest::twoPadsAtOnce()
 
     // The first pad's A is still down: only the second's shoulder was let go.
     QCOMPARE(eventsOf(first.id()), (QList<PadEvent>{{first.id(), PadInput::South, true}}));
-    QCOMPARE(eventsOf(second.id()), (QList<PadEvent>{{second.id(), PadInput::LeftShoulder, true},
-                                                     {second.id(), PadInput::LeftShoulder, false}}));
+    QCOMPARE(eventsOf(second.id()),
+             (QList<PadEvent>{{second.id(), PadInput::LeftShoulder, true},
+                              {second.id(), PadInput::LeftShoulder, false}}));
 }
 
 void PadReaderTest::aPadWithoutMappingIsIgnoredWithOneLine()
