@@ -34,6 +34,7 @@ struct Sdl
     decltype(&SDL_QuitSubSystem) quitSubSystem;
     decltype(&SDL_WasInit) wasInit;
     decltype(&SDL_Quit) quit;
+    decltype(&SDL_TLSCleanup) tlsCleanup;
     decltype(&SDL_PumpEvents) pumpEvents;
     decltype(&SDL_PeepEvents) peepEvents;
     decltype(&SDL_IsGameController) isGameController;
@@ -81,6 +82,7 @@ std::optional<Sdl> loadSdl(QString& problem)
         resolve(library, "SDL_QuitSubSystem", sdl.quitSubSystem, missing) &&
         resolve(library, "SDL_WasInit", sdl.wasInit, missing) &&
         resolve(library, "SDL_Quit", sdl.quit, missing) &&
+        resolve(library, "SDL_TLSCleanup", sdl.tlsCleanup, missing) &&
         resolve(library, "SDL_PumpEvents", sdl.pumpEvents, missing) &&
         resolve(library, "SDL_PeepEvents", sdl.peepEvents, missing) &&
         resolve(library, "SDL_IsGameController", sdl.isGameController, missing) &&
@@ -331,6 +333,7 @@ void readPads(const std::stop_token& stop, PadReader* reader)
     if (sdl->initSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         qWarning().noquote().nospace()
             << "Game controllers are not read: " << QString::fromUtf8(sdl->getError());
+        sdl->tlsCleanup();
         return;
     }
     {
@@ -349,6 +352,7 @@ void readPads(const std::stop_token& stop, PadReader* reader)
     sdl->quitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (sdl->wasInit(0) == 0)
         sdl->quit(); // frees what SDL keeps besides its subsystems
+    sdl->tlsCleanup(); // what SDL keeps for this thread, which it did not make
 }
 
 } // namespace
