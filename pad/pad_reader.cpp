@@ -12,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include <dlfcn.h>
@@ -41,7 +40,6 @@ struct Sdl
     decltype(&SDL_JoystickNameForIndex) joystickNameForIndex;
     decltype(&SDL_JoystickGetDeviceGUID) joystickDeviceGuid;
     decltype(&SDL_JoystickGetGUIDString) joystickGuidString;
-    decltype(&SDL_JoystickGetDeviceInstanceID) joystickDeviceInstance;
     decltype(&SDL_GameControllerOpen) controllerOpen;
     decltype(&SDL_GameControllerClose) controllerClose;
     decltype(&SDL_GameControllerGetJoystick) controllerJoystick;
@@ -89,7 +87,6 @@ std::optional<Sdl> loadSdl(QString& problem)
         resolve(library, "SDL_JoystickNameForIndex", sdl.joystickNameForIndex, missing) &&
         resolve(library, "SDL_JoystickGetDeviceGUID", sdl.joystickDeviceGuid, missing) &&
         resolve(library, "SDL_JoystickGetGUIDString", sdl.joystickGuidString, missing) &&
-        resolve(library, "SDL_JoystickGetDeviceInstanceID", sdl.joystickDeviceInstance, missing) &&
         resolve(library, "SDL_GameControllerOpen", sdl.controllerOpen, missing) &&
         resolve(library, "SDL_GameControllerClose", sdl.controllerClose, missing) &&
         resolve(library, "SDL_GameControllerGetJoystick", sdl.controllerJoystick, missing) &&
@@ -181,7 +178,6 @@ private:
     const Sdl& m_sdl;
     PadReader* m_reader;
     std::vector<OpenPad> m_pads;
-    std::set<int> m_ignored; // the pads without a mapping, told of once
 };
 
 void Reading::readOnce()
@@ -241,7 +237,8 @@ void Reading::open(int deviceIndex)
     const int id = m_sdl.joystickInstance(m_sdl.controllerJoystick(controller));
     for (const OpenPad& pad : m_pads) {
         if (pad.id == id) {
-            // Told of twice (plugged in as SDL started): opened once is enough.
+            // Told of twice: plugged in by another thread as SDL started its game controllers,
+            // as the tests plug in SDL's virtual pads.
             m_sdl.controllerClose(controller);
             return;
         }
@@ -281,9 +278,6 @@ void Reading::closeAll()
 
 void Reading::ignoreUnknown(int deviceIndex)
 {
-    const int id = m_sdl.joystickDeviceInstance(deviceIndex);
-    if (!m_ignored.insert(id).second)
-        return;
     const char* name = m_sdl.joystickNameForIndex(deviceIndex);
     std::array<char, 33> guid{};
     m_sdl.joystickGuidString(m_sdl.joystickDeviceGuid(deviceIndex), guid.data(), int(guid.size()));
