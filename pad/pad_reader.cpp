@@ -138,22 +138,11 @@ constexpr StickInput stickInputs[] = {
     {PadInput::StickRight, SDL_CONTROLLER_AXIS_LEFTX, 1},
 };
 
-std::optional<PadInput> inputOfButton(int button)
-{
-    for (const ButtonInput& mapped : buttonInputs) {
-        if (mapped.button == button)
-            return mapped.input;
-    }
-    return std::nullopt;
-}
-
 struct OpenPad
 {
     SDL_GameController* controller;
     int id;
-    std::array<bool, inputCount> held{};
-    // Whether SDL's events told of a press since the last reading.
-    std::array<bool, inputCount> pressedSince{};
+    std::array<bool, inputCount> held{}; // as last reported
 };
 
 // The reader's thread: SDL's state, and what it reports to the reader's own thread.
@@ -215,14 +204,6 @@ void Reading::take(const SDL_Event& event)
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         close(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERBUTTONDOWN:
-        if (const std::optional<PadInput> input = inputOfButton(event.cbutton.button)) {
-            for (OpenPad& pad : m_pads) {
-                if (pad.id == event.cbutton.which)
-                    pad.pressedSince[std::size_t(*input)] = true;
-            }
-        }
         break;
     default:
         break;
@@ -287,23 +268,13 @@ void Reading::ignoreUnknown(int deviceIndex)
         << guid.data() << ")";
 }
 
-// Brings what was reported of `input` to `down`, its state now, with a press SDL's events told
-// of in between.
+// Reports `input` as it is now, `down`, when that is not what was last reported.
 void Reading::settle(OpenPad& pad, PadInput input, bool down)
 {
-    const std::size_t index = std::size_t(input);
-    const bool wasHeld = pad.held[index];
-    if (pad.pressedSince[index]) {
-        if (wasHeld)
-            report(pad.id, input, false); // let go and pressed again since the last reading
-        report(pad.id, input, true);
-        if (!down)
-            report(pad.id, input, false);
-    } else if (down != wasHeld) {
+    bool& held = pad.held[std::size_t(input)];
+    if (down != held)
         report(pad.id, input, down);
-    }
-    pad.held[index] = down;
-    pad.pressedSince[index] = false;
+    held = down;
 }
 
 void Reading::report(int pad, PadInput input, bool pressed)
@@ -345,7 +316,7 @@ void readPads(const std::stop_token& stop, PadReader* reader)
     }
     sdl->quitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (sdl->wasInit(0) == 0)
-        sdl->quit(); // frees what SDL keeps besides its subsystems
+        sdl->quit();   // frees what SDL keeps besides its subsystems
     sdl->tlsCleanup(); // what SDL keeps for this thread, which it did not make
 }
 

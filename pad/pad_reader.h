@@ -27,10 +27,10 @@ inline constexpr int stickLetGoBelow = 8192;
 //   variable SDL_GAMECONTROLLERCONFIG, is opened when it is plugged in (or at the start, when it
 //   already is) and dropped when it is pulled out. A pad SDL knows no mapping for is left alone,
 //   with one line on standard error.
-// - Each input of PadInput is reported as it is pressed and released, pad by pad. Every press
-//   is followed by its release, also when the pad is pulled out mid-press. What SDL's events
-//   lost is made up for by the state the pad reports; however fast a pad sends, an input is
-//   reported at most twice a reading (released and pressed again, or pressed and released).
+// - Each input of PadInput is reported as it is pressed and released, pad by pad, as the state
+//   SDL keeps of the pad shows it at each reading: however fast a pad sends, an input changes
+//   at most once a reading, and a press shorter than a reading may go unseen. Every press is
+//   followed by its release, also when the pad is pulled out mid-press.
 // - With no pad plugged in, the thread wakes once every padLookingMs; with one, every
 //   padReadingMs. Destroying the reader ends the thread at once (once SDL has started, when it
 //   is still starting).

@@ -84,6 +84,20 @@ void setInput(VirtualPad& pad, PadInput input, bool down)
     }
 }
 
+// A window of another program, as far as the pad can tell: it counts the keys it gets.
+class OtherProgram : public QWidget
+{
+public:
+    int keys = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        keys += event->type() == QEvent::KeyPress;
+        return QWidget::event(event);
+    }
+};
+
 QWidget* visibleWindowNamed(const QString& name)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -453,7 +467,7 @@ void PadNavigationTest::anInactiveWindowIgnoresThePad()
 {
     find(u"Tweak"_s)->setFocus(Qt::TabFocusReason);
     // Another program's window, as the emulator's would be, takes the activation.
-    QWidget other;
+    OtherProgram other;
     other.setWindowTitle(u"another program"_s);
     other.resize(200, 100);
     other.show();
@@ -463,6 +477,7 @@ void PadNavigationTest::anInactiveWindowIgnoresThePad()
     for (const PadInput input : {PadInput::DpadRight, PadInput::South, PadInput::Start,
                                  PadInput::Back, PadInput::RightShoulder, PadInput::DpadUp})
         QVERIFY(tap(input));
+    QCOMPARE(other.keys, 0);
     QCOMPARE(stateOf(u"Tweak"_s), u"off"_s);
     QCOMPARE(m_recorded.starts.size(), 0);
     QCOMPARE(m_recorded.messages.size(), 0);
@@ -535,15 +550,35 @@ void PadNavigationTest::aFloodLeavesNothingHeld()
 {
     makeWindow(m_recorded.services(), {});
     find(u"volumescroll"_s)->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 20000; ++i) {
+    // Flipped as fast as the test can, until the window has heard a good many of the flips.
+    QElapsedTimer flooding;
+    flooding.start();
+    for (int i = 0;
+         m_heard->events.size() < 100 && !flooding.hasExpired(zendrix::testing::deadlineMs); ++i) {
         m_pad->setButton(SDL_CONTROLLER_BUTTON_DPAD_UP, i % 2 == 0);
         m_pad->setAxis(SDL_CONTROLLER_AXIS_LEFTY, Sint16(i % 2 == 0 ? 32767 : -32768));
-        if (i % 1000 == 0)
+        if (i % 100 == 0)
             QCoreApplication::processEvents();
     }
+    QVERIFY(m_heard->events.size() >= 100);
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
     m_pad->setAxis(SDL_CONTROLLER_AXIS_LEFTY, 0);
-    // Once the reader has told of a later press, it has told of the flood's end.
-    QVERIFY(tap(PadInput::East));
+    // Everything is let go now: once the last the window heard of each input is its release,
+    // the reader will tell nothing more of the flood.
+    const auto allLetGo = [this] {
+        for (const PadInput input : {PadInput::DpadUp, PadInput::StickUp, PadInput::StickDown}) {
+            for (auto event = m_heard->events.crbegin(); event != m_heard->events.crend();
+                 ++event) {
+                if (event->input == input) {
+                    if (event->pressed)
+                        return false;
+                    break;
+                }
+            }
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allLetGo(), zendrix::testing::deadlineMs);
     QVERIFY(!m_navigation->isRepeating());
     QCOMPARE(focused(), u"volumescroll"_s);
 }

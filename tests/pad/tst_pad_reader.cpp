@@ -7,6 +7,7 @@
 #include "tests/support/virtual_pad.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
 
@@ -282,10 +283,19 @@ void PadReaderTest::aFloodOfPressesEndsReleased()
 {
     VirtualPad pad;
     QVERIFY(m_recorded->waitForConnected(pad.id()));
-    for (int i = 0; i < 20000; ++i) {
+    // Flipped as fast as the test can, until the reader has told of a good many of the flips.
+    QElapsedTimer flooding;
+    flooding.start();
+    for (int i = 0;
+         m_recorded->events.size() < 100 && !flooding.hasExpired(zendrix::testing::deadlineMs);
+         ++i) {
         pad.setButton(SDL_CONTROLLER_BUTTON_A, i % 2 == 0);
         pad.setAxis(SDL_CONTROLLER_AXIS_LEFTY, Sint16(i % 2 == 0 ? 32767 : -32768));
+        if (i % 100 == 0)
+            QCoreApplication::processEvents();
     }
+    QVERIFY(m_recorded->events.size() >= 100);
+    pad.setButton(SDL_CONTROLLER_BUTTON_A, false);
     pad.setAxis(SDL_CONTROLLER_AXIS_LEFTY, 0);
     QVERIFY(readPast(pad));
 
