@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -225,10 +226,47 @@ void PadNavigation::jumpToGroup(bool forward)
     }
 }
 
+namespace {
+
+// Starts a reader once its window has first been painted. Loading and starting SDL, on the
+// reader's thread, while the window is built and painted made the window some 10 ms later to
+// the screen: both threads' page faults and the loader wait on the same locks.
+class StartOnceShown : public QObject
+{
+public:
+    StartOnceShown(QWidget* window, PadReader* reader)
+        : QObject(reader), m_window(window), m_reader(reader)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWindow* shown = m_window->windowHandle();
+        // The widget is shown once its window exists: the expose comes to the window.
+        if (watched == m_window && event->type() == QEvent::Show && shown)
+            shown->installEventFilter(this);
+        if (watched == shown && event->type() == QEvent::Expose && shown->isExposed()) {
+            // Queued, it runs once the expose is handled, and the window painted with it.
+            QTimer::singleShot(0, m_reader, &PadReader::start);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    PadReader* m_reader;
+};
+
+} // namespace
+
 void driveByPads(MainWindow& window)
 {
     auto* reader = new PadReader(&window);
     new PadNavigation(&window, window.padTargets(), reader, {});
+    new StartOnceShown(&window, reader);
 }
 
 } // namespace zendrix

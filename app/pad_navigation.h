@@ -79,7 +79,7 @@ private:
 };
 
 // The machine's game controllers drive `window`: a PadReader and its PadNavigation, both the
-// window's children.
+// window's children. The reader starts once the window has first been painted on the screen.
 void driveByPads(MainWindow& window);
 
 } // namespace zendrix

@@ -97,6 +97,7 @@ int main(int argc, char* argv[])
     Cost idle{};
     {
         zendrix::PadReader reader;
+        reader.start();
         measure(1); // SDL started and settled
         idle = measure(seconds);
     }
@@ -111,6 +112,7 @@ int main(int argc, char* argv[])
         pad.name = "Bench Pad";
         const int index = SDL_JoystickAttachVirtualEx(&pad);
         zendrix::PadReader reader;
+        reader.start();
         measure(1);
         print("Zendrix's reader, one pad left alone", measure(seconds));
         SDL_JoystickDetachVirtual(index);

@@ -322,15 +322,20 @@ void readPads(const std::stop_token& stop, PadReader* reader)
 
 } // namespace
 
-PadReader::PadReader(QObject* parent) : QObject(parent)
-{
-    m_thread = std::jthread([this](const std::stop_token& stop) { readPads(stop, this); });
-}
+PadReader::PadReader(QObject* parent) : QObject(parent) {}
 
 PadReader::~PadReader()
 {
-    m_thread.request_stop();
-    m_thread.join();
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+}
+
+void PadReader::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::jthread([this](const std::stop_token& stop) { readPads(stop, this); });
 }
 
 } // namespace zendrix

@@ -31,9 +31,9 @@ inline constexpr int stickLetGoBelow = 8192;
 //   SDL keeps of the pad shows it at each reading: however fast a pad sends, an input changes
 //   at most once a reading, and a press shorter than a reading may go unseen. Every press is
 //   followed by its release, also when the pad is pulled out mid-press.
-// - With no pad plugged in, the thread wakes once every padLookingMs; with one, every
-//   padReadingMs. Destroying the reader ends the thread at once (once SDL has started, when it
-//   is still starting).
+// - The thread starts with start(). With no pad plugged in, it wakes once every padLookingMs;
+//   with one, every padReadingMs. Destroying the reader ends it at once (once SDL has started,
+//   when it is still starting).
 // - SDL is loaded and started on that thread, told to leave the program's signals alone. Where
 //   it cannot be, one line on standard error says why, and no pad is read.
 class PadReader : public QObject
@@ -43,6 +43,9 @@ class PadReader : public QObject
 public:
     explicit PadReader(QObject* parent = nullptr);
     ~PadReader() override;
+
+    // Starts reading; once is enough, and later calls do nothing.
+    void start();
 
 signals:
     void connected(int pad, const QString& name);

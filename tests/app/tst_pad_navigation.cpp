@@ -119,6 +119,7 @@ private slots:
     void init();
     void cleanup();
 
+    void theProgramsPadsDriveItsWindow();
     void eachInput_data();
     void eachInput();
     void theAboutWindow();
@@ -195,6 +196,7 @@ void PadNavigationTest::makeWindow(zendrix::PlatformServices services, PadNaviga
     m_reader = new zendrix::PadReader(m_window.get());
     m_navigation = new PadNavigation(m_window.get(), m_window->padTargets(), m_reader, repeat);
     m_heard = std::make_unique<zendrix::testing::PadRecorder>(m_reader);
+    m_reader->start();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QVERIFY(m_heard->waitForConnected(m_pad->id()));
@@ -269,6 +271,24 @@ QString PadNavigationTest::stateOf(const QString& name)
     if (auto* box = qobject_cast<QComboBox*>(control))
         return box->currentText();
     return u"no state"_s;
+}
+
+// As the program makes them: the reader starts once the window is on the screen.
+void PadNavigationTest::theProgramsPadsDriveItsWindow()
+{
+    m_heard.reset();
+    m_window.reset();
+    m_pad = std::make_unique<VirtualPad>();
+    m_window = std::make_unique<MainWindow>(m_recorded.services());
+    zendrix::driveByPads(*m_window);
+    auto* reader = m_window->findChild<zendrix::PadReader*>();
+    QVERIFY(reader);
+    m_heard = std::make_unique<zendrix::testing::PadRecorder>(reader);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_heard->waitForConnected(m_pad->id()));
+    QVERIFY(tap(PadInput::DpadRight));
+    QCOMPARE(focused(), u"Showconfig"_s);
 }
 
 void PadNavigationTest::eachInput_data()

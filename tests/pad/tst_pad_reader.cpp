@@ -117,6 +117,7 @@ void PadReaderTest::init()
 {
     m_reader = std::make_unique<PadReader>();
     m_recorded = std::make_unique<PadRecorder>(m_reader.get());
+    m_reader->start();
 }
 
 void PadReaderTest::cleanup()
@@ -158,6 +159,7 @@ void PadReaderTest::aPadPluggedInBeforeTheStartIsRead()
     pad.setButton(SDL_CONTROLLER_BUTTON_START, true);
     m_reader = std::make_unique<PadReader>();
     m_recorded = std::make_unique<PadRecorder>(m_reader.get());
+    m_reader->start();
 
     QVERIFY(m_recorded->waitForConnected(pad.id()));
     // Held as the reader starts: a press.
