@@ -8,10 +8,12 @@
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include <dlfcn.h>
@@ -292,6 +294,8 @@ void readPads(const std::stop_token& stop, PadReader* reader)
         qWarning().noquote().nospace() << "Game controllers are not read: " << problem;
         return;
     }
+    if (stop.stop_requested())
+        return; // the program ends as it starts: no need to start SDL
     // SDL would turn SIGINT and SIGTERM into events of its own, and the program would no
     // longer end on them.
     sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
