@@ -21,6 +21,40 @@ namespace {
 
 constexpr std::string_view programName = handoff::adapterName;
 
+// The switches taken after the ROM name, from the hand-off contract's list: a word that takes a
+// value once, with its values, as in "-sr 8000|11025|22050|44100"; lines indented and wrapped.
+std::string switchList()
+{
+    std::vector<std::string> items;
+    std::string_view lastWord;
+    for (const std::string_view switchText : handoff::legacy::all) {
+        const std::size_t space = switchText.find(' ');
+        if (space == std::string_view::npos) {
+            items.emplace_back(switchText);
+            lastWord = {};
+            continue;
+        }
+        const std::string_view word = switchText.substr(0, space);
+        const std::string_view value = switchText.substr(space + 1);
+        if (word == lastWord)
+            items.back() += '|' + std::string(value);
+        else
+            items.push_back(std::string(switchText));
+        lastWord = word;
+    }
+    constexpr std::size_t width = 90;
+    std::string text;
+    std::string line = "  ";
+    for (const std::string& item : items) {
+        if (line.size() > 2 && line.size() + 1 + item.size() > width) {
+            text += line + '\n';
+            line = "  ";
+        }
+        line += (line.size() > 2 ? " " : "") + item;
+    }
+    return text + line + '\n';
+}
+
 std::string usageText(const std::filesystem::path& fallbackEmulator)
 {
     return "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
@@ -32,6 +66,12 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "Zendrix front-end gives, turned into their present-day equivalents, and waits for it.\n"
            "An emulator whose -showconfig lists no present-day options gets them unchanged.\n"
            "When the game does not start, a window says why.\n"
+           "\n"
+           "ROMNAME is one argument, spaces and all. A ROMNAME that begins with \"-\" is no\n"
+           "game's name, and after it only these switches are taken, a value as its own\n"
+           "argument; anything else starts nothing and ends with status 5, as for an unknown "
+           "game:\n" +
+           switchList() +
            "\n"
            "  --print    print the emulator's path and its arguments, one a line, instead\n"
            "  --titles   print the machines the emulator knows, one a line: the short name,\n"
@@ -48,7 +88,8 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
            "\n"
            "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
-           "started, 127 when it cannot be found. See zendrix-mame(6).\n";
+           "started, 127 when it cannot be found, 5 when the arguments are refused.\n"
+           "See zendrix-mame(6).\n";
 }
 
 std::optional<std::string> environmentValue(const char* name)
@@ -160,11 +201,9 @@ struct PreparedStart
 {
     std::vector<std::string> command;
     StartContext context;
-    // The machine name begins with "-": today's emulator would take it for one of its options
-    // (-createconfig writes files, -listxml lists), so nothing is started.
-    bool machineRefused = false;
 };
 
+// `legacyArguments` are ones that refuseArguments() accepted.
 PreparedStart prepareStart(const std::string& emulator,
                            const std::vector<std::string>& legacyArguments,
                            const AdapterSettings& settings)
@@ -187,7 +226,6 @@ PreparedStart prepareStart(const std::string& emulator,
                          emulatorCommand.arguments.end());
     start.context.machine = emulatorCommand.machine;
     start.context.romPath = emulatorCommand.romPath;
-    start.machineRefused = emulatorCommand.machineReadsAsOption;
     return start;
 }
 
@@ -237,6 +275,25 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     if (request.kind == Request::Kind::Version)
         return print(std::string(programName) + ' ' + settings.version + '\n');
 
+    // Arguments that no emulator may be given start nothing, whichever emulator there is.
+    if (request.kind != Request::Kind::Titles) {
+        if (const std::optional<ArgumentRefusal> refused =
+                refuseArguments(request.legacyArguments, romPickFromEnvironment())) {
+            EmulatorOutcome unknown;
+            unknown.code = unknownSystemStatus;
+            StartContext context;
+            context.machine = refused->romName;
+            context.refusedWord = refused->word;
+            context.refusedWordFollowsASwitch = refused->followsASwitch;
+            const std::optional<FailureReport> failure = reportFailure(unknown, {}, context);
+            if (request.kind == Request::Kind::Print)
+                std::cerr << programName << ": " << reportText(*failure);
+            else
+                report(failure, showWindow);
+            return unknownSystemStatus;
+        }
+    }
+
     const EmulatorLookup lookup = findEmulator(searchFromEnvironment(settings));
     if (lookup.emulatorPath.empty()) {
         EmulatorOutcome notFound;
@@ -263,16 +320,6 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         return printMachineTitles(lookup.emulatorPath);
 
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
-    if (start.machineRefused) {
-        EmulatorOutcome unknown;
-        unknown.code = unknownSystemStatus;
-        const std::optional<FailureReport> failure = reportFailure(unknown, {}, start.context);
-        if (request.kind == Request::Kind::Print)
-            std::cerr << programName << ": " << reportText(*failure);
-        else
-            report(failure, showWindow);
-        return unknownSystemStatus;
-    }
     if (request.kind == Request::Kind::Print) {
         std::string lines;
         for (const std::string& word : start.command)

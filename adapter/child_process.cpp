@@ -200,9 +200,10 @@ std::optional<Probe> startProbe(const std::string& program, std::span<const std:
     posix_spawn_file_actions_addopen(&settings.fileActions, STDERR_FILENO, "/dev/null", O_WRONLY,
                                      0);
     std::vector<char*> argv = cArgumentList(arguments);
+    std::vector<char*> environment = environmentWithoutDisplay();
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), &settings.fileActions, &settings.attributes,
-                    argv.data(), environ) != 0)
+                    argv.data(), environment.data()) != 0)
         return std::nullopt;
     // Through syscall(): Debian 12's <sys/pidfd.h> declares pidfd_open() without C linkage.
     const auto ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -404,6 +405,21 @@ ChildEnd watchChild(pid_t child, int signals, ErrorCopy& errors)
 }
 
 } // namespace
+
+std::vector<char*> environmentWithoutDisplay()
+{
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool display = std::ranges::any_of(displayVariables, [text](std::string_view name) {
+            return text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=';
+        });
+        if (!display)
+            entries.push_back(*entry);
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
 
 std::optional<std::string> captureStandardOutput(const std::string& program,
                                                  std::span<const std::string> arguments,

@@ -2,6 +2,7 @@
 #include "adapter/failure_report.h"
 
 #include "adapter/child_process.h"
+#include "handoff/mame_handoff.h"
 
 #include <algorithm>
 #include <csignal>
@@ -151,14 +152,43 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
     };
 }
 
+// The adapter refused a word after the ROM name and started nothing.
+FailureReport refusedWord(const StartContext& context)
+{
+    const std::string word = '"' + context.refusedWord + '"';
+    if (!context.refusedWordFollowsASwitch && !context.machine.empty())
+        return {
+            '"' + context.machine + "\" cannot be a game's name.",
+            {},
+            {},
+            "After the ROM name zendrix-mame takes only the switches that Zendrix writes, and " +
+                word +
+                " is none of them, so the emulator was not started. A front-end that splits "
+                "the command line at spaces gives the words of a ROM file's name so. Rename the "
+                "file after its game's short name, for instance galaga.zip for Galaga; on "
+                "Debian, ROM sets go into ~/mame/roms.",
+        };
+    return {
+        word + " is none of Zendrix's switches, so the emulator was not started" +
+            (context.machine.empty() ? std::string(".") : " on " + context.machine + '.'),
+        {},
+        {},
+        "After the ROM name zendrix-mame takes only the switches that Zendrix writes "
+        "(zendrix-mame(6) lists them). Leave " +
+            word + " out.",
+    };
+}
+
 FailureReport unknownSystem(std::span<const std::string> tail, const StartContext& context)
 {
+    if (!context.refusedWord.empty())
+        return refusedWord(context);
     Lines lines = fromFirstLine(
         tail, [](const std::string& line) { return line.starts_with("Unknown system"); });
     std::string advice = "A ROM file must bear the game's short name, for instance galaga.zip for "
                          "Galaga.";
     // A name the adapter refused never reached the emulator, which so suggested none.
-    if (context.machine.starts_with('-'))
+    if (handoff::readsAsOption(context.machine))
         advice += " No game's name begins with \"-\": the emulator would take it for one of its "
                   "options, so it was not started.";
     advice += lines.empty() ? " Pick the file of a game the emulator knows, or rename yours after "
@@ -184,9 +214,10 @@ FailureReport rejectedOption(std::span<const std::string> tail)
         "The emulator refused an option it was given.",
         errors.empty() ? withoutBlankEnds(tail) : errors,
         {},
-        "zendrix-mame passes on unchanged what it does not know as one of Zendrix's switches, "
-        "and the emulator knows no such option. Leave it out, or correct it in the emulator's "
-        "settings (~/.mame/mame.ini).",
+        "zendrix-mame gives it no option but -rompath and the present-day equivalents of "
+        "Zendrix's switches that this build lists, so the option most likely comes from the "
+        "emulator's own "
+        "settings: correct it there (~/.mame/mame.ini).",
     };
 }
 

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(u"Zendrix"_s);
     QApplication::setApplicationVersion(QStringView(zendrix::versionText).toString());
-    QGuiApplication::setDesktopFileName(u"zendrix"_s);
+    QGuiApplication::setDesktopFileName(QStringView(zendrix::desktopFileName).toString());
     // The window's font is the application's too: a widget made without a font of its own (a
     // drop-down box's line edit lays out its text before it takes its box's) then loads no face
     // the window does not use. The message box keeps the desktop's font.

@@ -271,7 +271,7 @@ void MainWindow::connectCommands()
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     connect(m_controls.startGame, &QPushButton::clicked, this,
-            [this] { startGame(readControls(), m_services); });
+            [this] { startGame(readControls(), m_services, this); });
     connect(m_controls.showConfig, &QPushButton::clicked, this,
             [this] { showConfig(readControls(), m_services, this); });
     connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,

@@ -7,8 +7,10 @@
 //     -> readControls(): a plain ControlReadings snapshot, taken when a button is pressed
 //     -> launch/: the switch tables fill the switch slots, the slots join into the option
 //        string, and the command line is "executable ROM-name options"
-//     -> PlatformServices: startProcess runs it ("Start Game", from the emulator's folder,
-//        with the ROM folder and file in its environment) or showMessage shows it ("Show Config")
+//     -> PlatformServices: startProcess runs the executable with the ROM name as one argument
+//        and the switches after it ("Start Game", from the emulator's folder, with the ROM folder
+//        and file in its environment), or showMessage shows the line ("Show Config") or why a
+//        ROM name is refused
 //
 // Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) asks the
 // adapter in the background for the machines' titles (launch/titles_request.h); the ROM file list

@@ -7,6 +7,7 @@
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
 
@@ -158,19 +159,9 @@ void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
 void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
 {
     auto* folders = find<zendrix::DirectoryList>(u"mamedir"_s);
-    if (folders->path() != folder) {
-        folders->setPath(folder);
-        QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, zendrix::testing::deadlineMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!folders->isReading(), zendrix::testing::deadlineMs);
-    }
-    auto* files = find<FileList>(u"mameexec"_s);
-    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
-                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    files->scrollTo(found.front());
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(found.front()).center());
-    QCOMPARE(files->selectedFileName(), name);
+    if (folders->path() != folder)
+        zendrix::testing::openFolder(folders, folder);
+    zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), name);
 }
 
 QModelIndex MachineTitlesWindowTest::romRow(const QString& name)

@@ -706,7 +706,7 @@ void MainWindowTest::menuItemsWithoutCommandDoNothing()
     QCOMPARE(controlStates(m_window.get()), before);
     QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
     QCOMPARE(m_recorded.messages, QStringList());
-    QCOMPARE(m_recorded.startedCommands(), QStringList());
+    QCOMPARE(m_recorded.startedCalls(), QList<QStringList>());
 }
 
 void MainWindowTest::shortcutsWorkFromEveryControl_data()

@@ -16,13 +16,13 @@ struct RecordingServices
     QList<ProgramStart> starts;
     bool startSucceeds = true;
 
-    // The command text of each start.
-    QStringList startedCommands() const
+    // Each start as the program and then its arguments, one word each.
+    QList<QStringList> startedCalls() const
     {
-        QStringList commands;
+        QList<QStringList> calls;
         for (const ProgramStart& start : starts)
-            commands << start.commandText;
-        return commands;
+            calls << QStringList{start.program} + start.arguments;
+        return calls;
     }
 
     PlatformServices services()
