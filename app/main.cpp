@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/fonts.h"
 #include "app/main_window.h"
+#include "app/pad_navigation.h"
 #include "launch/platform_services.h"
 #include "packaging/version.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setFont(zendrix::ControlFonts().font(zendrix::FontRole::Default));
 
     zendrix::MainWindow window(zendrix::systemServices());
+    zendrix::driveByPads(window);
     window.show();
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "app/control_table.h"
 #include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
+#include "app/pad_navigation.h"
 #include "app/window_placement.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -331,6 +332,17 @@ void MainWindow::emulatorPicked()
     }
     m_titles->stop();
     m_controls.romFiles->setMachineTitles(nullptr);
+}
+
+PadTargets MainWindow::padTargets() const
+{
+    const auto group = [](std::vector<QWidget*> lists) {
+        return inTabOrder(std::move(lists), mainWindowControls);
+    };
+    return {m_controls.startGame,
+            m_controls.showConfig,
+            {group({m_controls.emulatorDrive, m_controls.emulatorFolder, m_controls.emulatorFiles}),
+             group({m_controls.romDrive, m_controls.romFolder, m_controls.romFiles})}};
 }
 
 ControlReadings MainWindow::readControls() const

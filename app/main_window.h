@@ -40,6 +40,7 @@ class DriveList;
 class FileList;
 class TitlesRequest;
 struct OptionControl;
+struct PadTargets;
 
 // The window is named "ZendrixForm", as its controls are named, by its object name.
 class MainWindow : public QMainWindow
@@ -53,6 +54,9 @@ public:
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;
+
+    // What a game pad works besides the focused control (app/pad_navigation.h).
+    PadTargets padTargets() const;
 
 private:
     void createControls();

@@ -11,6 +11,7 @@
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/stand_in_emulator.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,18 +30,10 @@ using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
 using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
+using zendrix::testing::standInArguments;
+using zendrix::testing::writeStandIn;
 
 namespace {
-
-// A stand-in emulator that writes its arguments, one a line, next to itself.
-void writeStandIn(const QString& path)
-{
-    QFile emulator(path);
-    QVERIFY(emulator.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-    emulator.close();
-    QVERIFY(emulator.setPermissions(emulator.permissions() | QFile::ExeOwner));
-}
 
 // What happens to the picked emulator between its pick and the press of "Start Game".
 enum class BeforeThePress
@@ -227,22 +220,16 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
     m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    const QString recorded = m_folder.filePath(u"zmame.args"_s);
-    QFile::remove(recorded);
+    const QString emulator = m_folder.filePath(u"zmame"_s);
+    QFile::remove(emulator + u".args"_s);
 
     selectFile(u"mameexec"_s, u"zmame"_s);
     selectFile(u"filebrowser"_s, u"pac man.zip"_s);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
 
-    const auto received = [&recorded] {
-        QFile arguments(recorded);
-        return arguments.open(QIODevice::ReadOnly)
-                   ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                   : QStringList();
-    };
     const QStringList expected =
         QStringList{u"pac man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
-    QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(standInArguments(emulator), expected, zendrix::testing::deadlineMs);
 }
 
 // The start gets the folders the two file lists show; the arguments stay bare.

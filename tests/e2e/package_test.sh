@@ -32,8 +32,9 @@ field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Recommends)" = "mame, qt6-wayland" ] || fail "Recommends: $(field Recommends)"
 # The libraries' packages come from dpkg-shlibdeps, with the versions it found.
 depends=$(field Depends)
-for needed in fonts-comic-neue fonts-liberation2 fonts-freefont-ttf 'libc6 (>= ' 'libqt6core6 (>= ' \
-    'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= '; do
+# SDL, loaded at run time, is named by hand.
+for needed in fonts-comic-neue fonts-liberation2 fonts-freefont-ttf libsdl2-2.0-0 'libc6 (>= ' \
+    'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= '; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 description=$(field Description)
