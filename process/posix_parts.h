@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The small pieces of POSIX that the adapter's processes are made of, each releasing what it
-// holds when it goes.
+// The small pieces of POSIX that starting and watching a program is made of, each releasing what
+// it holds when it goes.
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-namespace zendrix::adapter {
+namespace zendrix::process {
 
 // A descriptor closed when it goes; -1 for none.
 class FileDescriptor
@@ -51,38 +50,6 @@ public:
 
 private:
     int m_descriptor;
-};
-
-// posix_spawn takes a null-terminated array of mutable C strings.
-inline std::vector<char*> cArgumentList(std::span<const std::string> arguments)
-{
-    std::vector<char*> list;
-    list.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        list.push_back(const_cast<char*>(argument.c_str()));
-    list.push_back(nullptr);
-    return list;
-}
-
-// Spawn attributes and file actions, destroyed however the spawn ends.
-class SpawnSettings
-{
-public:
-    SpawnSettings()
-    {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&fileActions);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-    ~SpawnSettings()
-    {
-        posix_spawn_file_actions_destroy(&fileActions);
-        posix_spawnattr_destroy(&attributes);
-    }
-
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t fileActions;
 };
 
 // Blocks signals for as long as it lives, then restores the mask it found.
@@ -129,13 +96,20 @@ private:
     };
 };
 
-// False once the descriptor takes no more, for instance a pipe whose reader has gone.
+// False once the descriptor takes no more, for instance a pipe whose reader has gone. A
+// descriptor that does not block is waited for until it takes more.
 inline bool writeAll(int descriptor, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{descriptor, POLLOUT, 0};
+            if (poll(&writable, 1, -1) < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
         if (written <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -143,21 +117,45 @@ inline bool writeAll(int descriptor, std::string_view bytes)
     return true;
 }
 
+// Writes what the descriptor takes of `bytes` now: how many bytes, or -1 with errno set (EAGAIN
+// when a descriptor that does not block takes nothing now, EPIPE when a pipe's reader has gone).
+// A pipe whose reader has gone raises no SIGPIPE, whatever this process does with that signal.
+inline ssize_t writeWithoutPipeSignal(int descriptor, std::string_view bytes)
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t written = 0;
+    while ((written = write(descriptor, bytes.data(), bytes.size())) < 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    // The write raised SIGPIPE for this thread: it is taken here, before the mask lets it through.
+    if (written < 0 && error == EPIPE && sigismember(&previous, SIGPIPE) == 0) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+// What a process wrote into a pipe before it ended is in the pipe when it has ended: at most
+// this much.
+inline std::size_t pipeCapacity(int descriptor)
+{
+    return static_cast<std::size_t>(std::max(0, fcntl(descriptor, F_GETPIPE_SZ)));
+}
+
 using Clock = std::chrono::steady_clock;
 
-// A poll() timeout that ends no earlier than `deadline`.
+// A poll() timeout that ends no earlier than `deadline`, at most a minute.
 inline int millisecondsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
 }
 
-// Waits for the child to end and takes its status off the system.
-inline void reap(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-} // namespace zendrix::adapter
+} // namespace zendrix::process

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/audit_input.h"
+#include "adapter/core/audit_input.h"
 
-#include "adapter/verify_reading.h"
+#include "adapter/core/verify_reading.h"
 
 #include <algorithm>
 #include <unordered_set>

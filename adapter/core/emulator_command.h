@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "adapter/emulator_config.h"
+#include "adapter/core/emulator_config.h"
 
 #include <optional>
 #include <span>

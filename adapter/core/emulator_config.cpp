@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/emulator_config.h"
+#include "adapter/core/emulator_config.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "adapter/switch_translation.h"
+#include "adapter/core/switch_translation.h"
 
 #include <functional>
 #include <optional>

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/failure_report.h"
+#include "adapter/core/failure_report.h"
 
-#include "adapter/child_process.h"
-#include "adapter/emulator_config.h"
-#include "adapter/set_words.h"
+#include "adapter/core/emulator_config.h"
+#include "adapter/core/set_words.h"
 #include "handoff/mame_handoff.h"
 
 #include <algorithm>

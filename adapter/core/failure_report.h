@@ -78,7 +78,18 @@ struct FailureReport
 // machine.
 std::vector<std::string> setCandidates(const StartContext& context);
 
-struct ChildEnd; // adapter/child_process.h
+// How a run of the emulator as the adapter's child ended (adapter/system/child_process.h).
+struct ChildEnd
+{
+    // False when it could not be started; `problem` is the system's reason then.
+    bool started = false;
+    std::string problem;
+    // True when it exited with status `code`; false when it was killed by signal `code`.
+    bool exited = false;
+    int code = 0;
+    // Whether an interrupt, termination or hang-up was passed on to it.
+    bool stopForwarded = false;
+};
 
 // How a run of the emulator ended, from how the child ended: not started, exited with a status
 // or killed by a signal, and whether a stop was passed on to it.

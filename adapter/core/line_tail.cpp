@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/line_tail.h"
+#include "adapter/core/line_tail.h"
 
 #include <algorithm>
 

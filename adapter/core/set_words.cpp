@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/set_words.h"
+#include "adapter/core/set_words.h"
 
 namespace zendrix::adapter {
 

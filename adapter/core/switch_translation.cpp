@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/switch_translation.h"
+#include "adapter/core/switch_translation.h"
 
 #include "handoff/mame_handoff.h"
 

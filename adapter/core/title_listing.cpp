@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/title_listing.h"
+#include "adapter/core/title_listing.h"
+
+#include "handoff/mame_handoff.h"
 
 #include <algorithm>
 
@@ -44,12 +46,7 @@ std::optional<std::string> titleListing(std::string_view listFull)
         if (!machine)
             continue;
         listed = true;
-        listing.append(machine->first);
-        listing.push_back('\t');
-        const std::size_t titleStart = listing.size();
-        listing.append(machine->second);
-        std::replace(listing.begin() + std::ptrdiff_t(titleStart), listing.end(), '\t', ' ');
-        listing.push_back('\n');
+        handoff::appendTitleLine(listing, machine->first, machine->second);
     }
     if (!listed)
         return std::nullopt;

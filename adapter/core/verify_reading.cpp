@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/verify_reading.h"
+#include "adapter/core/verify_reading.h"
 
-#include "adapter/set_words.h"
+#include "adapter/core/set_words.h"
+#include "handoff/mame_handoff.h"
 
 #include <algorithm>
 #include <array>
@@ -284,8 +285,7 @@ std::string machineSpelling(std::string_view name)
 {
     std::string spelling(name);
     for (char& character : spelling)
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
+        character = handoff::asciiLower(character);
     return spelling;
 }
 

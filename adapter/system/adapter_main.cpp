@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/adapter_main.h"
+#include "adapter/system/adapter_main.h"
 
-#include "adapter/audit_request.h"
-#include "adapter/child_process.h"
-#include "adapter/emulator_command.h"
-#include "adapter/emulator_lookup.h"
-#include "adapter/line_tail.h"
-#include "adapter/title_request.h"
+#include "adapter/system/audit_request.h"
+#include "adapter/system/child_process.h"
+#include "adapter/core/emulator_command.h"
+#include "adapter/system/emulator_lookup.h"
+#include "adapter/core/line_tail.h"
+#include "adapter/system/title_request.h"
 #include "handoff/mame_handoff.h"
 
 #include <cstdlib>
@@ -20,7 +20,8 @@ namespace zendrix::adapter {
 
 namespace {
 
-constexpr std::string_view programName = handoff::adapterName;
+constexpr const handoff::EmulatorFamily& family = handoff::mame;
+constexpr std::string_view programName = family.adapterName;
 
 // The switches taken after the ROM name, from the hand-off contract's list: a word that takes a
 // value once, with its values, as in "-sr 8000|11025|22050|44100"; lines indented and wrapped.
@@ -58,11 +59,19 @@ std::string switchList()
 
 std::string usageText(const std::filesystem::path& fallbackEmulator)
 {
-    return "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
-           "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
-           "       zendrix-mame --titles\n"
-           "       zendrix-mame --audit\n"
-           "       zendrix-mame --help | --version\n"
+    const std::string name(programName);
+    const std::string titles(handoff::titlesOption);
+    const std::string audit(handoff::auditOption);
+    // The variables' names, each padded to the column of its text.
+    const auto variable = [](std::string_view name) {
+        std::string padded = "  " + std::string(name);
+        padded.resize(std::max<std::size_t>(padded.size() + 1, 22), ' ');
+        return padded;
+    };
+    return "Usage: " + name + " ROMNAME [LEGACY-SWITCH...]\n" + "       " + name +
+           " --print ROMNAME [LEGACY-SWITCH...]\n" + "       " + name + " " + titles + "\n" +
+           "       " + name + " " + audit + "\n" + "       " + name +
+           " --help | --version\n"
            "\n"
            "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
            "Zendrix front-end gives, turned into their present-day equivalents, and waits for it.\n"
@@ -76,9 +85,13 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            switchList() +
            "\n"
            "  --print    print the emulator's path and its arguments, one a line, instead\n"
-           "  --titles   print the machines the emulator knows, one a line: the short name,\n"
+           "  " +
+           titles +
+           "   print the machines the emulator knows, one a line: the short name,\n"
            "             a tab and the title (from the emulator's -listfull)\n"
-           "  --audit    read machine names on standard input, one a line, an empty line\n"
+           "  " +
+           audit +
+           "    read machine names on standard input, one a line, an empty line\n"
            "             ending each batch, and print for each the name, a tab and whether\n"
            "             its ROM set will play (from the emulator's -verifyroms): Ready,\n"
            "             Incomplete, Unreadable, Unknown or Not checked; the end of the\n"
@@ -86,18 +99,21 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "  --help     print this text\n"
            "  --version  print the version\n"
            "\n"
-           "Environment:\n"
-           "  ZENDRIX_MAME        the emulator to start (else the first mame on PATH, then\n"
+           "Environment:\n" +
+           variable(family.emulatorVariable) + "the emulator to start (else the first " +
+           std::string(family.searchedName) +
+           " on PATH, then\n"
            "                      " +
-           fallbackEmulator.string() +
-           ")\n"
-           "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath,\n"
-           "                      for a game and for --audit\n"
-           "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
+           fallbackEmulator.string() + ")\n" + variable(handoff::romFolderVariable) +
+           "a folder searched for ROM sets before the emulator's rompath,\n"
+           "                      for a game and for " +
+           audit + "\n" + variable(handoff::romFileVariable) +
+           "the picked ROM file's name, which gives the machine name\n"
            "\n"
            "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
            "started, 127 when it cannot be found, 5 when the arguments are refused.\n"
-           "See zendrix-mame(6).\n";
+           "See " +
+           name + "(6).\n";
 }
 
 std::optional<std::string> environmentValue(const char* name)
@@ -137,7 +153,7 @@ Request readArguments(std::span<char*> arguments)
         request.kind = Request::Kind::Help;
     else if (given.size() == 1 && given.front() == "--version")
         request.kind = Request::Kind::Version;
-    else if (given.size() == 1 && given.front() == "--titles")
+    else if (given.size() == 1 && given.front() == handoff::titlesOption)
         request.kind = Request::Kind::Titles;
     else if (given.size() == 1 && given.front() == handoff::auditOption)
         request.kind = Request::Kind::Audit;
@@ -151,7 +167,8 @@ Request readArguments(std::span<char*> arguments)
 EmulatorSearch searchFromEnvironment(const AdapterSettings& settings)
 {
     EmulatorSearch search;
-    search.overridePath = environmentValue(handoff::emulatorVariable);
+    search.family = &family;
+    search.overridePath = environmentValue(family.emulatorVariable);
     if (search.overridePath && search.overridePath->empty())
         search.overridePath.reset();
     search.searchPath = environmentValue("PATH").value_or(std::string());
@@ -328,7 +345,8 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     // Whatever went to standard error so far must come before what the emulator writes there.
     std::cerr.flush();
     LineTail errorTail;
-    const ChildEnd end = runChild(lookup.emulatorPath, start.command, errorTail);
+    const ChildEnd end =
+        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace);
     start.context.setsFound = setsFound(start.context);
     report(reportFailure(outcomeOf(end), errorTail.lines(), start.context), showWindow);
     return statusOf(end);

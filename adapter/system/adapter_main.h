@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "adapter/failure_report.h"
+#include "adapter/core/failure_report.h"
+#include "adapter/system/child_process.h"
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +20,8 @@ struct AdapterSettings
     std::chrono::milliseconds configTimeLimit;
     // What --version prints after the program's name.
     std::string version;
+    // How long the emulator may go on after a termination or hang-up was passed on to it.
+    std::chrono::milliseconds stopGrace = defaultStopGrace;
 };
 
 // Shows a failure in a window of its own, when a window can be opened, and returns once the

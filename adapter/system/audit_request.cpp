@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/audit_request.h"
+#include "adapter/system/audit_request.h"
 
-#include "adapter/adapter_main.h"
-#include "adapter/audit_input.h"
-#include "adapter/child_process.h"
-#include "adapter/emulator_call.h"
-#include "adapter/emulator_command.h"
-#include "adapter/emulator_config.h"
-#include "adapter/failure_report.h"
-#include "adapter/posix_parts.h"
-#include "adapter/set_words.h"
-#include "adapter/title_listing.h"
-#include "adapter/verify_reading.h"
+#include "adapter/system/adapter_main.h"
+#include "adapter/core/audit_input.h"
+#include "adapter/system/child_process.h"
+#include "adapter/system/emulator_call.h"
+#include "adapter/core/emulator_command.h"
+#include "adapter/core/emulator_config.h"
+#include "adapter/core/failure_report.h"
+#include "process/posix_parts.h"
+#include "adapter/core/set_words.h"
+#include "adapter/core/title_listing.h"
+#include "adapter/core/verify_reading.h"
 #include "handoff/mame_handoff.h"
 
 #include <climits>
@@ -33,7 +33,7 @@ namespace zendrix::adapter {
 
 namespace {
 
-constexpr std::string_view programName = handoff::adapterName;
+constexpr std::string_view programName = handoff::mame.adapterName;
 
 // The emulator writes short lines; a longer one is cut, which leaves what it is about readable.
 constexpr std::size_t emulatorLineLimit = 64 * 1024;
@@ -173,8 +173,8 @@ private:
     const AuditSettings& m_settings;
     AuditInput& m_input;
     // Blocked first, so that the descriptor below takes them.
-    SignalMaskGuard m_blocked;
-    FileDescriptor m_signals;
+    process::SignalMaskGuard m_blocked;
+    process::FileDescriptor m_signals;
     bool m_inputEnded = false;
     bool m_outputGone = false;
     int m_signal = 0;
@@ -371,8 +371,10 @@ private:
         std::unordered_set<std::string> known;
         const std::string listing = titleListing(answer).value_or(std::string());
         for (std::string_view rest = listing; !rest.empty();) {
-            const std::size_t lineEnd = rest.find('\n');
-            known.emplace(rest.substr(0, rest.find('\t')));
+            const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
+            if (const std::optional<handoff::TitleLine> line =
+                    handoff::parseTitleLine(rest.substr(0, lineEnd)))
+                known.emplace(line->name);
             rest.remove_prefix(std::min(lineEnd + 1, rest.size()));
         }
         for (const std::string& machine : machines)
@@ -430,7 +432,7 @@ private:
 int runAudit(const AuditSettings& settings)
 {
     // A reader that has gone ends the audit through a failed write, not through a signal.
-    const SignalIgnoredGuard brokenPipes(SIGPIPE);
+    const process::SignalIgnoredGuard brokenPipes(SIGPIPE);
     AuditInput input;
     Stops stops(settings, input);
     Audit audit(settings, stops);

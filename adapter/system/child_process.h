@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "adapter/line_tail.h"
+#include "adapter/core/failure_report.h"
+#include "adapter/core/line_tail.h"
 
 #include <chrono>
 #include <cstddef>
@@ -9,28 +10,23 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zendrix::adapter {
 
 // The variables that lead a program to a display. Debian's emulator connects to the display it
 // finds even to list its settings or its machines, and waits without end on an X server or a
-// compositor that does not answer.
+// compositor that does not answer: a program that is only asked a question is started without
+// them.
 inline constexpr std::string_view displayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY",
                                                         "WAYLAND_SOCKET"};
-
-// This process's environment without displayVariables, for a program that is only asked a
-// question: the entries themselves, null-terminated, as posix_spawn takes them. Valid while the
-// environment is not changed.
-std::vector<char*> environmentWithoutDisplay();
 
 // The most captureStandardOutput() takes from a program: settings of a few ten kilobytes leave
 // room enough, and a program that writes on without end is no longer read.
 inline constexpr std::size_t capturedOutputLimit = 4 * 1024 * 1024;
 
-// Runs `program` with `arguments` (argv[0] is the program's path) and returns what it wrote to
-// standard output once it has ended. Its standard input and error are /dev/null, and its
-// environment is environmentWithoutDisplay(). Reading stops
+// Runs `program` with `arguments` (argv[0] is the program's path) in a process group of its own
+// and returns what it wrote to standard output once it has ended. Its standard input and error
+// are /dev/null, and its environment is this process's without displayVariables. Reading stops
 // when it has ended and its output is drained, even while a process it left behind holds the
 // output open. Nothing when it could not be started, has not ended within `timeLimit` or wrote
 // more than capturedOutputLimit; it and whatever it started are killed then.
@@ -38,31 +34,19 @@ std::optional<std::string> captureStandardOutput(const std::string& program,
                                                  std::span<const std::string> arguments,
                                                  std::chrono::milliseconds timeLimit);
 
-// How a child started by runChild() ended.
-struct ChildEnd
-{
-    // False when it could not be started; `problem` is the system's reason then.
-    bool started = false;
-    std::string problem;
-    // True when it exited with status `code`; false when it was killed by signal `code`.
-    bool exited = false;
-    int code = 0;
-    // Whether an interrupt, termination or hang-up was passed on to it.
-    bool stopForwarded = false;
-};
+// How long a child may go on, by default, after a termination or hang-up was passed on to it
+// before it is killed.
+inline constexpr std::chrono::seconds defaultStopGrace{5};
 
-// How long a child may go on after a termination or hang-up was passed on to it before it is
-// killed.
-inline constexpr std::chrono::seconds stopGrace{5};
-
-// Runs `program` as a child, passing `argv` as its whole argument list, argv[0] included, with
-// this process's environment, current folder and standard input and output; no shell is
-// involved. Its standard error goes through a pipe: every byte is copied to this process's
-// standard error as it arrives and the last lines are kept in `errorTail`. SIGINT, SIGTERM and
-// SIGHUP sent to this process are passed on to the child while it runs; a child still running
-// stopGrace after the first SIGTERM or SIGHUP is killed with SIGKILL. Returns once the child
-// has ended, with what it had written by then.
+// Runs `program` as a child in this process's group, passing `argv` as its whole argument
+// list, argv[0] included, with this process's environment, current folder, standard input and
+// output, signal mask and ignored signals; no shell is involved. Its standard error goes
+// through a pipe: every byte is copied to this process's standard error as it arrives and the
+// last lines are kept in `errorTail`. SIGINT, SIGTERM and SIGHUP sent to this process are passed
+// on to the child while it runs; a child still running `stopGrace` after the first SIGTERM or
+// SIGHUP is killed with SIGKILL, while an interrupt, the user's, is only passed on. Returns once
+// the child has ended, with what it had written by then.
 ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
-                  LineTail& errorTail);
+                  LineTail& errorTail, std::chrono::milliseconds stopGrace);
 
 } // namespace zendrix::adapter

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/emulator_call.h"
+#include "adapter/system/emulator_call.h"
 
-#include "adapter/posix_parts.h"
+#include "process/posix_parts.h"
+#include "process/spawn.h"
 
 #include <algorithm>
 #include <array>
@@ -11,15 +12,15 @@
 #include <sstream>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
-
-extern char** environ;
+#include <signal.h>
 
 namespace zendrix::adapter {
 
 namespace {
+
+using process::Clock;
+using process::millisecondsUntil;
 
 // How often a silent call is looked at, within the silence limit: whether it used processor
 // time, whether it has ended where the system gives no descriptor for that.
@@ -67,67 +68,9 @@ unsigned long long groupTicks(pid_t group)
     return ticks;
 }
 
-struct Started
-{
-    pid_t pid = 0;
-    FileDescriptor output;
-    FileDescriptor error;
-    // Readable once it has ended; -1 where the system cannot give one.
-    FileDescriptor ended;
-    std::string problem;
-};
-
-Started start(const std::string& program, std::span<const std::string> argv)
-{
-    Started started;
-    std::array<int, 2> outputEnds{};
-    std::array<int, 2> errorEnds{};
-    if (pipe2(outputEnds.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        started.problem = std::strerror(errno);
-        return started;
-    }
-    started.output = FileDescriptor(outputEnds[0]);
-    const FileDescriptor outputWriter(outputEnds[1]);
-    if (pipe2(errorEnds.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        started.problem = std::strerror(errno);
-        return started;
-    }
-    started.error = FileDescriptor(errorEnds[0]);
-    const FileDescriptor errorWriter(errorEnds[1]);
-
-    SpawnSettings settings;
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&settings.attributes, &none);
-    posix_spawnattr_setsigdefault(&settings.attributes, &defaults);
-    posix_spawnattr_setpgroup(&settings.attributes, 0);
-    posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                       POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_addopen(&settings.fileActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    // The write ends are blocking for the emulator, whatever this side's read ends are.
-    fcntl(outputWriter.get(), F_SETFL, 0);
-    fcntl(errorWriter.get(), F_SETFL, 0);
-    posix_spawn_file_actions_adddup2(&settings.fileActions, outputWriter.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&settings.fileActions, errorWriter.get(), STDERR_FILENO);
-    std::vector<char*> list = cArgumentList(argv);
-    if (const int error = posix_spawn(&started.pid, program.c_str(), &settings.fileActions,
-                                      &settings.attributes, list.data(), environ)) {
-        started.problem = std::strerror(error);
-        started.pid = 0;
-        return started;
-    }
-    // Through syscall(): Debian 12's <sys/pidfd.h> declares pidfd_open() without C linkage.
-    started.ended = FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0)));
-    return started;
-}
-
 // Hands on one piece that can be read now, or, `untilEmpty`, all there is; false once the
 // stream has ended.
-bool receive(FileDescriptor& stream, CallStream kind, const CallReceiver& received, bool untilEmpty)
+bool receive(process::FileDescriptor& stream, CallStream kind, const CallReceiver& received, bool untilEmpty)
 {
     std::array<char, 65536> buffer{};
     do {
@@ -151,20 +94,24 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
                      std::chrono::milliseconds silenceLimit, const CallReceiver& received,
                      std::span<const CallWatch> watches)
 {
-    Started call = start(program, argv);
-    if (call.pid == 0)
-        return {CallEnd::Kind::NotStarted, 0, call.problem};
+    process::Program emulator{program, {argv.begin(), argv.end()}};
+    emulator.output = process::Stream::Pipe;
+    emulator.error = process::Stream::Pipe;
+    process::Started started = process::spawn(emulator);
+    if (started.error != 0)
+        return {CallEnd::Kind::NotStarted, 0, std::strerror(started.error)};
+    process::Child& call = started.child;
 
     CallEnd end;
     bool ended = false;
     const std::chrono::milliseconds looks = lookInterval(silenceLimit);
     Clock::time_point lastSign = Clock::now();
     Clock::time_point lastLook = lastSign;
-    unsigned long long ticks = groupTicks(call.pid);
+    unsigned long long ticks = groupTicks(call.id());
     for (;;) {
         std::vector<pollfd> waited{{call.output.get(), POLLIN, 0},
                                    {call.error.get(), POLLIN, 0},
-                                   {call.ended.get(), POLLIN, 0}};
+                                   {call.endDescriptor(), POLLIN, 0}};
         for (const CallWatch& watch : watches)
             waited.push_back({watch.descriptor, POLLIN, 0});
         const int timeout =
@@ -189,12 +136,10 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
             end.kind = CallEnd::Kind::Stopped;
             break;
         }
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(call.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == call.pid) {
+        if (const std::optional<process::End> finished = call.peekEnd()) {
             ended = true;
-            end.kind = info.si_code == CLD_EXITED ? CallEnd::Kind::Exited : CallEnd::Kind::Killed;
-            end.code = info.si_status;
+            end.kind = finished->exited ? CallEnd::Kind::Exited : CallEnd::Kind::Killed;
+            end.code = finished->code;
             break;
         }
         // Silent only when its processor time, looked at now, is still what it was at the
@@ -202,7 +147,7 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
         const bool silentSoFar = Clock::now() - lastSign >= silenceLimit;
         if (silentSoFar || Clock::now() - lastLook >= looks) {
             lastLook = Clock::now();
-            const unsigned long long now = groupTicks(call.pid);
+            const unsigned long long now = groupTicks(call.id());
             if (now != ticks) {
                 ticks = now;
                 lastSign = lastLook;
@@ -214,14 +159,14 @@ CallEnd callEmulator(const std::string& program, std::span<const std::string> ar
     }
     // The emulator is not reaped yet, so its id still names its group: nothing it started is
     // left running, and whatever of its output is in the pipes is all there will be.
-    kill(-call.pid, SIGKILL);
+    call.signal(SIGKILL);
     if (ended || end.kind == CallEnd::Kind::Silent) {
         if (call.output.get() >= 0)
             receive(call.output, CallStream::Output, received, true);
         if (call.error.get() >= 0)
             receive(call.error, CallStream::Error, received, true);
     }
-    reap(call.pid);
+    call.wait();
     return end;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/emulator_lookup.h"
+#include "adapter/system/emulator_lookup.h"
 
 #include <string_view>
 #include <system_error>
@@ -49,15 +49,17 @@ std::vector<std::string_view> pathEntries(std::string_view searchPath)
 
 EmulatorLookup findEmulator(const EmulatorSearch& search)
 {
+    const handoff::EmulatorFamily& family = *search.family;
     if (search.overridePath) {
         const std::filesystem::path chosen = *search.overridePath;
+        const std::string variable = family.emulatorVariable;
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(chosen, error);
         if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
-            return {{}, "ZENDRIX_MAME names " + chosen.string() + ", which does not exist"};
+            return {{}, variable + " names " + chosen.string() + ", which does not exist"};
         // Starting ourselves again would only loop.
         if (isSameFile(chosen, search.self))
-            return {{}, "ZENDRIX_MAME names this adapter itself, not the emulator"};
+            return {{}, variable + " names this adapter itself, not the emulator"};
         if (error)
             return {chosen.string(), error.message(), true};
         if (std::filesystem::is_directory(status))
@@ -73,7 +75,8 @@ EmulatorLookup findEmulator(const EmulatorSearch& search)
 
     for (const std::string_view folder : pathEntries(search.searchPath)) {
         const std::filesystem::path candidate =
-            std::filesystem::path(folder.empty() ? std::string_view(".") : folder) / "mame";
+            std::filesystem::path(folder.empty() ? std::string_view(".") : folder) /
+            family.searchedName;
         if (isUsableEmulator(candidate, search.self))
             return {candidate.string(), {}};
     }
@@ -81,8 +84,8 @@ EmulatorLookup findEmulator(const EmulatorSearch& search)
     if (isUsableEmulator(search.fallback, search.self))
         return {search.fallback.string(), {}};
     return {{},
-            "there is no mame on PATH apart from zendrix-mame itself, and no " +
-                search.fallback.string()};
+            "there is no " + std::string(family.searchedName) + " on PATH apart from " +
+                std::string(family.adapterName) + " itself, and no " + search.fallback.string()};
 }
 
 } // namespace zendrix::adapter

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "handoff/mame_handoff.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,7 +12,11 @@ namespace zendrix::adapter {
 // What the search for the real emulator starts from; main() fills it from the environment.
 struct EmulatorSearch
 {
-    // The value of ZENDRIX_MAME when it is set and not empty: the emulator's path, used as is.
+    // The emulator family the adapter speaks for: the variable that names the emulator, the
+    // name looked for on PATH, the adapter's own name.
+    const handoff::EmulatorFamily* family = &handoff::mame;
+    // The value of the family's variable (ZENDRIX_MAME) when it is set and not empty: the
+    // emulator's path, used as is.
     std::optional<std::string> overridePath;
     // The value of PATH; empty when unset.
     std::string searchPath;
@@ -34,9 +40,9 @@ struct EmulatorLookup
 };
 
 // The override when it names an executable file other than this program (when it names
-// something else that is there, that with `cannotStart`); otherwise the first
-// "mame" in the folders of PATH that is an executable file and not this program, then the
-// fallback on the same terms. An empty entry of PATH stands for the current folder, as it does
+// something else that is there, that with `cannotStart`); otherwise the first file of the
+// family's searched name ("mame") in the folders of PATH that is an executable file and not this
+// program, then the fallback on the same terms. An empty entry of PATH stands for the current folder, as it does
 // for the shell.
 EmulatorLookup findEmulator(const EmulatorSearch& search);
 

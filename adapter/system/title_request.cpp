@@ -1,33 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/title_request.h"
+#include "adapter/system/title_request.h"
 
-#include "adapter/adapter_main.h"
-#include "adapter/child_process.h"
-#include "adapter/title_listing.h"
+#include "adapter/core/title_listing.h"
+#include "adapter/system/adapter_main.h"
+#include "adapter/system/child_process.h"
 #include "handoff/mame_handoff.h"
+#include "process/spawn.h"
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace zendrix::adapter {
 
 namespace {
 
-constexpr std::string_view programName = handoff::adapterName;
-
-// Today's emulator lists 45,000 machines in 2.5 MB; an answer many times that size is no list.
-constexpr std::size_t answerLimit = 64u << 20;
+constexpr std::string_view programName = handoff::mame.adapterName;
 
 struct ListAnswer
 {
@@ -37,69 +32,75 @@ struct ListAnswer
     bool started = false;
 };
 
-std::string endText(int status)
+std::string endText(const process::End& end)
 {
-    if (WIFEXITED(status))
-        return "ended with status " + std::to_string(WEXITSTATUS(status));
-    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-           strsignal(WTERMSIG(status)) + ")";
+    if (end.exited)
+        return "ended with status " + std::to_string(end.code);
+    return "was killed by signal " + std::to_string(end.code) + " (" + strsignal(end.code) + ")";
 }
 
-// Runs the emulator with -listfull and reads its standard output to the end. Written here rather
-// than taken from child_process.h, whose capture puts the child in a group of its own and does
-// not say how it ended: here the status tells a refused command, and the group is the caller's.
+// Whether what reads this process's standard output has gone: a pipe whose reader has closed
+// it, as a front-end that ended does, or a terminal that hung up.
+bool readerGone(const pollfd& output)
+{
+    return (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// Runs the emulator with -listfull in this process's group and reads its standard output to the
+// end, or until nobody reads this process's own any more: the request is then asked by nobody,
+// and the emulator is killed.
 ListAnswer readListFull(const std::string& emulator)
 {
     ListAnswer answer;
-    std::array<int, 2> pipeEnds{};
-    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
-        answer.problem = std::strerror(errno);
-        return answer;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string listFlag = "-listfull";
-    std::string program = emulator;
-    std::vector<char*> argv{program.data(), listFlag.data(), nullptr};
-    std::vector<char*> environment = environmentWithoutDisplay();
-    pid_t child = 0;
-    const int spawnError =
-        posix_spawn(&child, emulator.c_str(), &actions, nullptr, argv.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawnError != 0) {
-        close(pipeEnds[0]);
-        answer.problem = std::strerror(spawnError);
+    process::Program listing{emulator, {emulator, "-listfull"}};
+    listing.unset.assign(std::begin(displayVariables), std::end(displayVariables));
+    listing.output = process::Stream::Pipe;
+    listing.error = process::Stream::Null;
+    listing.group = process::Group::Caller;
+    process::Started started = process::spawn(listing);
+    if (started.error != 0) {
+        answer.problem = std::strerror(started.error);
         return answer;
     }
     answer.started = true;
+    process::Child& child = started.child;
 
     std::array<char, 65536> buffer{};
-    bool tooLong = false;
+    int watchedOutput = STDOUT_FILENO;
     for (;;) {
-        const ssize_t count = read(pipeEnds[0], buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
+        // Nothing asked of standard output but whether it has gone.
+        std::array<pollfd, 2> waited{pollfd{child.output.get(), POLLIN, 0},
+                                     pollfd{watchedOutput, 0, 0}};
+        if (poll(waited.data(), waited.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            answer.problem = std::strerror(errno);
+            return answer; // the child is killed and reaped as it goes
+        }
+        // A standard output that is not open is not watched.
+        if ((waited[1].revents & POLLNVAL) != 0)
+            watchedOutput = -1;
+        if (readerGone(waited[1])) {
+            answer.problem = "was stopped: nothing reads the answer any more";
+            return answer;
+        }
+        if (waited[0].revents == 0)
+            continue;
+        const ssize_t count = read(child.output.get(), buffer.data(), buffer.size());
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (count <= 0)
             break;
-        if (answer.output.size() + std::size_t(count) > answerLimit) {
-            tooLong = true;
-            kill(child, SIGKILL);
-            break;
+        if (answer.output.size() + std::size_t(count) > handoff::titlesAnswerLimit) {
+            answer.problem =
+                "wrote more than " + std::to_string(handoff::titlesAnswerLimit >> 20) + " MB";
+            return answer;
         }
         answer.output.append(buffer.data(), std::size_t(count));
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (tooLong)
-        answer.problem = "wrote more than " + std::to_string(answerLimit >> 20) + " MB";
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        answer.problem = endText(status);
+    const process::End end = child.wait();
+    if (!end.exited || end.code != 0)
+        answer.problem = endText(end);
     return answer;
 }
 

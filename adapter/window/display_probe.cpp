@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/display_probe.h"
+#include "adapter/window/display_probe.h"
+
+#include "process/spawn.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <future>
-#include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -32,18 +31,24 @@ std::string environmentText(const char* name)
 }
 
 // Connects as Qt's X platform does, authentication included, and hangs up again. xcb_connect
-// waits for the server without a time limit, so it waits in a thread of its own, which is left
-// behind, blocked on the server's socket until the program ends, when the server never answers.
-bool xServerAnswers(const std::string& display)
+// waits for the server without a time limit, and nothing can cut its wait short, so it waits in
+// a child process of this one, whose status says whether it connected: a child that has not
+// ended by the deadline is killed, and reaped, with the server's socket it held.
+bool xServerAnswers(const std::string& display, std::chrono::milliseconds timeLimit)
 {
-    const auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    std::thread([answer, display] {
+    const auto deadline = process::Clock::now() + timeLimit;
+    const pid_t asker = fork();
+    if (asker < 0)
+        return false;
+    if (asker == 0) {
         xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-        answer->set_value(xcb_connection_has_error(connection) == 0);
-        xcb_disconnect(connection);
-    }).detach();
-    return answered.wait_for(windowSystemTimeLimit) == std::future_status::ready && answered.get();
+        _exit(xcb_connection_has_error(connection) == 0 ? 0 : 1);
+    }
+    process::Child child = process::Child::adopt(asker, false);
+    if (!child.waitUntil(deadline))
+        return false; // killed and reaped as it goes
+    const process::End end = child.wait();
+    return end.exited && end.code == 0;
 }
 
 // Every Wayland message is words in the machine's byte order: the object, then the message's size
@@ -104,7 +109,7 @@ bool answersSync(int socketEnd, std::chrono::steady_clock::time_point deadline)
 // that was stopped, would hold Qt's round trip, and so the adapter, for ever. Written out rather
 // than taken from libwayland-client, whose round trip has no time limit: a connection to the
 // socket, found as that library finds it, and one request and its answer are all it takes.
-bool compositorAnswers(const std::string& display)
+bool compositorAnswers(const std::string& display, std::chrono::milliseconds timeLimit)
 {
     std::string path = display;
     if (!display.starts_with('/')) {
@@ -118,7 +123,7 @@ bool compositorAnswers(const std::string& display)
     if (path.size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const auto deadline = std::chrono::steady_clock::now() + windowSystemTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     // Not blocking, so that a compositor whose queue of connections is full holds nothing either.
     const int socketEnd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socketEnd < 0)
@@ -134,16 +139,19 @@ bool compositorAnswers(const std::string& display)
 class WindowSystems
 {
 public:
+    explicit WindowSystems(std::chrono::milliseconds timeLimit) : m_timeLimit(timeLimit) {}
+
     bool xReached()
     {
         if (!m_x)
-            m_x = !m_xDisplay.empty() && xServerAnswers(m_xDisplay);
+            m_x = !m_xDisplay.empty() && xServerAnswers(m_xDisplay, m_timeLimit);
         return *m_x;
     }
     bool waylandReached()
     {
         if (!m_wayland)
-            m_wayland = !m_waylandDisplay.empty() && compositorAnswers(m_waylandDisplay);
+            m_wayland =
+                !m_waylandDisplay.empty() && compositorAnswers(m_waylandDisplay, m_timeLimit);
         return *m_wayland;
     }
     bool anyNamed() const { return !m_xDisplay.empty() || !m_waylandDisplay.empty(); }
@@ -160,6 +168,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds m_timeLimit;
     std::string m_xDisplay = environmentText("DISPLAY");
     std::string m_waylandDisplay = environmentText("WAYLAND_DISPLAY");
     std::optional<bool> m_x;
@@ -168,9 +177,9 @@ private:
 
 } // namespace
 
-std::optional<std::string> windowPlatforms()
+std::optional<std::string> windowPlatforms(std::chrono::milliseconds timeLimit)
 {
-    WindowSystems systems;
+    WindowSystems systems(timeLimit);
     if (!systems.anyNamed())
         return std::nullopt;
     const std::string chosen = environmentText("QT_QPA_PLATFORM");

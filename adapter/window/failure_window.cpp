@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/failure_window.h"
+#include "adapter/window/failure_window.h"
 
-#include "adapter/display_probe.h"
+#include "adapter/window/display_probe.h"
+#include "handoff/mame_handoff.h"
 #include "packaging/version.h"
 
 #include <QApplication>
@@ -221,22 +222,23 @@ void FailureWindow::fitToScreen()
     resize(width, std::min(height, available.height()));
 }
 
-void showFailureWindow(const FailureReport& report,
+void showFailureWindow(const FailureReport& report, std::chrono::milliseconds windowSystemTimeLimit,
                        const std::function<void(FailureWindow&)>& whenShown)
 {
-    std::optional<std::string> platforms = windowPlatforms();
+    std::optional<std::string> platforms = windowPlatforms(windowSystemTimeLimit);
     if (!platforms)
         return;
     // The emulator's arguments are not Qt's: "-display" or "-style" among them must not reach it.
-    char name[] = "zendrix-mame";
+    std::string name(handoff::mame.adapterName);
     char platformOption[] = "-platform";
-    std::vector<char*> argv{name};
+    std::vector<char*> argv{name.data()};
     if (!platforms->empty())
         argv.insert(argv.end(), {platformOption, platforms->data()});
     argv.push_back(nullptr);
     int argc = static_cast<int>(argv.size()) - 1;
     QApplication application(argc, argv.data());
-    QApplication::setApplicationName(u"zendrix-mame"_s);
+    QApplication::setApplicationName(QString::fromUtf8(handoff::mame.adapterName.data(),
+                                                       qsizetype(handoff::mame.adapterName.size())));
     // The window is part of Zendrix to the desktop, which finds its name and icon there.
     QGuiApplication::setDesktopFileName(QStringView(zendrix::desktopFileName).toString());
     FailureWindow window(report);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "adapter/failure_report.h"
+#include "adapter/core/failure_report.h"
 
 #include <QDialog>
 
+#include <chrono>
 #include <functional>
 
 namespace zendrix::adapter {
@@ -30,11 +31,12 @@ private:
 };
 
 // Runs a Qt application that shows the window for `report` and returns once it is closed;
-// returns at once, having shown nothing, when no window can be opened (display_probe.h). The
+// returns at once, having shown nothing, when no window can be opened (display_probe.h: a
+// window system that does not answer within `windowSystemTimeLimit` counts as gone). The
 // application names Zendrix's desktop file, so that a dock shows the window as Zendrix's.
 // `whenShown`, when given, is called with the window once it is on screen, from the window's
 // event loop.
-void showFailureWindow(const FailureReport& report,
+void showFailureWindow(const FailureReport& report, std::chrono::milliseconds windowSystemTimeLimit,
                        const std::function<void(FailureWindow&)>& whenShown = {});
 
 } // namespace zendrix::adapter

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/failure_report.h"
-#include "adapter/line_tail.h"
+#include "adapter/core/failure_report.h"
+#include "adapter/core/line_tail.h"
 #include "legacy_command_lines.h"
 
 #include <QFile>
