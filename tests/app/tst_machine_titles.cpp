@@ -76,7 +76,8 @@ private:
     {
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
-    void openWindow(const QString& installedAdapter);
+    // Opens the window with the adapters of the folder `adapters`.
+    void openWindow(const QString& adapters);
     // Picks the emulator `name` in `folder`, as a click on its row does.
     void pick(const QString& folder, const QString& name);
     void selectRom(const QString& name);
@@ -146,11 +147,11 @@ void MachineTitlesWindowTest::cleanup()
     m_window.reset();
 }
 
-void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
+void MachineTitlesWindowTest::openWindow(const QString& adapters)
 {
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
-    services.adapter = installedAdapter;
+    services.adapter = adapters;
     m_window = std::make_unique<MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -212,7 +213,7 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
 {
     if (!QFile::exists(realEmulator))
         QSKIP("Debian's emulator is not installed");
-    openWindow(QString::fromUtf8(ZENDRIX_MAME_ADAPTER));
+    openWindow(QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path());
     auto* roms = find<FileList>(u"filebrowser"_s);
     const QStringList rows = roms->fileNames();
     selectRom(u"nosuchgame.zip"_s);
@@ -260,7 +261,7 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
 
 void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
 {
-    openWindow(m_folder.filePath(u"adapter/zendrix-mame"_s));
+    openWindow(m_folder.filePath(u"adapter"_s));
     const QString emulators = m_folder.filePath(u"emulators"_s);
     pick(emulators, u"other"_s);
     pick(emulators, u"mame"_s);
@@ -306,7 +307,7 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
 
 void MachineTitlesWindowTest::requestThatHangs()
 {
-    openWindow(m_folder.filePath(u"adapter/zendrix-mame"_s));
+    openWindow(m_folder.filePath(u"adapter"_s));
     const QString hang = m_folder.filePath(u"hang"_s);
     pick(hang, u"mame"_s);
     QVERIFY(QTest::qWaitFor([&] { return hangingIds().size() == 2; }, deadlineMs));

@@ -446,8 +446,9 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     readings.romFileName = u"Pac Man -listxml.zip"_s;
     readings.emulatorFolder = programFolder();
     zendrix::PlatformServices services = zendrix::systemServices();
-    services.adapter = adapterThere ? QString::fromUtf8(ZENDRIX_MAME_ADAPTER)
-                                    : m_root->filePath(u"no such adapter"_s);
+    // The folder of the adapters: the build's, or one without any.
+    services.adapter = adapterThere ? QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path()
+                                    : m_root->filePath(u"no adapters"_s);
     zendrix::startGame(readings, services, nullptr);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
