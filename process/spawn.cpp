@@ -198,8 +198,11 @@ Child::~Child()
 
 void Child::signal(int signal) const
 {
-    if (m_id != 0)
-        kill(m_leadsGroup ? -m_id : m_id, signal);
+    if (m_id == 0)
+        return;
+    // A program may have left the group it led for another: it is reached all the same.
+    if (!m_leadsGroup || kill(-m_id, signal) != 0)
+        kill(m_id, signal);
 }
 
 std::optional<End> Child::peekEnd() const
