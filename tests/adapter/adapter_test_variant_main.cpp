@@ -25,10 +25,10 @@ std::chrono::milliseconds limitFrom(const char* name, std::chrono::milliseconds 
 
 } // namespace
 
-// The adapter as main.cpp builds it, but with the time limits that tests wait out of their own:
-// ZENDRIX_MAME_TEST_STOP_GRACE_MS, how long the emulator may go on after a termination, and
-// ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer (the program's own
-// when unset). Its failure window, once shown, writes what it says through the accessibility
+// The adapter as main.cpp builds it, but with the time limits that tests wait out of their own
+// (the build's when unset): ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS, how long the emulator may take to
+// show its settings, ZENDRIX_MAME_TEST_STOP_GRACE_MS, how long it may go on after a
+// termination, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its failure window, once shown, writes what it says through the accessibility
 // interface to the file named by ZENDRIX_MAME_TEST_WINDOW_TEXT and closes; without that
 // variable it stays open as usual.
 int main(int argc, char* argv[])
@@ -36,6 +36,8 @@ int main(int argc, char* argv[])
     zendrix::adapter::AdapterSettings settings{
         zendrix::handoff::fallbackEmulator,
         std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS), zendrix::version};
+    settings.configTimeLimit =
+        limitFrom("ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS", settings.configTimeLimit);
     settings.stopGrace = limitFrom("ZENDRIX_MAME_TEST_STOP_GRACE_MS", settings.stopGrace);
     const std::chrono::milliseconds windowLimit = limitFrom(
         "ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS", zendrix::adapter::defaultWindowSystemTimeLimit);
