@@ -17,10 +17,10 @@ int main(int argc, char* argv[])
     const zendrix::adapter::AdapterSettings settings{
         zendrix::handoff::fallbackEmulator,
         std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS), zendrix::version};
-    return zendrix::adapter::runAdapter(
-        std::span(argv, static_cast<std::size_t>(argc)), settings,
-        [](const zendrix::adapter::FailureReport& report) {
-            zendrix::adapter::showFailureWindow(report,
+    return zendrix::adapter::runAdapter(std::span(argv, static_cast<std::size_t>(argc)), settings,
+                                        [](const zendrix::adapter::FailureReport& report) {
+                                            zendrix::adapter::showFailureWindow(
+                                                report,
                                                 zendrix::adapter::defaultWindowSystemTimeLimit);
-        });
+                                        });
 }

@@ -140,7 +140,9 @@ inline std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32
 // bytes, 1 to 4.
 inline std::size_t encodeUtf8(char32_t codePoint, char (&out)[4])
 {
-    const auto byte = [](char32_t value) { return static_cast<char>(value); };
+    const auto byte = [](char32_t value) {
+        return static_cast<char>(value);
+    };
     if (codePoint < 0x80) {
         out[0] = byte(codePoint);
         return 1;
@@ -230,12 +232,13 @@ inline void appendTitleLine(std::string& answer, std::string_view name, std::str
 //
 // The front-end asks the adapter which of its ROM files will play. It starts `zendrix-mame
 // --audit` with the ROM folder in romFolderVariable and the emulator in the family's
-// emulatorVariable, as for a game, and writes machine names to its standard input, one a line ending in "\n"; an empty
-// line ends a batch, which the audit starts at once, in order, one emulator call at a time. The
-// end of standard input stops the audit, and the emulator call under way with it: keep it open
-// until every line is in. For each distinct name of a batch the audit writes one line to its
-// standard output once the call that checked it has ended: the name as given, a tab and the
-// verdict, which holds no tab and no newline, so that a name is what comes before the last tab.
+// emulatorVariable, as for a game, and writes machine names to its standard input, one a line
+// ending in "\n"; an empty line ends a batch, which the audit starts at once, in order, one
+// emulator call at a time. The end of standard input stops the audit, and the emulator call under
+// way with it: keep it open until every line is in. For each distinct name of a batch the audit
+// writes one line to its standard output once the call that checked it has ended: the name as
+// given, a tab and the verdict, which holds no tab and no newline, so that a name is what comes
+// before the last tab.
 
 inline constexpr std::string_view auditOption = "--audit";
 

@@ -59,12 +59,10 @@ std::vector<char*> environmentOf(const Program& program, std::vector<std::string
     std::vector<char*> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        if (namesOneOf(text, program.unset, [](const std::string& name) -> std::string_view {
-                return name;
-            }) ||
-            namesOneOf(text, program.set, [](const auto& variable) -> std::string_view {
-                return variable.first;
-            }))
+        if (namesOneOf(text, program.unset,
+                       [](const std::string& name) -> std::string_view { return name; }) ||
+            namesOneOf(text, program.set,
+                       [](const auto& variable) -> std::string_view { return variable.first; }))
             continue;
         entries.push_back(*entry);
     }
@@ -169,9 +167,9 @@ Child Child::adopt(pid_t id, bool leadsGroup)
 }
 
 Child::Child(Child&& other) noexcept
-    : input(std::move(other.input)), output(std::move(other.output)),
-      error(std::move(other.error)), m_id(std::exchange(other.m_id, 0)),
-      m_leadsGroup(other.m_leadsGroup), m_ended(std::move(other.m_ended))
+    : input(std::move(other.input)), output(std::move(other.output)), error(std::move(other.error)),
+      m_id(std::exchange(other.m_id, 0)), m_leadsGroup(other.m_leadsGroup),
+      m_ended(std::move(other.m_ended))
 {}
 
 Child& Child::operator=(Child&& other) noexcept

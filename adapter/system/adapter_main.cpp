@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/system/adapter_main.h"
 
+#include "adapter/core/emulator_command.h"
+#include "adapter/core/line_tail.h"
 #include "adapter/system/audit_request.h"
 #include "adapter/system/child_process.h"
-#include "adapter/core/emulator_command.h"
 #include "adapter/system/emulator_lookup.h"
-#include "adapter/core/line_tail.h"
 #include "adapter/system/title_request.h"
 #include "handoff/mame_handoff.h"
 

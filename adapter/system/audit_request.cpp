@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/system/audit_request.h"
 
-#include "adapter/system/adapter_main.h"
 #include "adapter/core/audit_input.h"
-#include "adapter/system/child_process.h"
-#include "adapter/system/emulator_call.h"
 #include "adapter/core/emulator_command.h"
 #include "adapter/core/emulator_config.h"
 #include "adapter/core/failure_report.h"
-#include "process/posix_parts.h"
 #include "adapter/core/set_words.h"
 #include "adapter/core/title_listing.h"
 #include "adapter/core/verify_reading.h"
+#include "adapter/system/adapter_main.h"
+#include "adapter/system/child_process.h"
+#include "adapter/system/emulator_call.h"
 #include "handoff/mame_handoff.h"
+#include "process/posix_parts.h"
 
 #include <climits>
 #include <cstdlib>

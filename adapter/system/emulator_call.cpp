@@ -70,7 +70,8 @@ unsigned long long groupTicks(pid_t group)
 
 // Hands on one piece that can be read now, or, `untilEmpty`, all there is; false once the
 // stream has ended.
-bool receive(process::FileDescriptor& stream, CallStream kind, const CallReceiver& received, bool untilEmpty)
+bool receive(process::FileDescriptor& stream, CallStream kind, const CallReceiver& received,
+             bool untilEmpty)
 {
     std::array<char, 65536> buffer{};
     do {

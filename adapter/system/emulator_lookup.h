@@ -42,8 +42,8 @@ struct EmulatorLookup
 // The override when it names an executable file other than this program (when it names
 // something else that is there, that with `cannotStart`); otherwise the first file of the
 // family's searched name ("mame") in the folders of PATH that is an executable file and not this
-// program, then the fallback on the same terms. An empty entry of PATH stands for the current folder, as it does
-// for the shell.
+// program, then the fallback on the same terms. An empty entry of PATH stands for the current
+// folder, as it does for the shell.
 EmulatorLookup findEmulator(const EmulatorSearch& search);
 
 } // namespace zendrix::adapter

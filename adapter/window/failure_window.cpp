@@ -237,8 +237,8 @@ void showFailureWindow(const FailureReport& report, std::chrono::milliseconds wi
     argv.push_back(nullptr);
     int argc = static_cast<int>(argv.size()) - 1;
     QApplication application(argc, argv.data());
-    QApplication::setApplicationName(QString::fromUtf8(handoff::mame.adapterName.data(),
-                                                       qsizetype(handoff::mame.adapterName.size())));
+    QApplication::setApplicationName(QString::fromUtf8(
+        handoff::mame.adapterName.data(), qsizetype(handoff::mame.adapterName.size())));
     // The window is part of Zendrix to the desktop, which finds its name and icon there.
     QGuiApplication::setDesktopFileName(QStringView(zendrix::desktopFileName).toString());
     FailureWindow window(report);

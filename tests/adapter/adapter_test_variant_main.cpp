@@ -28,9 +28,9 @@ std::chrono::milliseconds limitFrom(const char* name, std::chrono::milliseconds 
 // The adapter as main.cpp builds it, but with the time limits that tests wait out of their own
 // (the build's when unset): ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS, how long the emulator may take to
 // show its settings, ZENDRIX_MAME_TEST_STOP_GRACE_MS, how long it may go on after a
-// termination, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its failure window, once shown, writes what it says through the accessibility
-// interface to the file named by ZENDRIX_MAME_TEST_WINDOW_TEXT and closes; without that
-// variable it stays open as usual.
+// termination, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its
+// failure window, once shown, writes what it says through the accessibility interface to the file
+// named by ZENDRIX_MAME_TEST_WINDOW_TEXT and closes; without that variable it stays open as usual.
 int main(int argc, char* argv[])
 {
     zendrix::adapter::AdapterSettings settings{

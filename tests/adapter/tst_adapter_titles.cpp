@@ -145,9 +145,9 @@ void AdapterTitlesTest::endsWhenNothingReadsTheAnswer()
 {
     QTemporaryDir folder;
     const QString pidFile = folder.filePath(u"pid"_s);
-    const QString emulator = writeEmulator(
-        folder, "echo $$ > '" + pidFile.toUtf8() + ".part'; mv '" + pidFile.toUtf8() + ".part' '" +
-                    pidFile.toUtf8() + "'; exec /bin/sleep 600");
+    const QString emulator =
+        writeEmulator(folder, "echo $$ > '" + pidFile.toUtf8() + ".part'; mv '" + pidFile.toUtf8() +
+                                  ".part' '" + pidFile.toUtf8() + "'; exec /bin/sleep 600");
     const QString go = folder.filePath(u"go"_s);
     const QString status = folder.filePath(u"status"_s);
     QProcess pipeline;

@@ -37,8 +37,8 @@ void writeFile(const QString& path, bool executable)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\n");
     file.close();
-    QVERIFY(file.setPermissions(executable ? QFile::ReadOwner | QFile::ExeOwner
-                                           : QFile::ReadOwner));
+    QVERIFY(
+        file.setPermissions(executable ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner));
 }
 
 } // namespace
@@ -81,8 +81,8 @@ void EmulatorLookupTest::findsTheEmulator_data()
     QTest::newRow("the variable's, before PATH")
         << u"@/other/mame"_s << u"@/bin"_s << fallback << u"@/other/mame"_s << none << false;
     QTest::newRow("the variable's, of any name")
-        << u"@/bin/../other/mame"_s << u"@/bin"_s << fallback << u"@/bin/../other/mame"_s
-        << none << false;
+        << u"@/bin/../other/mame"_s << u"@/bin"_s << fallback << u"@/bin/../other/mame"_s << none
+        << false;
     QTest::newRow("the variable naming nothing")
         << u"@/gone/mame"_s << u"@/bin"_s << fallback << none
         << u"ZENDRIX_MAME names @/gone/mame, which does not exist"_s << false;
@@ -93,20 +93,20 @@ void EmulatorLookupTest::findsTheEmulator_data()
         << u"@/self/mame"_s << u"@/bin"_s << fallback << none
         << u"ZENDRIX_MAME names this adapter itself, not the emulator"_s << false;
     QTest::newRow("the variable naming a folder")
-        << u"@/folder/mame"_s << u"@/bin"_s << fallback << u"@/folder/mame"_s
-        << u"Is a directory"_s << true;
+        << u"@/folder/mame"_s << u"@/bin"_s << fallback << u"@/folder/mame"_s << u"Is a directory"_s
+        << true;
     QTest::newRow("the variable naming a file that may not run")
         << u"@/plain/mame"_s << u"@/bin"_s << fallback << u"@/plain/mame"_s
         << u"Permission denied"_s << true;
     QTest::newRow("the first usable mame on PATH")
-        << none << u"@/gone:@/plain:@/folder:@/self:@/bin:@/other"_s << fallback
-        << u"@/bin/mame"_s << none << false;
+        << none << u"@/gone:@/plain:@/folder:@/self:@/bin:@/other"_s << fallback << u"@/bin/mame"_s
+        << none << false;
     QTest::newRow("an empty entry of PATH is the current folder")
         << none << u"@/plain::@/bin"_s << fallback << u"./mame"_s << none << false;
     QTest::newRow("none on PATH: the fallback")
         << none << u"@/plain:@/self"_s << fallback << fallback << none << false;
-    QTest::newRow("no PATH: the fallback") << none << QString() << fallback << fallback << none
-                                           << false;
+    QTest::newRow("no PATH: the fallback")
+        << none << QString() << fallback << fallback << none << false;
     QTest::newRow("none anywhere")
         << none << u"@/plain"_s << u"@/gone/mame"_s << none
         << u"there is no mame on PATH apart from zendrix-mame itself, and no @/gone/mame"_s

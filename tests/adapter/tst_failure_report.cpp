@@ -294,9 +294,8 @@ void FailureReportTest::outcomeOfAChildsEnd_data()
     QTest::addColumn<QString>("signalName");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<bool>("stopRequested");
-    QTest::newRow("not started")
-        << ChildEnd{false, "Exec format error"} << Kind::CannotStart << 0 << QString()
-        << u"Exec format error"_s << false;
+    QTest::newRow("not started") << ChildEnd{false, "Exec format error"} << Kind::CannotStart << 0
+                                 << QString() << u"Exec format error"_s << false;
     QTest::newRow("status 0") << ChildEnd{true, {}, true, 0} << Kind::Exited << 0 << QString()
                               << QString() << false;
     QTest::newRow("status 5") << ChildEnd{true, {}, true, 5} << Kind::Exited << 5 << QString()
@@ -304,11 +303,10 @@ void FailureReportTest::outcomeOfAChildsEnd_data()
     QTest::newRow("a crash") << ChildEnd{true, {}, false, SIGSEGV} << Kind::Killed << 11
                              << u"Segmentation fault"_s << QString() << false;
     QTest::newRow("killed after a termination it was passed")
-        << ChildEnd{true, {}, false, SIGKILL, true} << Kind::Killed << 9 << u"Killed"_s
-        << QString() << true;
-    QTest::newRow("ended by itself after an interrupt it was passed")
-        << ChildEnd{true, {}, true, 3, true} << Kind::Exited << 3 << QString() << QString()
+        << ChildEnd{true, {}, false, SIGKILL, true} << Kind::Killed << 9 << u"Killed"_s << QString()
         << true;
+    QTest::newRow("ended by itself after an interrupt it was passed")
+        << ChildEnd{true, {}, true, 3, true} << Kind::Exited << 3 << QString() << QString() << true;
 }
 
 // How the child ended, as the report tells it.

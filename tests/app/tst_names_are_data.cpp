@@ -99,8 +99,8 @@ void NamesAreDataTest::initTestCase()
     // The folder of the adapters holds the build of zendrix-mame that the tests watch.
     const QString adapters = m_root.filePath(u"adapters"_s);
     QVERIFY(QDir().mkpath(adapters));
-    QVERIFY(QFile::link(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT),
-                        adapters + u"/zendrix-mame"_s));
+    QVERIFY(
+        QFile::link(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT), adapters + u"/zendrix-mame"_s));
     services.adapter = adapters;
     m_window = std::make_unique<zendrix::MainWindow>(services);
     m_window->show();

@@ -109,8 +109,7 @@ void AdapterRequestTest::answers_data()
     // The arguments, the variable, and a title in more than one script.
     QTest::newRow("its arguments and variables")
         << uR"(printf '%s|' "$@"; printf '%s\n' "$ZENDRIX_MAME")"_s << false
-        << QByteArray("--titles|Cafe\xcc\x81 \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9|/opt/mame\n")
-        << true;
+        << QByteArray("--titles|Cafe\xcc\x81 \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9|/opt/mame\n") << true;
     QTest::newRow("no input of the front-end's: the null device")
         << u"cat; echo end"_s << false << QByteArray("end\n") << true;
     QTest::newRow("what the front-end writes")
@@ -118,10 +117,10 @@ void AdapterRequestTest::answers_data()
     // What it leaves behind ends with it, though it held the output open.
     QTest::newRow("a process left behind holding its output")
         << u"/bin/sleep 600 & echo done"_s << false << QByteArray("done\n") << true;
-    QTest::newRow("another status") << u"echo partial; exit 3"_s << false
-                                    << QByteArray("partial\n") << false;
-    QTest::newRow("killed") << u"echo partial; kill -KILL $$"_s << false
-                            << QByteArray("partial\n") << false;
+    QTest::newRow("another status")
+        << u"echo partial; exit 3"_s << false << QByteArray("partial\n") << false;
+    QTest::newRow("killed") << u"echo partial; kill -KILL $$"_s << false << QByteArray("partial\n")
+                            << false;
 }
 
 void AdapterRequestTest::answers()

@@ -468,9 +468,9 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     // Once the adapter too has ended, there is still only the one run.
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().size(), 1);
-    const QString emulator =
-        startedBy == u"started directly"_s ? u"/nonexistent/mame"_s
-                                           : QFileInfo(program).canonicalFilePath();
+    const QString emulator = startedBy == u"started directly"_s
+                                 ? u"/nonexistent/mame"_s
+                                 : QFileInfo(program).canonicalFilePath();
     QCOMPARE(recordedRuns().constFirst(),
              QStringList({startedBy, u"emulator="_s + emulator, u"Pac Man -listxml"_s}) +
                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts));

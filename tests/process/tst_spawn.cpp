@@ -179,7 +179,8 @@ void SpawnTest::noOtherDescriptorReachesTheProgram()
     zendrix::process::Started started = sleeper(Program{});
     ::close(leaked);
     QCOMPARE(started.error, 0);
-    QCOMPARE(QDir(u"/proc/%1/fd"_s.arg(started.child.id())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+    QCOMPARE(QDir(u"/proc/%1/fd"_s.arg(started.child.id()))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
              (QStringList{u"0"_s, u"1"_s, u"2"_s}));
 }
 
@@ -259,9 +260,9 @@ void SpawnTest::environmentIsTheCallersChangedAsTold()
         if (entry.startsWith("ZENDRIX_SPAWN_"))
             ours.append(entry);
     std::sort(ours.begin(), ours.end());
-    QCOMPARE(ours, (QList<QByteArray>{"ZENDRIX_SPAWN_A=set \xc3\x86r\xc3\xb8",
-                                      "ZENDRIX_SPAWN_AB=kept", "ZENDRIX_SPAWN_B_C=kept",
-                                      "ZENDRIX_SPAWN_E="}));
+    QCOMPARE(ours,
+             (QList<QByteArray>{"ZENDRIX_SPAWN_A=set \xc3\x86r\xc3\xb8", "ZENDRIX_SPAWN_AB=kept",
+                                "ZENDRIX_SPAWN_B_C=kept", "ZENDRIX_SPAWN_E="}));
 }
 
 void SpawnTest::aFailedStartSaysWhy_data()
