@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
@@ -29,6 +30,7 @@ using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
 using zendrix::testing::deadlineMs;
+using zendrix::testing::processEnded;
 using zendrix::testing::RecordingServices;
 
 namespace {
@@ -42,18 +44,6 @@ void writeExecutable(const QString& path, const QString& text)
     file.write(text.toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-// Whether the process has ended; an orphan whose new parent has not collected it yet counts.
-bool processEnded(qint64 id)
-{
-    if (::kill(pid_t(id), 0) != 0)
-        return errno == ESRCH;
-    QFile status(u"/proc/%1/stat"_s.arg(id));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = status.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace

@@ -24,6 +24,7 @@ using zendrix::RequestStart;
 using zendrix::RunningRequest;
 using zendrix::testing::childProcesses;
 using zendrix::testing::deadlineMs;
+using zendrix::testing::processEnded;
 
 namespace {
 
@@ -37,18 +38,6 @@ QString writeAdapter(const QTemporaryDir& folder, const QString& body)
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-// Whether the process has ended; an orphan that its new parent has not collected yet counts.
-bool processEnded(qint64 id)
-{
-    if (::kill(pid_t(id), 0) != 0)
-        return errno == ESRCH;
-    QFile status(u"/proc/%1/stat"_s.arg(id));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = status.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 // What a request said and how it ended, gathered from its signals.

@@ -30,6 +30,7 @@ using zendrix::process::Child;
 using zendrix::process::Group;
 using zendrix::process::Program;
 using zendrix::process::Stream;
+using zendrix::testing::processEnded;
 
 Q_DECLARE_METATYPE(Stream)
 Q_DECLARE_METATYPE(Group)
@@ -83,18 +84,6 @@ qulonglong statusField(pid_t id, const QByteArray& name)
         if (line.startsWith(name + ':'))
             return line.mid(name.size() + 1).trimmed().toULongLong(nullptr, 16);
     return ~0ull;
-}
-
-// Whether the process has ended; one that ended and waits to be collected counts.
-bool processEnded(pid_t id)
-{
-    if (::kill(id, 0) != 0)
-        return errno == ESRCH;
-    QFile status(u"/proc/%1/stat"_s.arg(id));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = status.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace
