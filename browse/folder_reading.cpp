@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,7 @@ void NameList::append(const char* name, size_t length)
     m_lastBlockUsed += length + 1;
 }
 
-void NameList::sortNaturally()
+bool NameList::sortNaturally(const Cancellation& cancellation)
 {
     // The last block keeps what it holds and no more.
     if (!m_blocks.empty() && m_lastBlockUsed < m_lastBlockSize) {
@@ -58,10 +59,45 @@ void NameList::sortNaturally()
         m_lastBlockSize = m_lastBlockUsed;
     }
     m_starts.shrink_to_fit();
-    naturalSort(m_starts, [this](std::uint32_t start) {
-        const char* name = bytesFrom(start);
-        return QByteArrayView(name, qsizetype(std::strlen(name)));
-    });
+    return naturalSort(
+        m_starts,
+        [this](std::uint32_t start) {
+            const char* name = bytesFrom(start);
+            return QByteArrayView(name, qsizetype(std::strlen(name)));
+        },
+        cancellation);
+}
+
+FolderContentsBuilder::FolderContentsBuilder() : m_contents(std::make_shared<FolderContents>()) {}
+
+void FolderContentsBuilder::add(EntryKind kind, const char* name, size_t length)
+{
+    (kind == EntryKind::File ? m_contents->files : m_contents->folders).append(name, length);
+}
+
+void FolderContentsBuilder::endBatch() {}
+
+std::shared_ptr<const FolderContents>
+FolderContentsBuilder::finish(const Cancellation& cancellation)
+{
+    // The two lists sorted side by side, but for a small folder, whose sort costs less than
+    // starting a thread.
+    constexpr qsizetype fewEnoughForOneThread = 4096;
+    FolderContents& contents = *m_contents;
+    bool sorted = false;
+    if (contents.folders.size() + contents.files.size() <= fewEnoughForOneThread) {
+        sorted = contents.folders.sortNaturally(cancellation) &&
+                 contents.files.sortNaturally(cancellation);
+    } else {
+        bool foldersSorted = false;
+        std::thread folders([&] { foldersSorted = contents.folders.sortNaturally(cancellation); });
+        sorted = contents.files.sortNaturally(cancellation);
+        folders.join();
+        sorted = sorted && foldersSorted;
+    }
+    if (!sorted)
+        return nullptr;
+    return std::move(m_contents);
 }
 
 QString absoluteCleanPath(const QString& path)
@@ -77,17 +113,25 @@ QString parentFolder(const QString& path)
     return separator <= 0 ? u"/"_s : path.first(separator);
 }
 
+ShownFolder readNearestReadable(const QString& path, const FolderSource& read,
+                                const Cancellation& cancellation)
+{
+    // Nobody is told: the lists just go where they can.
+    ShownFolder nearest{absoluteCleanPath(path), {}};
+    for (;;) {
+        nearest.reading = read(nearest.path, cancellation);
+        const QString parent = parentFolder(nearest.path);
+        if (nearest.reading.succeeded() || parent == nearest.path || cancellation.isRequested())
+            return nearest;
+        nearest.path = parent;
+    }
+}
+
 ShownFolder readStartFolder()
 {
-    // Nobody is told at start-up: the groups just start where they can.
-    ShownFolder start{absoluteCleanPath(currentFolderPath()), {}};
-    for (;;) {
-        start.reading = readFolder(start.path);
-        const QString parent = parentFolder(start.path);
-        if (start.reading.succeeded() || parent == start.path)
-            return start;
-        start.path = parent;
-    }
+    return readNearestReadable(u"."_s, [](const QString& folder, const Cancellation& cancellation) {
+        return readFolder(folder, cancellation);
+    });
 }
 
 } // namespace zendrix

@@ -5,11 +5,15 @@
 // at the end of this file are the only code that differs by system, in one file per system
 // (system_posix.cpp).
 
+#include "browse/volumes.h"
+#include "browse/work_queue.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,9 +36,10 @@ public:
     // The row of the name with these bytes, or -1.
     qsizetype rowOf(QByteArrayView name) const;
 
-    // For the reading: adds a name in any order; sortNaturally() puts the rows in order.
+    // For the reading: adds a name in any order; sortNaturally() puts the rows in order, false
+    // when it stopped at the cancellation's request.
     void append(const char* name, size_t length);
-    void sortNaturally();
+    bool sortNaturally(const Cancellation& cancellation = Cancellation::never());
 
 private:
     // A name's start: its block in the upper bits, where it begins in the block in the lower.
@@ -60,12 +65,39 @@ struct FolderContents
     NameList files;
 };
 
+// The kinds of entry the lists show.
+enum class EntryKind
+{
+    Folder,
+    File,
+};
+
+// Collects the names of a folder as its reading finds them, a batch of entries at a time, and
+// puts them in natural order: what the reading code of each system hands its names to.
+class FolderContentsBuilder
+{
+public:
+    FolderContentsBuilder();
+
+    void add(EntryKind kind, const char* name, size_t length);
+    // The entries read so far are one batch.
+    void endBatch();
+    // The contents, in natural order; null when the cancellation stopped the sort.
+    std::shared_ptr<const FolderContents> finish(const Cancellation& cancellation);
+
+private:
+    std::shared_ptr<FolderContents> m_contents;
+};
+
 struct FolderReading
 {
     // Shared by the lists that show the folder; never null, empty when the folder was not read.
     std::shared_ptr<const FolderContents> contents = std::make_shared<const FolderContents>();
     // Empty when the folder was read; otherwise why it could not be, as the system words it.
     QString failure;
+    // The machine's volumes, listed along with the folder, for the drive list that shows where
+    // the folder is; empty when they were not listed.
+    QList<Volume> volumes;
 
     bool succeeded() const { return failure.isEmpty(); }
 };
@@ -77,8 +109,15 @@ struct ShownFolder
     FolderReading reading;
 };
 
-// Where the browser groups start: the process's current folder or, when it cannot be read or no
-// longer exists, the nearest folder above it that can be (at worst the root, read or not).
+// How a folder is read: in batches of entries, stopping once the cancellation is requested (the
+// reading is then empty). readFolder() below unless a test hands in its own.
+using FolderSource = std::function<FolderReading(const QString& folder, const Cancellation&)>;
+
+// `path` (made absolute and clean) or, when it cannot be read or no longer exists, the nearest
+// folder above it that can be (at worst the root, read or not). With `path` "." that is where the
+// browser groups start: the process's current folder.
+ShownFolder readNearestReadable(const QString& path, const FolderSource& read,
+                                const Cancellation& cancellation = Cancellation::never());
 ShownFolder readStartFolder();
 
 // `path` made absolute against the current folder and clean ("." and ".." and doubled
@@ -91,8 +130,10 @@ QString parentFolder(const QString& path);
 // ---- The platform seam ----
 
 // Reads `folder` (a path decoded by names/name_codec.h, so its bytes are the folder's own) in
-// one pass.
-FolderReading readFolder(const QString& folder);
+// one pass, a batch of entries at a time; stops between two batches once the cancellation is
+// requested.
+FolderReading readFolder(const QString& folder,
+                         const Cancellation& cancellation = Cancellation::never());
 
 // The process's current folder. Once it has been removed, the path it had.
 QString currentFolderPath();

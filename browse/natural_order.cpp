@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -348,7 +349,8 @@ bool naturallyBefore(QStringView left, QStringView right)
     return encodeName(left) < encodeName(right);
 }
 
-void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
+bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
+                 const Cancellation& cancellation)
 {
     // The names are sorted in groups by their keys' first two bytes, on as many threads as the
     // machine has cores, up to eight; each group's sort needs memory for that group alone.
@@ -359,7 +361,7 @@ void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
     if (count <= fewEnoughToSortWhole) {
         NaturalKeyWriter writer;
         sortMembers(names, members, writer);
-        return;
+        return true;
     }
     constexpr size_t fewEnoughForOneThread = 8192;
     const unsigned workers =
@@ -385,15 +387,22 @@ void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
     // A group too large for one thread, or for memory, is split by its next two key bytes.
     const size_t splitAbove = std::max<size_t>(4096, count / (32 * workers));
     GroupQueue queue(std::move(tasks));
+    std::atomic<bool> stopped = false;
     onThreads(workers, [&](unsigned) {
         NaturalKeyWriter writer;
         std::vector<unsigned char> key;
         for (Group group; queue.pop(group); queue.done()) {
+            // The groups left are only counted off once the sort is to stop.
+            if (stopped || cancellation.isRequested()) {
+                stopped = true;
+                continue;
+            }
             const std::span part = members.subspan(group.start, group.size);
             if (group.size <= splitAbove || !split(names, part, group, writer, key, queue))
                 sortMembers(names, part, writer);
         }
     });
+    return !stopped;
 }
 
 } // namespace zendrix

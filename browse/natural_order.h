@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include "browse/work_queue.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -27,7 +29,10 @@ bool naturallyBefore(QStringView left, QStringView right);
 using NameSource = std::function<QByteArrayView(std::uint32_t name)>;
 
 // Puts numbers that stand for names in the natural order of their names, in place. Large
-// folders are sorted on several threads, in groups that need little memory each.
-void naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf);
+// folders are sorted on several threads, in groups that need little memory each, between which
+// the sort stops once the cancellation is requested; then it returns false and the order is
+// left unfinished.
+bool naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf,
+                 const Cancellation& cancellation = Cancellation::never());
 
 } // namespace zendrix

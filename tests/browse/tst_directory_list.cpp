@@ -256,7 +256,7 @@ void DirectoryListTest::aHeldReadKeepsTheListUntilALaterOpenReplacesIt()
     window.resize(300, 600);
     DirectoryList folders(&window);
     folders.resize(300, 600);
-    folders.setFolderReader(held.reader());
+    folders.reader()->setSources(held.sources());
     QVERIFY(openPath(folders, shown));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -299,7 +299,7 @@ void DirectoryListTest::aListGoneBeforeItsReadEndsIsLeftAlone()
     {
         QWidget window;
         DirectoryList folders(&window);
-        folders.setFolderReader(held.reader());
+        folders.reader()->setSources(held.sources());
         folders.setPath(slow);
         QVERIFY(held.waitUntilHeld());
     }
