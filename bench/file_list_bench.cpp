@@ -213,10 +213,34 @@ int getdentsPass(const QByteArray& folder)
     return entries;
 }
 
+// Runs the event loop, without spinning, until `settling` is settled.
+template <typename Settling> void waitUntilSettled(Settling& settling)
+{
+    if (settling.isSettled())
+        return;
+    QEventLoop loop;
+    QObject::connect(&settling, &Settling::settled, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    while (!settling.isSettled())
+        loop.exec();
+}
+
+// Where the groups start, read as the window reads it.
+std::unique_ptr<StartFolder> startHere()
+{
+    auto start = std::make_unique<StartFolder>(ReadingSources());
+    QEventLoop loop;
+    QObject::connect(start.get(), &StartFolder::read, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    if (!start->isRead())
+        loop.exec();
+    return start;
+}
+
 // One browser group as the main window has it, on the machine's drives.
 struct Group
 {
-    explicit Group(QWidget* window, const ShownFolder& start, int left = 0)
+    explicit Group(QWidget* window, StartFolder* start, int left = 0)
         : drives(new DriveList(window)), folders(new DirectoryList(window)),
           files(new FileList(window)),
           group(new BrowserGroup(drives, folders, files, start, window))
@@ -224,6 +248,7 @@ struct Group
         drives->setGeometry(left, 0, folderListSize.width(), 21);
         folders->setGeometry(QRect(QPoint(left, 30), folderListSize));
         files->setGeometry(QRect(QPoint(left + folderListSize.width() + 10, 30), fileListSize));
+        waitUntilSettled(*group);
     }
 
     // Opens `folder` as a double-click does, waits (without spinning) until it is read and
@@ -271,7 +296,8 @@ Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds)
     const QByteArray folderBytes = encodeName(folder);
     QWidget window;
     window.resize(groupSize);
-    Group group(&window, readStartFolder());
+    const std::unique_ptr<StartFolder> start = startHere();
+    Group group(&window, start.get());
     window.show();
     group.open(folder);
     std::vector<double> wall, cpu, threadCpu, floors, opens;
@@ -309,9 +335,9 @@ int memoryChild(const QString& folder, const QString& small)
     {
         QWidget warmUp;
         QDir::setCurrent(small);
-        const ShownFolder start = readStartFolder();
-        Group emulator(&warmUp, start);
-        Group roms(&warmUp, start, groupSize.width());
+        const std::unique_ptr<StartFolder> start = startHere();
+        Group emulator(&warmUp, start.get());
+        Group roms(&warmUp, start.get(), groupSize.width());
         warmUp.show();
         emulator.paint();
         roms.paint();
@@ -329,9 +355,9 @@ int memoryChild(const QString& folder, const QString& small)
     std::optional<Group> emulator;
     std::optional<Group> roms;
     {
-        const ShownFolder start = readStartFolder();
-        emulator.emplace(&window, start);
-        roms.emplace(&window, start, groupSize.width());
+        const std::unique_ptr<StartFolder> start = startHere();
+        emulator.emplace(&window, start.get());
+        roms.emplace(&window, start.get(), groupSize.width());
     }
     window.show();
     emulator->paint();

@@ -131,7 +131,7 @@ void BrowserGroup::pathChanged()
 {
     m_unselected.clear();
     m_files->showFolder(m_folders->shown());
-    m_drives->showVolumes(m_folders->shown().reading.volumes);
+    m_drives->showVolumes(m_folders->listedVolumes());
     m_drives->showDriveOf(m_folders->path());
     updateBusy();
 }
@@ -142,6 +142,7 @@ void BrowserGroup::folderNotOpened(const QString& path, const QString& reason)
     // window that already shows where the group still is.
     const int drive = m_drives->findData(path);
     const QString driveText = drive >= 0 ? m_drives->itemText(drive) : QString();
+    m_drives->showVolumes(m_folders->listedVolumes());
     m_drives->showDriveOf(m_folders->path());
     if (!m_unselected.isEmpty() && m_files->selectedFileName().isEmpty())
         m_files->selectFile(m_unselected);

@@ -84,6 +84,7 @@ const ShownFolder& DirectoryList::shown() const
 
 void DirectoryList::show(const ShownFolder& folder)
 {
+    m_volumes = folder.reading.volumes;
     m_folders->show(folder);
     const QModelIndex shown = m_folders->index(m_folders->pathRow());
     setCurrentIndex(shown);
@@ -109,6 +110,7 @@ void DirectoryList::read(const ReadRequest& request, bool rereadShownAfterFailur
 {
     emit opening(request.path);
     m_reader->read(request, [this, rereadShownAfterFailure](const ShownFolder& folder) {
+        m_volumes = folder.reading.volumes;
         if (!folder.reading.succeeded()) {
             // The message comes first; then a row that has gone (a folder removed while shown)
             // goes from the list too.
@@ -127,6 +129,7 @@ void DirectoryList::rereadShown()
     const QString shownPath = path();
     emit opening(shownPath);
     m_reader->read({shownPath, {}, true}, [this, shownPath](const ShownFolder& folder) {
+        m_volumes = folder.reading.volumes;
         // Nothing is told: at worst the root is shown, read or not.
         if (folder.path == shownPath)
             showKeepingPlace(folder);

@@ -51,6 +51,8 @@ public:
     void rereadShown();
     // Whether a folder asked for is still being read.
     bool isReading() const;
+    // The machine's volumes as they were listed with the last folder read, shown or not.
+    const QList<Volume>& listedVolumes() const { return m_volumes; }
 
     // The reader of the list's group, which reads its folders.
     FolderReader* reader() const { return m_reader; }
@@ -71,6 +73,7 @@ private:
 
     FolderChainModel* m_folders;
     FolderReader* m_reader;
+    QList<Volume> m_volumes;
 };
 
 } // namespace zendrix

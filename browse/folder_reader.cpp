@@ -48,6 +48,9 @@ void FolderReader::setSources(ReadingSources sources)
 
 void FolderReader::read(const ReadRequest& request, FolderDone done)
 {
+    // The read lists the volumes anew: a listing asked for before it would only come later.
+    if (m_listing != 0)
+        m_queue->cancel(std::exchange(m_listing, 0));
     if (m_read.id != 0 && m_read.request == request) {
         m_read.done = std::move(done);
         return;

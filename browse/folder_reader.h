@@ -58,7 +58,8 @@ public:
     // Reads what is asked and calls `done` on this object's thread with the folder (its
     // reading's failure says why when it could not be read), unless a later read replaced it.
     void read(const ReadRequest& request, FolderDone done);
-    // Lists the volumes and calls `done` with them, unless a later listing replaced this one.
+    // Lists the volumes and calls `done` with them, unless a later listing or a later read (which
+    // lists them too) replaced this one.
     void listVolumes(VolumesDone done);
 
     // Whether a read has yet to call its `done`.

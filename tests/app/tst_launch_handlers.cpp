@@ -10,6 +10,7 @@
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,6 +113,7 @@ void LaunchHandlersTest::init()
     m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 void LaunchHandlersTest::cleanup()
@@ -136,8 +138,8 @@ void LaunchHandlersTest::openFolder(const QString& list, const QString& folder)
 {
     auto* folders = find<zendrix::DirectoryList>(list);
     folders->setPath(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, zendrix::testing::deadlineMs);
-    QVERIFY(!folders->isReading());
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    QCOMPARE(folders->path(), folder);
 }
 
 void LaunchHandlersTest::perform(const QString& step)
@@ -226,11 +228,13 @@ void LaunchHandlersTest::commandLine()
     QCOMPARE(m_recorded.startedCommands(), QStringList());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.startedCommands(), QStringList{started});
     QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
 
     // Pressing again builds everything afresh, to the same result.
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.startedCommands(), (QStringList{started, started}));
 }
 
@@ -241,6 +245,7 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
     m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     const QString recorded = m_folder.filePath(u"zmame.args"_s);
     QFile::remove(recorded);
 
@@ -267,6 +272,7 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
     openFolder(u"dirbrowser"_s, elsewhere);
     selectFile(u"filebrowser"_s, u"galaga.7z"_s);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
     QCOMPARE(m_recorded.starts.size(), 1);
     const zendrix::ProgramStart& start = m_recorded.starts[0];
@@ -280,6 +286,7 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
     openFolder(u"dirbrowser"_s, m_folder.path());
     openFolder(u"mamedir"_s, elsewhere);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.starts.size(), 2);
     QCOMPARE(m_recorded.starts[1].commandText, u"  "_s + initialOptions);
     QCOMPARE(m_recorded.starts[1].programFolder, elsewhere);
@@ -309,6 +316,7 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
     m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     const QDir elsewhere(m_folder.filePath(u"elsewhere"_s));
     const QString picked = elsewhere.filePath(u"zmame"_s);
     writeStandIn(picked);

@@ -9,6 +9,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -153,6 +154,7 @@ void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
     m_window = std::make_unique<MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
@@ -160,8 +162,8 @@ void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
     auto* folders = find<zendrix::DirectoryList>(u"mamedir"_s);
     if (folders->path() != folder) {
         folders->setPath(folder);
-        QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, zendrix::testing::deadlineMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!folders->isReading(), zendrix::testing::deadlineMs);
+        QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+        QCOMPARE(folders->path(), folder);
     }
     auto* files = find<FileList>(u"mameexec"_s);
     const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
@@ -171,6 +173,8 @@ void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
                       files->visualRect(found.front()).center());
     QCOMPARE(files->selectedFileName(), name);
+    // Whether the pick goes through the adapter is checked off the window's thread.
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 QModelIndex MachineTitlesWindowTest::romRow(const QString& name)

@@ -14,6 +14,7 @@
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -157,6 +158,7 @@ void MainWindowTest::init()
     m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 void MainWindowTest::cleanup()
@@ -613,8 +615,9 @@ void MainWindowTest::enterPressesTheFocusedButton()
     QCOMPARE(QApplication::focusWidget(), find(button));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
-    QCOMPARE(m_recorded.starts.size(), button == u"Startgame" ? 1 : 0);
+    QCOMPARE(m_recorded.startedCommands().size(), button == u"Startgame" ? 1 : 0);
     QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
     QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
     QCOMPARE(m_window->isVisible(), button != u"Command1");
@@ -858,7 +861,7 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     QVERIFY(QDir(share.path()).mkdir(u"roms"_s));
     const QString hanging = share.filePath(u"roms"_s);
     zendrix::testing::HeldReading held(hanging);
-    m_window = std::make_unique<MainWindow>(m_recorded.services(), held.reader());
+    m_window = std::make_unique<MainWindow>(m_recorded.services(), held.sources());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     auto* folders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
