@@ -8,9 +8,10 @@
 //
 // where OPERATION is getattr (a stat, a lookup), opendir, readdir, open (of a file) or access.
 // It answers on standard output: "mounted" once the mount is there, "holding OP PATH" once a
-// hold is in place, "held OP PATH" each time a call waits. At the end of its input, or on
-// SIGTERM, it lets every call go and unmounts. Nothing is cached in the kernel, so that every
-// call reaches it.
+// hold is in place, "held OP PATH" each time a call waits. A held call that the kernel interrupts
+// (its caller is killed, or ends) fails with EINTR, as on a network share; without that no
+// process that waits on the call could end. At the end of its input, or on SIGTERM, it lets every
+// call go and unmounts. Nothing is cached in the kernel, so that every call reaches it.
 
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
@@ -59,14 +60,23 @@ void say(const std::string& line)
     std::cout << line << std::endl;
 }
 
-void waitIfHeld(const char* operation, const char* path)
+// Whether the call goes on: false when it was interrupted while held, as a process that waits on
+// it is killed (a share that stops answering still lets its callers die).
+bool waitIfHeld(const char* operation, const char* path)
 {
     std::unique_lock lock(holds.mutex);
     const std::pair<std::string, std::string> key(operation, path);
     if (holds.ending || holds.held.count(key) == 0)
-        return;
+        return true;
     say(std::string("held ") + operation + ' ' + path);
-    holds.released.wait(lock, [&] { return holds.ending || holds.held.count(key) == 0; });
+    // The kernel's interruption has no signal here, so it is looked for now and then.
+    while (!holds.released.wait_for(lock, std::chrono::milliseconds(20), [&] {
+        return holds.ending || holds.held.count(key) == 0;
+    })) {
+        if (fuse_interrupted())
+            return false;
+    }
+    return true;
 }
 
 std::string real(const char* path)
@@ -76,7 +86,8 @@ std::string real(const char* path)
 
 int getattrOf(const char* path, struct stat* status, fuse_file_info*)
 {
-    waitIfHeld("getattr", path);
+    if (!waitIfHeld("getattr", path))
+        return -EINTR;
     return ::lstat(real(path).c_str(), status) == 0 ? 0 : -errno;
 }
 
@@ -91,13 +102,15 @@ int readlinkOf(const char* path, char* buffer, size_t size)
 
 int accessOf(const char* path, int mask)
 {
-    waitIfHeld("access", path);
+    if (!waitIfHeld("access", path))
+        return -EINTR;
     return ::access(real(path).c_str(), mask) == 0 ? 0 : -errno;
 }
 
 int opendirOf(const char* path, fuse_file_info* file)
 {
-    waitIfHeld("opendir", path);
+    if (!waitIfHeld("opendir", path))
+        return -EINTR;
     DIR* folder = ::opendir(real(path).c_str());
     if (!folder)
         return -errno;
@@ -109,7 +122,8 @@ int opendirOf(const char* path, fuse_file_info* file)
 int readdirOf(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* file,
               fuse_readdir_flags)
 {
-    waitIfHeld("readdir", path);
+    if (!waitIfHeld("readdir", path))
+        return -EINTR;
     DIR* folder = reinterpret_cast<DIR*>(file->fh);
     ::rewinddir(folder);
     while (const dirent* entry = ::readdir(folder)) {
@@ -130,7 +144,8 @@ int releasedirOf(const char*, fuse_file_info* file)
 
 int openOf(const char* path, fuse_file_info* file)
 {
-    waitIfHeld("open", path);
+    if (!waitIfHeld("open", path))
+        return -EINTR;
     if ((file->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
     const int descriptor = ::open(real(path).c_str(), O_RDONLY | O_CLOEXEC);
