@@ -108,7 +108,6 @@ bool DirectoryList::isReading() const
 
 void DirectoryList::read(const ReadRequest& request, bool rereadShownAfterFailure)
 {
-    emit opening(request.path);
     m_reader->read(request, [this, rereadShownAfterFailure](const ShownFolder& folder) {
         m_volumes = folder.reading.volumes;
         if (!folder.reading.succeeded()) {
@@ -122,12 +121,12 @@ void DirectoryList::read(const ReadRequest& request, bool rereadShownAfterFailur
         show(folder);
         emit changed();
     });
+    emit opening(request.path);
 }
 
 void DirectoryList::rereadShown()
 {
     const QString shownPath = path();
-    emit opening(shownPath);
     m_reader->read({shownPath, {}, true}, [this, shownPath](const ShownFolder& folder) {
         m_volumes = folder.reading.volumes;
         // Nothing is told: at worst the root is shown, read or not.
@@ -137,6 +136,7 @@ void DirectoryList::rereadShown()
             show(folder);
         emit changed();
     });
+    emit opening(shownPath);
 }
 
 void DirectoryList::showKeepingPlace(const ShownFolder& folder)

@@ -41,7 +41,7 @@ public:
     void show(const ShownFolder& folder);
     // Reads `path`, made absolute and clean, and once it is read shows it and emits changed(),
     // also when it is the path shown, which is then read again. When the folder cannot be read,
-    // the list keeps the path it had and emits openFailed(). opening() comes first, at once.
+    // the list keeps the path it had and emits openFailed(). opening() comes at once.
     void setPath(const QString& path);
     // As setPath() for the root of a drive, which fails as a device that is gone unless a volume
     // of that root is still listed.
@@ -58,7 +58,7 @@ public:
     FolderReader* reader() const { return m_reader; }
 
 signals:
-    // A folder is about to be read, to become the path once it is.
+    // A folder is being read, to become the path once it is.
     void opening(const QString& path);
     void changed();
     void openFailed(const QString& path, const QString& reason);

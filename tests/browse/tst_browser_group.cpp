@@ -6,6 +6,7 @@
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
+#include "tests/support/held_reading.h"
 #include "tests/support/settling.h"
 #include "tests/support/stray_byte.h"
 
@@ -56,9 +57,11 @@ public:
         m_state->volumes.append(volume);
     }
 
-    ReadingSources sources() const
+    ReadingSources sources(const FolderSource& readFolder = {}) const
     {
         ReadingSources sources;
+        if (readFolder)
+            sources.readFolder = readFolder;
         sources.listVolumes = [state = m_state] {
             const std::lock_guard lock(state->mutex);
             return state->volumes;
@@ -85,10 +88,12 @@ DirectoryList* readingFrom(DirectoryList* folders, const ReadingSources& sources
 // lists `volumes`, which a test may change.
 struct Group
 {
-    // `left` places the group in the window, so that two groups do not overlap.
-    Group(QWidget* window, const QList<Volume>& volumes, StartFolder* start, int left = 0)
+    // `left` places the group in the window, so that two groups do not overlap. Folders are read
+    // with `readFolder` when given.
+    Group(QWidget* window, const QList<Volume>& volumes, StartFolder* start, int left = 0,
+          const FolderSource& readFolder = {})
         : volumes(volumes), drives(new DriveList(window)),
-          folders(readingFrom(new DirectoryList(window), this->volumes.sources())),
+          folders(readingFrom(new DirectoryList(window), this->volumes.sources(readFolder))),
           files(new FileList(window)),
           group(new BrowserGroup(drives, folders, files, start, window)),
           messages(group, &BrowserGroup::readFailed)
@@ -191,6 +196,10 @@ private slots:
     void opensAFolderWhoseNameIsNotValidUtf8();
     void theGroupsStayIndependent_data();
     void theGroupsStayIndependent();
+    void whileAFolderIsReadAndOnceItIs_data();
+    void whileAFolderIsReadAndOnceItIs();
+    void aVanishedFolderIsToldOnceAndGoes_data();
+    void aVanishedFolderIsToldOnceAndGoes();
     void unreadableDriveLeavesTheGroupAsItWas_data();
     void unreadableDriveLeavesTheGroupAsItWas();
     void unreadableFolderLeavesTheGroupAsItWas_data();
@@ -636,6 +645,124 @@ void BrowserGroupTest::theGroupsStayIndependent()
 
     QVERIFY(acting.state() != actingBefore);
     QCOMPARE(other.state(), otherBefore);
+}
+
+void BrowserGroupTest::whileAFolderIsReadAndOnceItIs_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("held");         // the folder whose read is held, under the drives
+    QTest::addColumn<bool>("keepsSelection");  // while the read is held
+    QTest::addColumn<QStringList>("after");    // the drive, path, files and file selected then
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("another folder opened")
+        << u"open roms"_s << u"driveA/mame/roms"_s << false
+        << QStringList{u"driveA"_s, u"driveA/mame/roms"_s, u"pacman.zip"_s, QString()} << 0;
+    QTest::newRow("another drive picked")
+        << u"pick drive B"_s << u"driveB"_s << false
+        << QStringList{u"driveB"_s, u"driveB"_s, u"1942.zip|galaga.zip"_s, QString()} << 0;
+    QTest::newRow("the folder shown opened again")
+        << u"open mame"_s << u"driveA/mame"_s << true
+        << QStringList{u"driveA"_s, u"driveA/mame"_s, u"mame|mame.ini"_s, u"mame.ini"_s} << 0;
+    QTest::newRow("a folder that goes while it is read")
+        << u"open roms, removed"_s << u"driveA/mame/roms"_s << false
+        << QStringList{u"driveA"_s, u"driveA/mame"_s, u"mame|mame.ini"_s, u"mame.ini"_s} << 1;
+}
+
+// Until a folder is read the group shows where it was, but no file is selected the moment another
+// folder is opened; a read that takes long shows a busy cursor; the three lists change together.
+void BrowserGroupTest::whileAFolderIsReadAndOnceItIs()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, held);
+    QFETCH(bool, keepsSelection);
+    QFETCH(QStringList, after);
+    QFETCH(int, messages);
+    makeDrivesAndWindow();
+    const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
+    zendrix::testing::HeldReading reading(m_temporary->filePath(held));
+    QWidget window;
+    window.resize(450, 700);
+    Group group(&window, volumes, startHere(volumes), 0, reading.reader());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    group.selectFile(u"mame.ini"_s);
+    const QStringList before = group.state();
+    // When the folder list changes, the other two have followed.
+    QStringList withTheChange;
+    connect(group.folders, &DirectoryList::changed, group.folders, [&] {
+        withTheChange = {group.drives->selectedDrive(), group.files->folder()};
+    });
+
+    if (action.startsWith(u"open"_s)) {
+        // A double-click, which returns at once: the read it starts is held.
+        const QString name = action.section(u' ', 1, 1).remove(u',');
+        const int row = int(rowTexts(group.folders).lastIndexOf(name));
+        const QPoint centre =
+            group.folders->visualRect(group.folders->model()->index(row, 0)).center();
+        QTest::mouseClick(group.folders->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(group.folders->viewport(), Qt::LeftButton, {}, centre);
+    } else {
+        group.drives->setCurrentIndex(1);
+    }
+    QVERIFY(reading.waitUntilHeld());
+    if (action.endsWith(u"removed"_s))
+        QVERIFY(QDir(m_temporary->filePath(held)).removeRecursively());
+
+    // As before but for the highlight, which the click moved, and the file selected.
+    QStringList during = group.state();
+    QCOMPARE(during.takeLast(), u"selected file: "_s + (keepsSelection ? u"mame.ini"_s : QString()));
+    during.removeAt(4);
+    QCOMPARE(during, (QStringList{before[0], before[1], before[2], before[3], before[5], before[6]}));
+    for (QWidget* list : std::initializer_list<QWidget*>{group.drives, group.folders, group.files})
+        QTRY_COMPARE_WITH_TIMEOUT(list->cursor().shape(), Qt::BusyCursor,
+                                  zendrix::testing::deadlineMs);
+
+    reading.release();
+    group.settle();
+    const auto under = [this](const QString& path) { return m_temporary->filePath(path); };
+    QCOMPARE(group.drives->selectedDrive(), under(after[0]));
+    QCOMPARE(group.folders->path(), under(after[1]));
+    QCOMPARE(group.files->folder(), under(after[1]));
+    QCOMPARE(group.files->fileNames().join(u'|'), after[2]);
+    QCOMPARE(group.files->selectedFileName(), after[3]);
+    if (messages == 0)
+        QCOMPARE(withTheChange, (QStringList{under(after[0]), under(after[1])}));
+    QCOMPARE(group.messages.size(), messages);
+    for (QWidget* list : std::initializer_list<QWidget*>{group.drives, group.folders, group.files})
+        QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
+}
+
+void BrowserGroupTest::aVanishedFolderIsToldOnceAndGoes_data()
+{
+    QTest::addColumn<QString>("opened"); // the row opened once the folder shown has gone
+
+    QTest::newRow("the folder shown") << u"roms"_s;
+    QTest::newRow("a folder inside it") << u"arcade"_s;
+}
+
+// The folder shown is removed, and a row of it opened: one message, then the group shows the
+// nearest folder above that is still there.
+void BrowserGroupTest::aVanishedFolderIsToldOnceAndGoes()
+{
+    QFETCH(QString, opened);
+    makeDrivesAndWindow();
+    makeFolder(m_driveA + u"/mame/roms/arcade"_s);
+    Group& group = *m_emulator;
+    group.openFolder(u"roms"_s);
+    QCOMPARE(group.files->fileNames(), QStringList{u"pacman.zip"_s});
+    QVERIFY(QDir(m_driveA + u"/mame/roms"_s).removeRecursively());
+
+    group.openFolder(opened);
+
+    QCOMPARE(group.messages.size(), 1);
+    QVERIFY2(group.messages[0][0].toString().contains(errorText(ENOENT)),
+             qPrintable(group.messages[0][0].toString()));
+    QCOMPARE(group.folders->path(), m_driveA + u"/mame"_s);
+    QVERIFY(!rowTexts(group.folders).contains(u"roms"_s));
+    QCOMPARE(group.files->folder(), m_driveA + u"/mame"_s);
+    QCOMPARE(group.files->fileNames(), (QStringList{u"mame"_s, u"mame.ini"_s}));
+    QCOMPARE(group.drives->selectedDrive(), m_driveA);
 }
 
 void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas_data()
