@@ -68,6 +68,8 @@ public:
     bool isSettled() const { return m_queue->isSettled(); }
     // Results wait while held, and come in order once released (work_queue.h).
     void setHeld(bool held) { m_queue->setHeld(held); }
+    // Whether results have come back and wait for the hold to end.
+    bool hasHeldResults() const { return m_queue->hasHeld(); }
 
 signals:
     // The reader has become settled.

@@ -61,6 +61,8 @@ public:
     // Deliveries wait while held, and run in the order they came once released: a message box
     // of the window is open.
     void setHeld(bool held);
+    // Whether deliveries have come and wait for the hold to end.
+    bool hasHeld() const { return m_holding && !m_held.isEmpty(); }
 
     // Whether every job posted and not cancelled has run and its delivery has run.
     bool isSettled() const;

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -131,6 +132,7 @@ private slots:
     void closing_data();
     void closing();
     void aFolderReadThatHangsLeavesTheWindowWorking();
+    void aReadThatEndsUnderAMessageBoxIsShownOnceItGoes();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
@@ -900,6 +902,45 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     m_window.reset();
     QCoreApplication::processEvents();
     QCOMPARE(m_recorded.messages, QStringList());
+}
+
+// A folder read that ends while a message box is open changes nothing under the box; once it is
+// dismissed the lists show the folder.
+void MainWindowTest::aReadThatEndsUnderAMessageBoxIsShownOnceItGoes()
+{
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    QVERIFY(QDir(share.path()).mkdir(u"roms"_s));
+    QVERIFY(QFile(share.filePath(u"roms/pacman.zip"_s)).open(QIODevice::WriteOnly));
+    const QString roms = share.filePath(u"roms"_s);
+    zendrix::testing::HeldReading held(roms);
+    zendrix::PlatformServices services = m_recorded.services();
+    auto* folders = static_cast<zendrix::DirectoryList*>(nullptr);
+    auto* files = static_cast<zendrix::FileList*>(nullptr);
+    QStringList underTheBox;
+    // Stands in for the box: while it is open the read is let go and comes back.
+    services.showMessage = [&](QWidget*, const QString&) {
+        held.release();
+        QVERIFY(QTest::qWaitFor([&] { return folders->reader()->hasHeldResults(); },
+                                zendrix::testing::deadlineMs));
+        underTheBox = QStringList{folders->path()} + files->fileNames();
+    };
+    m_window = std::make_unique<MainWindow>(services, held.sources());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    folders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
+    files = find<zendrix::FileList>(u"filebrowser"_s);
+    const QStringList before = QStringList{folders->path()} + files->fileNames();
+    folders->setPath(roms);
+    QVERIFY(held.waitUntilHeld());
+
+    QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+
+    QCOMPARE(underTheBox, before);
+    QCOMPARE(folders->path(), roms);
+    QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
 }
 
 QTEST_MAIN(MainWindowTest)
