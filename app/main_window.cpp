@@ -158,8 +158,8 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
       m_titles(new TitlesRequest(this))
 {
     // Every message box of the window is shown through here.
-    m_services.showMessage = [this, show = std::move(m_services.showMessage)](
-                                 QWidget* parent, const QString& text) {
+    m_services.showMessage = [this, show = std::move(m_services.showMessage)](QWidget* parent,
+                                                                              const QString& text) {
         holdResults(true);
         show(parent, text);
         holdResults(false);
@@ -377,10 +377,9 @@ void MainWindow::holdResults(bool held)
 
 bool MainWindow::isSettled() const
 {
-    return m_work->isSettled() && std::all_of(m_groups.begin(), m_groups.end(),
-                                              [](const BrowserGroup* group) {
-                                                  return group->isSettled();
-                                              });
+    return m_work->isSettled() &&
+           std::all_of(m_groups.begin(), m_groups.end(),
+                       [](const BrowserGroup* group) { return group->isSettled(); });
 }
 
 void MainWindow::checkSettled()

@@ -219,8 +219,7 @@ template <typename Settling> void waitUntilSettled(Settling& settling)
     if (settling.isSettled())
         return;
     QEventLoop loop;
-    QObject::connect(&settling, &Settling::settled, &loop, &QEventLoop::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&settling, &Settling::settled, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     while (!settling.isSettled())
         loop.exec();
 }

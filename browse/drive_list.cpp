@@ -104,8 +104,7 @@ void DriveList::fill()
         addItem(text, volume.root);
         setItemData(count() - 1, text, Qt::ToolTipRole);
     }
-    if (!shownRoot.isEmpty() && findData(shownRoot) < 0 &&
-        volumeHolding(m_volumes, m_folder) < 0) {
+    if (!shownRoot.isEmpty() && findData(shownRoot) < 0 && volumeHolding(m_volumes, m_folder) < 0) {
         // No drive holds the folder: the one shown stays listed, since the folder list is on it.
         addItem(shownText, shownRoot);
     }

@@ -16,10 +16,10 @@ ShownFolder readAsRequested(const ReadingSources& sources, const ReadRequest& re
 {
     const QList<Volume> volumes = sources.listVolumes();
     ShownFolder shown;
-    const bool volumeGone =
-        !request.requiredVolume.isEmpty() &&
-        std::none_of(volumes.begin(), volumes.end(),
-                     [&](const Volume& volume) { return volume.root == request.requiredVolume; });
+    const bool volumeGone = !request.requiredVolume.isEmpty() &&
+                            std::none_of(volumes.begin(), volumes.end(), [&](const Volume& volume) {
+                                return volume.root == request.requiredVolume;
+                            });
     if (volumeGone) {
         shown.path = request.path;
         shown.reading.failure = systemErrorText(ENODEV);

@@ -14,6 +14,51 @@ using namespace Qt::StringLiterals;
 
 namespace zendrix {
 
+namespace {
+
+// A case-folded code unit as one byte: ASCII as itself, anything else as 0x80 and seven bits of
+// it. Equal units give equal bytes, so unequal bytes tell that two texts differ.
+std::uint32_t searchByte(char32_t folded)
+{
+    return folded < 0x80 ? folded : 0x80 | ((folded ^ (folded >> 7) ^ (folded >> 14)) & 0x7F);
+}
+
+// The first four UTF-16 units of `text`, case-folded as QString's comparison without case folds
+// them (a surrogate pair as its code point, at its second unit), one byte each from the lowest;
+// 0 for each unit the text does not have.
+std::uint32_t searchPrefix(QStringView text)
+{
+    std::uint32_t prefix = 0;
+    char16_t last = 0;
+    for (qsizetype at = 0; at < std::min<qsizetype>(4, text.size()); ++at) {
+        const char16_t unit = text[at].unicode();
+        const char32_t folded = QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(last)
+                                    ? QChar::toCaseFolded(QChar::surrogateToUcs4(last, unit))
+                                    : QChar::toCaseFolded(char32_t(unit));
+        last = unit;
+        prefix |= searchByte(folded) << (8 * at);
+    }
+    return prefix;
+}
+
+// searchPrefix() of a name's display form. Four characters take at most 16 bytes.
+std::uint32_t namePrefix(QByteArrayView name)
+{
+    const qsizetype length = std::min<qsizetype>(4, name.size());
+    std::uint32_t prefix = 0;
+    for (qsizetype at = 0; at < length; ++at) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        // Printable ASCII shows as itself; anything else takes the long way.
+        if (byte < 0x20 || byte >= 0x7F)
+            return searchPrefix(
+                displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
+        prefix |= std::uint32_t(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte) << (8 * at);
+    }
+    return prefix;
+}
+
+} // namespace
+
 QByteArrayView NameList::bytesAt(qsizetype row) const
 {
     const char* name = bytesFrom(m_starts[size_t(row)]);
@@ -32,6 +77,29 @@ qsizetype NameList::rowOf(QByteArrayView name) const
             return row;
     }
     return -1;
+}
+
+qsizetype NameList::firstStartingWith(QStringView text, qsizetype from, bool wrap,
+                                      Qt::CaseSensitivity sensitivity) const
+{
+    // The prefixes rule out almost every row at a glance; the rows they let through are compared
+    // as they are shown.
+    const qsizetype compared = std::min<qsizetype>(4, text.size());
+    const std::uint32_t mask =
+        compared == 4 ? ~std::uint32_t(0) : (std::uint32_t(1) << (8 * compared)) - 1;
+    const std::uint32_t wanted = searchPrefix(text) & mask;
+    const bool prefixed = m_prefixes.size() == m_starts.size();
+    const auto search = [&](qsizetype first, qsizetype end) -> qsizetype {
+        for (qsizetype row = first; row < end; ++row) {
+            if ((!prefixed || (m_prefixes[size_t(row)] & mask) == wanted) &&
+                displayName(nameAt(row)).startsWith(text, sensitivity))
+                return row;
+        }
+        return -1;
+    };
+    from = std::clamp<qsizetype>(from, 0, size());
+    const qsizetype found = search(from, size());
+    return found >= 0 || !wrap ? found : search(0, from);
 }
 
 void NameList::append(const char* name, size_t length)
@@ -59,13 +127,19 @@ bool NameList::sortNaturally(const Cancellation& cancellation)
         m_lastBlockSize = m_lastBlockUsed;
     }
     m_starts.shrink_to_fit();
-    return naturalSort(
+    const bool sorted = naturalSort(
         m_starts,
         [this](std::uint32_t start) {
             const char* name = bytesFrom(start);
             return QByteArrayView(name, qsizetype(std::strlen(name)));
         },
         cancellation);
+    if (!sorted)
+        return false;
+    m_prefixes.resize(m_starts.size());
+    for (qsizetype row = 0; row < size(); ++row)
+        m_prefixes[size_t(row)] = namePrefix(bytesAt(row));
+    return true;
 }
 
 FolderContentsBuilder::FolderContentsBuilder() : m_contents(std::make_shared<FolderContents>()) {}

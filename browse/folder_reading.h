@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,11 @@ public:
     QString nameAt(qsizetype row) const;
     // The row of the name with these bytes, or -1.
     qsizetype rowOf(QByteArrayView name) const;
+    // The first row from `from` on (and then, with `wrap`, from the top) whose display form
+    // (names/name_codec.h) starts with `text`, as QString::startsWith() compares them; -1 for
+    // none. Quick at a million rows: the first characters of every name are kept for it, folded.
+    qsizetype firstStartingWith(QStringView text, qsizetype from, bool wrap,
+                                Qt::CaseSensitivity sensitivity) const;
 
     // For the reading: adds a name in any order; sortNaturally() puts the rows in order, false
     // when it stopped at the cancellation's request.
@@ -54,6 +60,9 @@ private:
     std::size_t m_lastBlockSize = 0;
     std::size_t m_lastBlockUsed = 0;
     std::vector<std::uint32_t> m_starts;
+    // For each row, the first four UTF-16 units of its display form case-folded, a byte each
+    // (searchPrefix() in folder_reading.cpp): what a search looks at first.
+    std::vector<std::uint32_t> m_prefixes;
 };
 
 // The visible entries of a folder, read once for every list that shows it. Folders are folders

@@ -29,7 +29,8 @@ bool Cancellation::isRequested() const
 {
     int value = m_state->value.load(std::memory_order_acquire);
     while (value == State::Cancelled) {
-        if (m_state->value.compare_exchange_weak(value, State::Abandoned, std::memory_order_acq_rel))
+        if (m_state->value.compare_exchange_weak(value, State::Abandoned,
+                                                 std::memory_order_acq_rel))
             return true;
     }
     return value == State::Abandoned;

@@ -118,12 +118,11 @@ void HeldDiskTest::initTestCase()
     QVERIFY(m_base.isValid());
     QDir base(m_base.path());
     // The emulator has a folder of its own: a call held in a folder holds the other calls there.
-    for (const QString& folder : {u"share/emu"_s, u"share/held/deeper"_s, u"share/other"_s,
-                                  u"mount"_s, u"local"_s})
+    for (const QString& folder :
+         {u"share/emu"_s, u"share/held/deeper"_s, u"share/other"_s, u"mount"_s, u"local"_s})
         QVERIFY(base.mkpath(folder));
     for (const QString& file : {u"share/emu/mame.ini"_s, u"share/held/galaga.zip"_s,
-                                u"share/other/1942.zip"_s, u"share/Ω é.zip"_s,
-                                u"share/لعبة.zip"_s})
+                                u"share/other/1942.zip"_s, u"share/Ω é.zip"_s, u"share/لعبة.zip"_s})
         QVERIFY(QFile(base.filePath(file)).open(QIODevice::WriteOnly));
     m_record = base.filePath(u"local/started"_s);
     qputenv("HELD_DISK_RECORD", m_record.toLocal8Bit());

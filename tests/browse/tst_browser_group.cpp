@@ -569,8 +569,8 @@ void BrowserGroupTest::theFileListShowsWhatTheFolderListRead()
     int readings = 0;
     connect(folders, &DirectoryList::changed, folders,
             [&] { makeFile(folders->path() + u"/late%1.zip"_s.arg(++readings)); });
-    QVERIFY(waitUntilSettled(*new BrowserGroup(drives, folders, files,
-                                               startHere({{m_driveA, u"drive A"_s}}), &window)));
+    QVERIFY(waitUntilSettled(
+        *new BrowserGroup(drives, folders, files, startHere({{m_driveA, u"drive A"_s}}), &window)));
 
     QVERIFY(openPath(*folders, m_driveA + u"/mame/roms"_s));
     QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
@@ -650,9 +650,9 @@ void BrowserGroupTest::theGroupsStayIndependent()
 void BrowserGroupTest::whileAFolderIsReadAndOnceItIs_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("held");         // the folder whose read is held, under the drives
-    QTest::addColumn<bool>("keepsSelection");  // while the read is held
-    QTest::addColumn<QStringList>("after");    // the drive, path, files and file selected then
+    QTest::addColumn<QString>("held");        // the folder whose read is held, under the drives
+    QTest::addColumn<bool>("keepsSelection"); // while the read is held
+    QTest::addColumn<QStringList>("after");   // the drive, path, files and file selected then
     QTest::addColumn<int>("messages");
 
     QTest::newRow("another folder opened")
@@ -711,16 +711,20 @@ void BrowserGroupTest::whileAFolderIsReadAndOnceItIs()
 
     // As before but for the highlight, which the click moved, and the file selected.
     QStringList during = group.state();
-    QCOMPARE(during.takeLast(), u"selected file: "_s + (keepsSelection ? u"mame.ini"_s : QString()));
+    QCOMPARE(during.takeLast(),
+             u"selected file: "_s + (keepsSelection ? u"mame.ini"_s : QString()));
     during.removeAt(4);
-    QCOMPARE(during, (QStringList{before[0], before[1], before[2], before[3], before[5], before[6]}));
+    QCOMPARE(during,
+             (QStringList{before[0], before[1], before[2], before[3], before[5], before[6]}));
     for (QWidget* list : std::initializer_list<QWidget*>{group.drives, group.folders, group.files})
         QTRY_COMPARE_WITH_TIMEOUT(list->cursor().shape(), Qt::BusyCursor,
                                   zendrix::testing::deadlineMs);
 
     reading.release();
     group.settle();
-    const auto under = [this](const QString& path) { return m_temporary->filePath(path); };
+    const auto under = [this](const QString& path) {
+        return m_temporary->filePath(path);
+    };
     QCOMPARE(group.drives->selectedDrive(), under(after[0]));
     QCOMPARE(group.folders->path(), under(after[1]));
     QCOMPARE(group.files->folder(), under(after[1]));

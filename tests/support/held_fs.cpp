@@ -18,8 +18,8 @@
 #include <fuse_lowlevel.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -70,9 +70,8 @@ bool waitIfHeld(const char* operation, const char* path)
         return true;
     say(std::string("held ") + operation + ' ' + path);
     // The kernel's interruption has no signal here, so it is looked for now and then.
-    while (!holds.released.wait_for(lock, std::chrono::milliseconds(20), [&] {
-        return holds.ending || holds.held.count(key) == 0;
-    })) {
+    while (!holds.released.wait_for(lock, std::chrono::milliseconds(20),
+                                    [&] { return holds.ending || holds.held.count(key) == 0; })) {
         if (fuse_interrupted())
             return false;
     }
