@@ -14,8 +14,10 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zendrix {
@@ -42,12 +44,18 @@ public:
     qsizetype firstStartingWith(QStringView text, qsizetype from, bool wrap,
                                 Qt::CaseSensitivity sensitivity) const;
 
-    // For the reading: adds a name in any order; sortNaturally() puts the rows in order, false
-    // when it stopped at the cancellation's request.
-    void append(const char* name, size_t length);
+    // For the reading: adds a name in any order, and returns where its bytes are kept, for good;
+    // sortNaturally() puts the rows in order, false when it stopped at the cancellation's
+    // request. Or arrange() does, given the order of the names as they were added (their rows
+    // until then) and their prefixes for the search (m_prefixes) in that order.
+    const char* append(const char* name, size_t length);
     bool sortNaturally(const Cancellation& cancellation = Cancellation::never());
+    void arrange(std::vector<std::uint32_t> order, const std::vector<std::uint32_t>& prefixes);
 
 private:
+    // The last block keeps what it holds and no more.
+    void trim();
+
     // A name's start: its block in the upper bits, where it begins in the block in the lower.
     static constexpr int offsetBits = 20;
     static constexpr std::size_t largestBlock = std::size_t(1) << offsetBits;
@@ -56,7 +64,12 @@ private:
         return m_blocks[start >> offsetBits].get() + (start & (largestBlock - 1));
     }
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    // Held by malloc, so that the last block gives back what it does not hold without a copy.
+    struct Free
+    {
+        void operator()(char* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<char[], Free>> m_blocks;
     std::size_t m_lastBlockSize = 0;
     std::size_t m_lastBlockUsed = 0;
     std::vector<std::uint32_t> m_starts;
@@ -81,21 +94,50 @@ enum class EntryKind
     File,
 };
 
-// Collects the names of a folder as its reading finds them, a batch of entries at a time, and
-// puts them in natural order: what the reading code of each system hands its names to.
+// Collects the names of a folder as its reading finds them and puts them in natural order: what
+// the reading code of each system hands its entries to. The reading reads a batch of entries at a
+// time into a buffer of the builder's; from the second batch on, a thread of the builder's own
+// sorts the batches out (`sortOut`, which hands each entry it keeps to add()) and makes the
+// names' keys while the next batches are read, so that the reading thread does little besides
+// asking the system, and only the sort itself follows the last batch. Everything stops with the
+// cancellation.
 class FolderContentsBuilder
 {
 public:
-    FolderContentsBuilder();
+    using SortOut = std::function<void(QByteArrayView batch, FolderContentsBuilder& builder)>;
 
-    void add(EntryKind kind, const char* name, size_t length);
-    // The entries read so far are one batch.
-    void endBatch();
-    // The contents, in natural order; null when the cancellation stopped the sort.
-    std::shared_ptr<const FolderContents> finish(const Cancellation& cancellation);
+    FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut);
+    ~FolderContentsBuilder();
+    FolderContentsBuilder(const FolderContentsBuilder&) = delete;
+    FolderContentsBuilder& operator=(const FolderContentsBuilder&) = delete;
+
+    // A buffer to read the next batch into; waits while every buffer holds a batch that is still
+    // to be sorted out.
+    std::span<char> buffer();
+    // The buffer last given holds a batch of `size` bytes.
+    void batchRead(std::size_t size);
+    // The contents, in natural order, once every batch is sorted out; null when the cancellation
+    // stopped it.
+    std::shared_ptr<const FolderContents> finish();
+
+    // For `sortOut`: an entry the lists show.
+    void add(EntryKind kind, const char* name, std::size_t length);
 
 private:
+    class Sorter;
+    struct List;
+
+    void sortOutInline();
+    bool sortLists();
+
+    const Cancellation& m_cancellation;
+    SortOut m_sortOut;
     std::shared_ptr<FolderContents> m_contents;
+    std::unique_ptr<List[]> m_lists;
+    // Batches read while there is no sorting thread (the first one), and the buffers free.
+    std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> m_read;
+    std::unique_ptr<char[]> m_reading;
+    std::unique_ptr<Sorter> m_sorter;
 };
 
 struct FolderReading

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 
 #include <dirent.h>
@@ -103,34 +104,37 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
         reading.failure = systemErrorText(errno);
         return reading;
     }
-    constexpr size_t bufferSize = 256 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
-    FolderContentsBuilder contents;
+    // The entries of each batch are sorted out on the builder's thread, while the next batch is
+    // read.
+    FolderContentsBuilder contents(
+        cancellation, [descriptor](QByteArrayView batch, FolderContentsBuilder& into) {
+            for (qsizetype at = 0; at < batch.size();) {
+                const auto* entry = reinterpret_cast<const dirent64*>(batch.data() + at);
+                at += entry->d_reclen;
+                // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
+                if (entry->d_name[0] == '.')
+                    continue;
+                if (const std::optional<EntryKind> kind = kindOf(descriptor, *entry))
+                    into.add(*kind, entry->d_name, std::strlen(entry->d_name));
+            }
+        });
     for (;;) {
         // A read that is replaced stops here, between two batches, and frees what it read.
         if (cancellation.isRequested()) {
             reading.failure = systemErrorText(ECANCELED);
             return reading;
         }
-        const ssize_t filled = ::getdents64(descriptor, buffer.get(), bufferSize);
+        const std::span<char> buffer = contents.buffer();
+        const ssize_t filled = ::getdents64(descriptor, buffer.data(), buffer.size());
         if (filled < 0) {
             reading.failure = systemErrorText(errno);
             return reading;
         }
         if (filled == 0)
             break;
-        for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
-            at += entry->d_reclen;
-            // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
-            if (entry->d_name[0] == '.')
-                continue;
-            if (const std::optional<EntryKind> kind = kindOf(descriptor, *entry))
-                contents.add(*kind, entry->d_name, std::strlen(entry->d_name));
-        }
-        contents.endBatch();
+        contents.batchRead(std::size_t(filled));
     }
-    std::shared_ptr<const FolderContents> sorted = contents.finish(cancellation);
+    std::shared_ptr<const FolderContents> sorted = contents.finish();
     if (!sorted) {
         reading.failure = systemErrorText(ECANCELED);
         return reading;
