@@ -11,6 +11,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/settling.h"
+#include "tests/support/window_probes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,8 @@ using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
 using zendrix::testing::deadlineMs;
 using zendrix::testing::HeldFileSystem;
+using zendrix::testing::PaintCounter;
+using zendrix::testing::visibleAboutWindow;
 using zendrix::testing::waitUntilSettled;
 
 namespace {
@@ -41,16 +44,6 @@ enum class Trigger
     StartGame,
 };
 
-struct PaintCounter : QObject
-{
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
-
 void writeExecutable(const QString& path, const QByteArray& script)
 {
     QFile file(path);
@@ -58,15 +51,6 @@ void writeExecutable(const QString& path, const QByteArray& script)
     file.write(script);
     file.close();
     QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
-}
-
-QWidget* visibleAboutWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == u"About" && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
 }
 
 QStringList readLines(const QString& path)
@@ -216,8 +200,7 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     QVERIFY(m_share->waitUntilHeld(operation, path));
 
     // The window repaints, ...
-    PaintCounter paints;
-    m_window->installEventFilter(&paints);
+    PaintCounter paints(m_window.get());
     m_window->update();
     QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, deadlineMs);
     // ... its menus open, ...

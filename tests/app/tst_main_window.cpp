@@ -15,6 +15,7 @@
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/settling.h"
+#include "tests/support/window_probes.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -45,6 +46,7 @@
 using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
 using zendrix::testing::RecordingServices;
+using zendrix::testing::visibleAboutWindow;
 
 namespace {
 
@@ -52,15 +54,6 @@ namespace {
 int px(int twips)
 {
     return qRound(twips / 15.0);
-}
-
-QWidget* visibleAboutWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == u"About" && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
 }
 
 // Everything a user can change in the window, as text, to tell whether anything changed.
@@ -873,16 +866,7 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     QVERIFY(held.waitUntilHeld());
 
     // The window repaints, ...
-    struct PaintCounter : QObject
-    {
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-        int count = 0;
-    } paints;
-    m_window->installEventFilter(&paints);
+    zendrix::testing::PaintCounter paints(m_window.get());
     m_window->update();
     QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, zendrix::testing::deadlineMs);
     QCOMPARE(folders->path(), shown);

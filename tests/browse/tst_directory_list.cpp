@@ -5,6 +5,7 @@
 #include "folder_fixture.h"
 #include "tests/support/deadline.h"
 #include "tests/support/held_reading.h"
+#include "tests/support/window_probes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,18 +25,7 @@ using namespace zendrix::test;
 namespace {
 
 using zendrix::testing::HeldReading;
-
-// Counts the paint events a widget receives.
-struct PaintCounter : QObject
-{
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
+using zendrix::testing::PaintCounter;
 
 // The rows a directory list shows for `path` above its subfolders: the root, then one row per
 // folder name.

@@ -31,11 +31,6 @@ private slots:
     void typeAheadFindsAsQtsSearchFinds();
     void typeAheadAgreesWithQtsSearchEverywhere();
     void typingInTheListsSelectsWhatItFinds();
-
-private:
-    // Files and folders of one name each, in several scripts, some of which case folding joins
-    // and some of which the display form changes.
-    static void makeNamesToSearch(const QString& folder);
 };
 
 namespace {
@@ -62,14 +57,30 @@ const QByteArray namesToSearch[] = {
 
 } // namespace
 
-void ListModelsTest::makeNamesToSearch(const QString& folder)
+// A file and a folder of each of namesToSearch, in a temporary folder, read and shown by both
+// list models: names in several scripts, some of which case folding joins and some of which the
+// display form changes.
+struct SearchedModels
 {
-    makeFolder(folder);
-    for (const QByteArray& name : namesToSearch) {
-        makeFileNamed(encodeName(folder) + '/' + name);
-        makeFolderNamed(encodeName(folder) + "/folder " + name);
+    SearchedModels()
+    {
+        QVERIFY(folder.isValid());
+        makeFolder(path);
+        for (const QByteArray& name : namesToSearch) {
+            makeFileNamed(encodeName(path) + '/' + name);
+            makeFolderNamed(encodeName(path) + "/folder " + name);
+        }
+        reading = readFolder(path);
+        files.show(reading.contents);
+        folders.show({path, reading});
     }
-}
+
+    TemporaryFolder folder;
+    const QString path = folder.filePath(u"names"_s);
+    FolderReading reading;
+    FileNamesModel files;
+    FolderChainModel folders{QIcon(), QIcon()};
+};
 
 void ListModelsTest::fileNamesModelKeepsItsContract()
 {
@@ -209,15 +220,9 @@ void ListModelsTest::typeAheadFindsAsQtsSearchFinds()
     QFETCH(QString, typed);
     QFETCH(QString, from);
     QFETCH(QString, found);
-    TemporaryFolder folder;
-    QVERIFY(folder.isValid());
-    const QString names = folder.filePath(u"names"_s);
-    makeNamesToSearch(names);
-    const FolderReading reading = readFolder(names);
-    FileNamesModel files;
-    files.show(reading.contents);
-    FolderChainModel folders{QIcon(), QIcon()};
-    folders.show({names, reading});
+    SearchedModels models;
+    const FileNamesModel& files = models.files;
+    const FolderChainModel& folders = models.folders;
     const int pathRow = folders.pathRow();
 
     const auto rowOf = [](const QAbstractItemModel& model, const QString& name) {
@@ -247,18 +252,9 @@ void ListModelsTest::typeAheadFindsAsQtsSearchFinds()
 // name typed in part, from every row, with and without wrapping and case.
 void ListModelsTest::typeAheadAgreesWithQtsSearchEverywhere()
 {
-    TemporaryFolder folder;
-    QVERIFY(folder.isValid());
-    const QString names = folder.filePath(u"names"_s);
-    makeNamesToSearch(names);
-    const FolderReading reading = readFolder(names);
-    FileNamesModel files;
-    files.show(reading.contents);
-    FolderChainModel folders{QIcon(), QIcon()};
-    folders.show({names, reading});
-
+    SearchedModels models;
     for (const QAbstractItemModel* model :
-         std::initializer_list<const QAbstractItemModel*>{&files, &folders}) {
+         std::initializer_list<const QAbstractItemModel*>{&models.files, &models.folders}) {
         QStringList texts;
         for (int row = 0; row < model->rowCount(); ++row) {
             const QString text = model->index(row, 0).data().toString();
@@ -282,12 +278,9 @@ void ListModelsTest::typeAheadAgreesWithQtsSearchEverywhere()
 
 void ListModelsTest::typingInTheListsSelectsWhatItFinds()
 {
-    TemporaryFolder folder;
-    QVERIFY(folder.isValid());
-    const QString names = folder.filePath(u"names"_s);
-    makeNamesToSearch(names);
+    SearchedModels models;
     FileList files;
-    files.showFolder({names, readFolder(names)});
+    files.showFolder({models.path, models.reading});
     files.resize(200, 300);
     files.show();
     QVERIFY(QTest::qWaitForWindowExposed(&files));
