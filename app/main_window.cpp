@@ -357,8 +357,11 @@ void MainWindow::emulatorPicked()
 // window's thread; what it started is not watched.
 void MainWindow::startPressed()
 {
-    m_work->post([readings = readControls(), services = m_services](const Cancellation&) {
-        startGame(readings, services);
+    PlatformServices starting;
+    starting.startProcess = m_services.startProcess;
+    starting.adapter = m_services.adapter;
+    m_work->post([readings = readControls(), starting](const Cancellation&) {
+        startGame(readings, starting);
         return WorkQueue::Delivery();
     });
 }

@@ -165,9 +165,23 @@ bool NameList::sortNaturally(const Cancellation& cancellation)
         cancellation);
     if (!sorted)
         return false;
+    // The names are fetched in the new order, one cache miss each in a large folder: spread over
+    // the threads the sort used.
     m_prefixes.resize(m_starts.size());
-    for (qsizetype row = 0; row < size(); ++row)
-        m_prefixes[size_t(row)] = namePrefix(bytesAt(row));
+    const auto prefixes = [this](size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row)
+            m_prefixes[row] = namePrefix(bytesAt(qsizetype(row)));
+    };
+    constexpr size_t fewEnoughForOneThread = 65536;
+    const size_t count = m_starts.size();
+    const size_t threads =
+        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(prefixes, count * part / threads, count * (part + 1) / threads);
+    prefixes(0, count / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
     return true;
 }
 

@@ -51,12 +51,14 @@ struct Record
     std::uint32_t length() const { return keyLength; }
 };
 
+// The record of a name whose key shares its first `shared` bytes with every other name sorted
+// with it: it keeps the sixteen after them.
 Record recordOf(std::uint32_t place, QByteArrayView name, NaturalKeyWriter& writer,
-                std::vector<unsigned char>& key)
+                std::vector<unsigned char>& key, size_t shared)
 {
-    const size_t length = writer.write(key, 0, name, keptKeyBytes + 1);
-    return {chunkOf(key.data(), length, 0), chunkOf(key.data(), length, 8), place,
-            std::uint32_t(length)};
+    const size_t length = writer.write(key, 0, name, shared + keptKeyBytes + 1);
+    return {chunkOf(key.data(), length, shared), chunkOf(key.data(), length, shared + 8), place,
+            std::uint32_t(length > shared ? length - shared : 0)};
 }
 
 // Sorts records by comparing them, with what that takes: the whole keys of the names whose
@@ -65,7 +67,8 @@ Record recordOf(std::uint32_t place, QByteArrayView name, NaturalKeyWriter& writ
 class ComparingSort
 {
 public:
-    explicit ComparingSort(const NameSource& names) : m_names(names) {}
+    // The keys share their first `shared` bytes; the records hold the sixteen after them.
+    ComparingSort(const NameSource& names, size_t shared) : m_names(names), m_shared(shared) {}
 
     // Sorts records that agree on their keys before `depth`, where `chunk` holds the key bytes
     // from `depth` on and `next` the eight after them while `depth` is 0.
@@ -108,10 +111,10 @@ public:
             const bool bWhole = b.record.length() <= keptKeyBytes;
             if (aWhole || bWhole)
                 return aWhole && bWhole ? bytesBefore(a.record, b.record) : aWhole;
+            const size_t from = m_shared + keptKeyBytes;
             const size_t common = std::min(a.keyLength, b.keyLength);
-            const int order =
-                std::memcmp(m_keys.data() + a.keyStart + keptKeyBytes,
-                            m_keys.data() + b.keyStart + keptKeyBytes, common - keptKeyBytes);
+            const int order = std::memcmp(m_keys.data() + a.keyStart + from,
+                                          m_keys.data() + b.keyStart + from, common - from);
             if (order != 0)
                 return order < 0;
             if (a.keyLength != b.keyLength)
@@ -137,6 +140,7 @@ private:
     }
 
     const NameSource& m_names;
+    const size_t m_shared;
     NaturalKeyWriter m_writer;
     std::vector<unsigned char> m_keys;
     std::vector<Entry> m_entries;
@@ -202,9 +206,10 @@ void radixSort(std::span<Record> records, std::span<Record> other, bool intoOthe
 
 // The places of the names of `records` in natural order; `names` gives a name's bytes by its
 // place.
-std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameSource& names)
+std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameSource& names,
+                                        size_t shared)
 {
-    ComparingSort comparing(names);
+    ComparingSort comparing(names, shared);
     const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
     radixSort(records, std::span(scratch.get(), records.size()), false, comparing, 0, 0);
     std::vector<std::uint32_t> order;
@@ -214,19 +219,20 @@ std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameS
     return order;
 }
 
-// Puts `members` (places among the names) in natural order.
+// Puts `members` (places among the names), whose keys share their first `shared` bytes, in
+// natural order.
 void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
-                 NaturalKeyWriter& writer)
+                 NaturalKeyWriter& writer, size_t shared = 0)
 {
     std::vector<Record> records;
     records.reserve(members.size());
     std::vector<unsigned char> key;
     for (size_t i = 0; i < members.size(); ++i)
-        records.push_back(recordOf(std::uint32_t(i), names(members[i]), writer, key));
+        records.push_back(recordOf(std::uint32_t(i), names(members[i]), writer, key, shared));
     const NameSource byPlace = [&](std::uint32_t place) {
         return names(members[place]);
     };
-    const std::vector<std::uint32_t> order = naturalOrder(std::move(records), byPlace);
+    const std::vector<std::uint32_t> order = naturalOrder(std::move(records), byPlace, shared);
     std::vector<std::uint32_t> sorted;
     sorted.reserve(order.size());
     for (const std::uint32_t place : order)
@@ -383,7 +389,7 @@ void NaturalOrderBuilder::reserve(std::size_t names)
 void NaturalOrderBuilder::add(QByteArrayView name)
 {
     const auto place = std::uint32_t(m_keys->records.size());
-    m_keys->records.push_back(recordOf(place, name, m_keys->writer, m_keys->key));
+    m_keys->records.push_back(recordOf(place, name, m_keys->writer, m_keys->key, 0));
 }
 
 std::size_t NaturalOrderBuilder::size() const
@@ -393,7 +399,7 @@ std::size_t NaturalOrderBuilder::size() const
 
 std::vector<std::uint32_t> NaturalOrderBuilder::order(const NameSource& names)
 {
-    std::vector<std::uint32_t> order = naturalOrder(std::exchange(m_keys->records, {}), names);
+    std::vector<std::uint32_t> order = naturalOrder(std::exchange(m_keys->records, {}), names, 0);
     m_keys = std::make_unique<Keys>();
     return order;
 }
@@ -457,7 +463,7 @@ bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
             }
             const std::span part = members.subspan(group.start, group.size);
             if (group.size <= splitAbove || !split(names, part, group, writer, key, queue))
-                sortMembers(names, part, writer);
+                sortMembers(names, part, writer, group.depth);
         }
     });
     return !stopped;
