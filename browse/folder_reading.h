@@ -134,7 +134,7 @@ private:
     SortOut m_sortOut;
     std::shared_ptr<FolderContents> m_contents;
     std::unique_ptr<List[]> m_lists;
-    // Batches read while there is no sorting thread (the first one), and the buffers free.
+    // Batches read before there is a thread that sorts them out, and the buffer being read into.
     std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> m_read;
     std::unique_ptr<char[]> m_reading;
     std::unique_ptr<Sorter> m_sorter;
