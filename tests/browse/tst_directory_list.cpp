@@ -68,6 +68,7 @@ private slots:
     void theChangeComesOnceTheFolderIsShown();
     void aHeldReadKeepsTheListUntilALaterOpenReplacesIt();
     void aListGoneBeforeItsReadEndsIsLeftAlone();
+    void aHeldFolderOpenedAgainIsReadOnce();
     void theSamePathIsReadAgain_data();
     void theSamePathIsReadAgain();
     void openingTheShownFolderReadsItAgain_data();
@@ -298,6 +299,35 @@ void DirectoryListTest::aListGoneBeforeItsReadEndsIsLeftAlone()
     // The reading posted to the list that is gone is dropped.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// A share that stops answering: opened again and again, with another folder opened between, its
+// folder is read once, on one thread, and the other folder opens beside it.
+void DirectoryListTest::aHeldFolderOpenedAgainIsReadOnce()
+{
+    const QString hung = m_temporary->filePath(u"hung"_s);
+    const QString other = m_temporary->filePath(u"other"_s);
+    makeFolder(hung + u"/inside-hung"_s);
+    makeFolder(other);
+    HeldReading held(hung);
+    QWidget window;
+    DirectoryList folders(&window);
+    folders.reader()->setSources(held.sources());
+    folders.setPath(hung);
+    QVERIFY(held.waitUntilHeld());
+
+    QVERIFY(openPath(folders, other));
+    QCOMPARE(folders.path(), other);
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    for (int open = 0; open < 3; ++open)
+        folders.setPath(hung);
+    held.release();
+    QVERIFY(readingEnded(folders));
+
+    QCOMPARE(held.started(), 1);
+    QCOMPARE(folders.path(), hung);
+    QCOMPARE(rowTexts(&folders).last(), u"inside-hung"_s);
+    QCOMPARE(changes.size(), 1);
 }
 
 void DirectoryListTest::theSamePathIsReadAgain_data()

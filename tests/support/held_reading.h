@@ -68,6 +68,12 @@ public:
         m_state->released = true;
         m_state->changed.notify_all();
     }
+    // How many reads of the held folder have begun.
+    int started() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->started;
+    }
     // Whether every held read has returned its reading, within the deadline.
     bool waitUntilReturned()
     {
