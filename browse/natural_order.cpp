@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -209,9 +211,60 @@ void radixSort(std::span<Record> records, std::span<Record> other, bool intoOthe
 std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameSource& names,
                                         size_t shared)
 {
-    ComparingSort comparing(names, shared);
     const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
-    radixSort(records, std::span(scratch.get(), records.size()), false, comparing, 0, 0);
+    const std::span<Record> other(scratch.get(), records.size());
+    // Tens of thousands of names are sorted on two threads, by the groups their keys' first
+    // byte makes, the larger groups shared out first: a second thread saves a folder read in
+    // several batches half of what follows its last batch, where more would cost more than they
+    // save.
+    constexpr size_t enoughForTwoThreads = 16384;
+    if (records.size() < enoughForTwoThreads || std::thread::hardware_concurrency() < 2) {
+        ComparingSort comparing(names, shared);
+        radixSort(records, other, false, comparing, 0, 0);
+    } else {
+        std::array<std::uint32_t, 257> starts{};
+        for (const Record& record : records)
+            ++starts[(record.chunk >> 56) + 1];
+        for (size_t bucket = 1; bucket < starts.size(); ++bucket)
+            starts[bucket] += starts[bucket - 1];
+        std::array<std::uint32_t, 256> next;
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (const Record& record : records)
+            other[next[record.chunk >> 56]++] = record;
+        std::array<std::uint8_t, 256> buckets;
+        std::iota(buckets.begin(), buckets.end(), 0);
+        std::sort(buckets.begin(), buckets.end(), [&](std::uint8_t a, std::uint8_t b) {
+            return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
+        });
+        std::array<std::vector<std::uint8_t>, 2> shares;
+        std::array<size_t, 2> loads{};
+        for (const std::uint8_t bucket : buckets) {
+            const size_t less = loads[1] < loads[0] ? 1 : 0;
+            shares[less].push_back(bucket);
+            loads[less] += starts[bucket + 1] - starts[bucket];
+        }
+        const auto sortShare = [&](const std::vector<std::uint8_t>& share) {
+            ComparingSort comparing(names, shared);
+            for (const std::uint8_t bucket : share) {
+                const size_t size = starts[bucket + 1] - starts[bucket];
+                const std::span<Record> moved = other.subspan(starts[bucket], size);
+                const std::span<Record> back = std::span(records).subspan(starts[bucket], size);
+                if (size > 1)
+                    radixSort(moved, back, true, comparing, 0, 1);
+                else if (size == 1)
+                    back[0] = moved[0];
+            }
+        };
+        std::thread helper;
+        try {
+            helper = std::thread(sortShare, std::cref(shares[1]));
+        } catch (const std::system_error&) {
+            sortShare(shares[1]);
+        }
+        sortShare(shares[0]);
+        if (helper.joinable())
+            helper.join();
+    }
     std::vector<std::uint32_t> order;
     order.reserve(records.size());
     for (const Record& record : records)
