@@ -424,11 +424,4 @@ ShownFolder readNearestReadable(const QString& path, const FolderSource& read,
     }
 }
 
-ShownFolder readStartFolder()
-{
-    return readNearestReadable(u"."_s, [](const QString& folder, const Cancellation& cancellation) {
-        return readFolder(folder, cancellation);
-    });
-}
-
 } // namespace zendrix

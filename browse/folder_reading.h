@@ -169,7 +169,6 @@ using FolderSource = std::function<FolderReading(const QString& folder, const Ca
 // browser groups start: the process's current folder.
 ShownFolder readNearestReadable(const QString& path, const FolderSource& read,
                                 const Cancellation& cancellation = Cancellation::never());
-ShownFolder readStartFolder();
 
 // `path` made absolute against the current folder and clean ("." and ".." and doubled
 // separators resolved as text).
