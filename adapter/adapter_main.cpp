@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/adapter_main.h"
 
+#include "adapter/audit_request.h"
 #include "adapter/child_process.h"
 #include "adapter/emulator_command.h"
 #include "adapter/emulator_lookup.h"
@@ -21,11 +22,46 @@ namespace {
 
 constexpr std::string_view programName = handoff::adapterName;
 
+// The switches taken after the ROM name, from the hand-off contract's list: a word that takes a
+// value once, with its values, as in "-sr 8000|11025|22050|44100"; lines indented and wrapped.
+std::string switchList()
+{
+    std::vector<std::string> items;
+    std::string_view lastWord;
+    for (const std::string_view switchText : handoff::legacy::all) {
+        const std::size_t space = switchText.find(' ');
+        if (space == std::string_view::npos) {
+            items.emplace_back(switchText);
+            lastWord = {};
+            continue;
+        }
+        const std::string_view word = switchText.substr(0, space);
+        const std::string_view value = switchText.substr(space + 1);
+        if (word == lastWord)
+            items.back() += '|' + std::string(value);
+        else
+            items.push_back(std::string(switchText));
+        lastWord = word;
+    }
+    constexpr std::size_t width = 90;
+    std::string text;
+    std::string line = "  ";
+    for (const std::string& item : items) {
+        if (line.size() > 2 && line.size() + 1 + item.size() > width) {
+            text += line + '\n';
+            line = "  ";
+        }
+        line += (line.size() > 2 ? " " : "") + item;
+    }
+    return text + line + '\n';
+}
+
 std::string usageText(const std::filesystem::path& fallbackEmulator)
 {
     return "Usage: zendrix-mame ROMNAME [LEGACY-SWITCH...]\n"
            "       zendrix-mame --print ROMNAME [LEGACY-SWITCH...]\n"
            "       zendrix-mame --titles\n"
+           "       zendrix-mame --audit\n"
            "       zendrix-mame --help | --version\n"
            "\n"
            "Starts today's MAME on ROMNAME with the switches of its early DOS releases, which the\n"
@@ -33,9 +69,20 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "An emulator whose -showconfig lists no present-day options gets them unchanged.\n"
            "When the game does not start, a window says why.\n"
            "\n"
+           "ROMNAME is one argument, spaces and all. A ROMNAME that begins with \"-\" is no\n"
+           "game's name, and after it only these switches are taken, a value as its own\n"
+           "argument; anything else starts nothing and ends with status 5, as for an unknown "
+           "game:\n" +
+           switchList() +
+           "\n"
            "  --print    print the emulator's path and its arguments, one a line, instead\n"
            "  --titles   print the machines the emulator knows, one a line: the short name,\n"
            "             a tab and the title (from the emulator's -listfull)\n"
+           "  --audit    read machine names on standard input, one a line, an empty line\n"
+           "             ending each batch, and print for each the name, a tab and whether\n"
+           "             its ROM set will play (from the emulator's -verifyroms): Ready,\n"
+           "             Incomplete, Unreadable, Unknown or Not checked; the end of the\n"
+           "             input stops it\n"
            "  --help     print this text\n"
            "  --version  print the version\n"
            "\n"
@@ -44,11 +91,13 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "                      " +
            fallbackEmulator.string() +
            ")\n"
-           "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath\n"
+           "  ZENDRIX_ROM_FOLDER  a folder searched for ROM sets before the emulator's rompath,\n"
+           "                      for a game and for --audit\n"
            "  ZENDRIX_ROM_FILE    the picked ROM file's name, which gives the machine name\n"
            "\n"
            "Exit status: the emulator's, 128 + N when signal N killed it, 126 when it cannot be\n"
-           "started, 127 when it cannot be found. See zendrix-mame(6).\n";
+           "started, 127 when it cannot be found, 5 when the arguments are refused.\n"
+           "See zendrix-mame(6).\n";
 }
 
 std::optional<std::string> environmentValue(const char* name)
@@ -68,6 +117,8 @@ struct Request
         Version,
         // Print the machines the emulator knows and their titles.
         Titles,
+        // Tell for each machine name on standard input whether its set will play.
+        Audit,
         // Print the command instead of starting it.
         Print,
         Run,
@@ -88,6 +139,8 @@ Request readArguments(std::span<char*> arguments)
         request.kind = Request::Kind::Version;
     else if (given.size() == 1 && given.front() == "--titles")
         request.kind = Request::Kind::Titles;
+    else if (given.size() == 1 && given.front() == handoff::auditOption)
+        request.kind = Request::Kind::Audit;
     else if (!given.empty() && given.front() == "--print") {
         request.kind = Request::Kind::Print;
         request.legacyArguments.erase(request.legacyArguments.begin());
@@ -121,38 +174,16 @@ RomPick romPickFromEnvironment()
     return pick;
 }
 
-// What the emulator's -showconfig told of it.
-struct ConfigProbe
-{
-    // Its settings, when it listed today's core options.
-    std::optional<EmulatorConfig> config;
-    // It refused -showconfig or listed no core option: an emulator of the legacy switches.
-    bool legacy = false;
-};
-
-// One probe: the settings list the options the build knows and the configured rompath. Every
-// present-day build lists its core options, the search path among them; an emulator of the
-// legacy switches refuses the switch or answers with something else.
+// One probe: the settings list the options the build knows and the configured rompath.
 ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& settings)
 {
     const std::vector<std::string> configCommand{emulator, "-showconfig"};
-    const std::optional<std::string> text =
-        captureStandardOutput(emulator, configCommand, settings.configTimeLimit);
-    if (!text) {
-        std::cerr << programName << ": could not read the settings of " << emulator
-                  << " from its -showconfig; switches that need an option are left out\n";
-        return {};
-    }
-    EmulatorConfig config = parseShowConfig(*text);
-    if (!config.romPath) {
-        std::cerr << programName << ": " << emulator
-                  << " lists no core options in its -showconfig; it is taken for an emulator of "
-                     "the legacy switches and given them unchanged\n";
-        return {std::nullopt, true};
-    }
-    config.romPath = expandSearchPath(
-        *config.romPath, [](const std::string& name) { return environmentValue(name.c_str()); });
-    return {std::move(config), false};
+    ConfigProbe probe = readConfigAnswer(
+        emulator, captureStandardOutput(emulator, configCommand, settings.configTimeLimit),
+        [](const std::string& name) { return environmentValue(name.c_str()); });
+    if (!probe.notice.empty())
+        std::cerr << programName << ": " << probe.notice << '\n';
+    return probe;
 }
 
 // The emulator's arguments and what the report needs to know of them.
@@ -160,11 +191,9 @@ struct PreparedStart
 {
     std::vector<std::string> command;
     StartContext context;
-    // The machine name begins with "-": today's emulator would take it for one of its options
-    // (-createconfig writes files, -listxml lists), so nothing is started.
-    bool machineRefused = false;
 };
 
+// `legacyArguments` are ones that refuseArguments() accepted.
 PreparedStart prepareStart(const std::string& emulator,
                            const std::vector<std::string>& legacyArguments,
                            const AdapterSettings& settings)
@@ -187,7 +216,6 @@ PreparedStart prepareStart(const std::string& emulator,
                          emulatorCommand.arguments.end());
     start.context.machine = emulatorCommand.machine;
     start.context.romPath = emulatorCommand.romPath;
-    start.machineRefused = emulatorCommand.machineReadsAsOption;
     return start;
 }
 
@@ -237,6 +265,26 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     if (request.kind == Request::Kind::Version)
         return print(std::string(programName) + ' ' + settings.version + '\n');
 
+    // A game's arguments that no emulator may be given start nothing, whichever emulator there
+    // is.
+    if (request.kind == Request::Kind::Run || request.kind == Request::Kind::Print) {
+        if (const std::optional<ArgumentRefusal> refused =
+                refuseArguments(request.legacyArguments, romPickFromEnvironment())) {
+            EmulatorOutcome unknown;
+            unknown.code = unknownSystemStatus;
+            StartContext context;
+            context.machine = refused->romName;
+            context.refusedWord = refused->word;
+            context.refusedWordFollowsASwitch = refused->followsASwitch;
+            const std::optional<FailureReport> failure = reportFailure(unknown, {}, context);
+            if (request.kind == Request::Kind::Print)
+                std::cerr << programName << ": " << reportText(*failure);
+            else
+                report(failure, showWindow);
+            return unknownSystemStatus;
+        }
+    }
+
     const EmulatorLookup lookup = findEmulator(searchFromEnvironment(settings));
     if (lookup.emulatorPath.empty()) {
         EmulatorOutcome notFound;
@@ -261,18 +309,15 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     }
     if (request.kind == Request::Kind::Titles)
         return printMachineTitles(lookup.emulatorPath);
+    if (request.kind == Request::Kind::Audit) {
+        AuditSettings audit;
+        audit.emulator = lookup.emulatorPath;
+        audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
+        audit.configLimit = settings.configTimeLimit;
+        return runAudit(audit);
+    }
 
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
-    if (start.machineRefused) {
-        EmulatorOutcome unknown;
-        unknown.code = unknownSystemStatus;
-        const std::optional<FailureReport> failure = reportFailure(unknown, {}, start.context);
-        if (request.kind == Request::Kind::Print)
-            std::cerr << programName << ": " << reportText(*failure);
-        else
-            report(failure, showWindow);
-        return unknownSystemStatus;
-    }
     if (request.kind == Request::Kind::Print) {
         std::string lines;
         for (const std::string& word : start.command)

@@ -36,13 +36,17 @@ inline constexpr int killedStatusBase = 128;
 // - "--help" or "--version" as the only argument prints the usage or the version.
 // - "--titles" as the only argument prints the machines the emulator knows and their titles
 //   (title_request.h).
+// - "--audit" as the only argument tells for each machine name on standard input whether its set
+//   will play (audit_request.h, and the hand-off contract).
 // - "--print" as the first argument writes the emulator's path and the arguments it would get to
 //   standard output, one a line, instead of starting it.
 // - Otherwise it starts the emulator as its child with the legacy switches translated, waits
 //   for it and returns its exit status, or 128 + the signal that killed it. When the emulator
 //   cannot be found or started, or fails, it writes what went wrong on standard error and
-//   passes it to `showWindow` too. A machine name that begins with "-" is never given to the
-//   emulator: that ends as if it knew no such game.
+//   passes it to `showWindow` too. Arguments that refuseArguments() refuses (a ROM or machine
+//   name that begins with "-", a word after the ROM name that is none of the legacy switches)
+//   are given to no emulator, nor is the emulator asked anything: that ends as if it knew no
+//   such game, with or without --print.
 int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
                const ShowFailure& showWindow);
 

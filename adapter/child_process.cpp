@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/child_process.h"
 
+#include "adapter/posix_parts.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -23,130 +25,6 @@ namespace zendrix::adapter {
 
 namespace {
 
-// posix_spawn takes a null-terminated array of mutable C strings.
-std::vector<char*> cArgumentList(std::span<const std::string> arguments)
-{
-    std::vector<char*> list;
-    list.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        list.push_back(const_cast<char*>(argument.c_str()));
-    list.push_back(nullptr);
-    return list;
-}
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor = -1) : m_descriptor(descriptor) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_descriptor(other.m_descriptor)
-    {
-        other.m_descriptor = -1;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return m_descriptor; }
-    void reset()
-    {
-        if (m_descriptor >= 0)
-            close(m_descriptor);
-        m_descriptor = -1;
-    }
-
-private:
-    int m_descriptor;
-};
-
-// Spawn attributes and file actions, destroyed however the spawn ends.
-class SpawnSettings
-{
-public:
-    SpawnSettings()
-    {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&fileActions);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-    ~SpawnSettings()
-    {
-        posix_spawn_file_actions_destroy(&fileActions);
-        posix_spawnattr_destroy(&attributes);
-    }
-
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t fileActions;
-};
-
-// Blocks signals for as long as it lives, then restores the mask it found.
-class SignalMaskGuard
-{
-public:
-    explicit SignalMaskGuard(const sigset_t& blocked)
-    {
-        sigprocmask(SIG_BLOCK, &blocked, &m_original);
-    }
-    SignalMaskGuard(const SignalMaskGuard&) = delete;
-    SignalMaskGuard& operator=(const SignalMaskGuard&) = delete;
-    ~SignalMaskGuard() { sigprocmask(SIG_SETMASK, &m_original, nullptr); }
-
-    const sigset_t& original() const { return m_original; }
-
-private:
-    sigset_t m_original;
-};
-
-// Ignores a signal for as long as it lives, then restores what it found.
-class SignalIgnoredGuard
-{
-public:
-    explicit SignalIgnoredGuard(int signal) : m_signal(signal)
-    {
-        struct sigaction ignore
-        {
-        };
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(m_signal, &ignore, &m_original);
-    }
-    SignalIgnoredGuard(const SignalIgnoredGuard&) = delete;
-    SignalIgnoredGuard& operator=(const SignalIgnoredGuard&) = delete;
-    ~SignalIgnoredGuard() { sigaction(m_signal, &m_original, nullptr); }
-
-    bool wasIgnored() const { return m_original.sa_handler == SIG_IGN; }
-
-private:
-    int m_signal;
-    struct sigaction m_original
-    {
-    };
-};
-
-// False once the descriptor takes no more, for instance a pipe whose reader has gone.
-bool writeAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-using Clock = std::chrono::steady_clock;
-
-// A poll() timeout that ends no earlier than `deadline`.
-int millisecondsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
-}
-
 // What a process wrote into a pipe before it ended is in the pipe when it has ended: at most this
 // much.
 std::size_t pipeCapacity(int descriptor)
@@ -158,13 +36,6 @@ void recordEnd(ChildEnd& end, int status)
 {
     end.exited = WIFEXITED(status);
     end.code = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-}
-
-void reap(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
 }
 
 // ---- Reading a probe's output ----
@@ -200,9 +71,10 @@ std::optional<Probe> startProbe(const std::string& program, std::span<const std:
     posix_spawn_file_actions_addopen(&settings.fileActions, STDERR_FILENO, "/dev/null", O_WRONLY,
                                      0);
     std::vector<char*> argv = cArgumentList(arguments);
+    std::vector<char*> environment = environmentWithoutDisplay();
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), &settings.fileActions, &settings.attributes,
-                    argv.data(), environ) != 0)
+                    argv.data(), environment.data()) != 0)
         return std::nullopt;
     // Through syscall(): Debian 12's <sys/pidfd.h> declares pidfd_open() without C linkage.
     const auto ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -404,6 +276,21 @@ ChildEnd watchChild(pid_t child, int signals, ErrorCopy& errors)
 }
 
 } // namespace
+
+std::vector<char*> environmentWithoutDisplay()
+{
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool display = std::ranges::any_of(displayVariables, [text](std::string_view name) {
+            return text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=';
+        });
+        if (!display)
+            entries.push_back(*entry);
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
 
 std::optional<std::string> captureStandardOutput(const std::string& program,
                                                  std::span<const std::string> arguments,

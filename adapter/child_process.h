@@ -8,15 +8,29 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zendrix::adapter {
+
+// The variables that lead a program to a display. Debian's emulator connects to the display it
+// finds even to list its settings or its machines, and waits without end on an X server or a
+// compositor that does not answer.
+inline constexpr std::string_view displayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY",
+                                                        "WAYLAND_SOCKET"};
+
+// This process's environment without displayVariables, for a program that is only asked a
+// question: the entries themselves, null-terminated, as posix_spawn takes them. Valid while the
+// environment is not changed.
+std::vector<char*> environmentWithoutDisplay();
 
 // The most captureStandardOutput() takes from a program: settings of a few ten kilobytes leave
 // room enough, and a program that writes on without end is no longer read.
 inline constexpr std::size_t capturedOutputLimit = 4 * 1024 * 1024;
 
 // Runs `program` with `arguments` (argv[0] is the program's path) and returns what it wrote to
-// standard output once it has ended. Its standard input and error are /dev/null. Reading stops
+// standard output once it has ended. Its standard input and error are /dev/null, and its
+// environment is environmentWithoutDisplay(). Reading stops
 // when it has ended and its output is drained, even while a process it left behind holds the
 // output open. Nothing when it could not be started, has not ended within `timeLimit` or wrote
 // more than capturedOutputLimit; it and whatever it started are killed then.

@@ -2,6 +2,10 @@
 #include "adapter/display_probe.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -9,7 +13,9 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,8 +46,64 @@ bool xServerAnswers(const std::string& display)
     return answered.wait_for(windowSystemTimeLimit) == std::future_status::ready && answered.get();
 }
 
-// Written out rather than taken from libwayland-client: a connection to the compositor's socket,
-// found as that library finds it, is all its wl_display_connect() makes.
+// Every Wayland message is words in the machine's byte order: the object, then the message's size
+// in bytes (header included) in the upper half and its opcode in the lower. The display is object
+// 1; the callback that its sync request (opcode 0) makes is the first new object, 2.
+constexpr std::uint32_t displayObject = 1;
+constexpr std::uint32_t callbackObject = 2;
+
+// Sends wl_display.sync on a connected socket and waits, until `deadline`, for the
+// wl_callback.done event that answers it. False when the compositor says nothing in time,
+// hangs up or reports an error instead.
+bool answersSync(int socketEnd, std::chrono::steady_clock::time_point deadline)
+{
+    const std::array<std::uint32_t, 3> sync{displayObject, 12u << 16, callbackObject};
+    if (send(socketEnd, sync.data(), sizeof sync, MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(sizeof sync))
+        return false;
+    std::vector<unsigned char> received;
+    for (;;) {
+        while (received.size() >= 8) {
+            std::array<std::uint32_t, 2> header{};
+            std::memcpy(header.data(), received.data(), sizeof header);
+            const std::size_t size = header[1] >> 16;
+            const std::uint32_t opcode = header[1] & 0xFFFF;
+            if (size < 8)
+                return false;
+            // wl_callback.done answers; a wl_display.error (opcode 0 too) means no window.
+            if (header[0] == callbackObject && opcode == 0)
+                return true;
+            if (header[0] == displayObject && opcode == 0)
+                return false;
+            if (received.size() < size)
+                break;
+            received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(size));
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd readable{socketEnd, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        std::array<unsigned char, 4096> buffer{};
+        const ssize_t count = recv(socketEnd, buffer.data(), buffer.size(), 0);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return false;
+        received.insert(received.end(), buffer.begin(), buffer.begin() + count);
+    }
+}
+
+// A round trip with the compositor, as Qt's Wayland platform makes one before it opens a window,
+// but within the time limit: a compositor that takes the connection and never answers, or one
+// that was stopped, would hold Qt's round trip, and so the adapter, for ever. Written out rather
+// than taken from libwayland-client, whose round trip has no time limit: a connection to the
+// socket, found as that library finds it, and one request and its answer are all it takes.
 bool compositorAnswers(const std::string& display)
 {
     std::string path = display;
@@ -56,13 +118,16 @@ bool compositorAnswers(const std::string& display)
     if (path.size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int socketEnd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto deadline = std::chrono::steady_clock::now() + windowSystemTimeLimit;
+    // Not blocking, so that a compositor whose queue of connections is full holds nothing either.
+    const int socketEnd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socketEnd < 0)
         return false;
-    const bool connected =
-        connect(socketEnd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool answered =
+        connect(socketEnd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        answersSync(socketEnd, deadline);
     close(socketEnd);
-    return connected;
+    return answered;
 }
 
 // Each window system is asked once, and only when a platform needs it.

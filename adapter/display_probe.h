@@ -11,16 +11,16 @@ namespace zendrix::adapter {
 // DISPLAY left from a session that is gone or an ssh connection that was closed; so the adapter
 // finds out first whether a window can be opened at all.
 
-// How long an X server may take to accept a connection. One that takes longer counts as gone:
-// it would hold the adapter, and so the session, with it.
+// How long an X server may take to accept a connection, and a compositor to answer a round trip.
+// One that takes longer counts as gone: it would hold the adapter, and so the session, with it.
 inline constexpr std::chrono::seconds windowSystemTimeLimit{5};
 
 // The platforms Qt may use for a window, as its -platform option takes them; nothing when no
 // window can be opened. Without DISPLAY and WAYLAND_DISPLAY there is none. The platforms named
 // by QT_QPA_PLATFORM (separated by ";") are kept in their order where they can be reached: "xcb"
 // when the X server of DISPLAY accepts a connection within the time limit, "wayland" (and the
-// like) when the compositor's socket of WAYLAND_DISPLAY takes one, any other, such as
-// "offscreen", as it needs neither. Without QT_QPA_PLATFORM, Qt's own choice (an empty text)
+// like) when the compositor of WAYLAND_DISPLAY answers a round trip within it, any other, such
+// as "offscreen", as it needs neither. Without QT_QPA_PLATFORM, Qt's own choice (an empty text)
 // when both systems can be reached, else the one that can.
 std::optional<std::string> windowPlatforms();
 

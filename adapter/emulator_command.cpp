@@ -10,16 +10,10 @@ namespace zendrix::adapter {
 
 namespace {
 
-char asciiLower(char letter)
-{
-    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
-
 bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view ending)
 {
     return text.size() >= ending.size() &&
-           std::ranges::equal(text.substr(text.size() - ending.size()), ending,
-                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+           handoff::equalIgnoringAsciiCase(text.substr(text.size() - ending.size()), ending);
 }
 
 } // namespace
@@ -37,6 +31,53 @@ std::string machineName(const std::string& romName, const RomPick& pick)
     return romName;
 }
 
+RomSearchPath romSearchPath(const std::string& pickedFolder,
+                            const std::optional<EmulatorConfig>& config)
+{
+    RomSearchPath searchPath;
+    const std::optional<std::string> configured =
+        config ? config->romPath : std::optional<std::string>();
+    searchPath.used = configured;
+    if (!pickedFolder.empty() && pickedFolder.find(';') != std::string::npos) {
+        searchPath.notice = "the ROM folder " + pickedFolder +
+                            " cannot be searched: the emulator takes a \";\" in a folder's name "
+                            "for the end of the folder";
+    } else if (!pickedFolder.empty()) {
+        std::string given = pickedFolder;
+        if (configured && !configured->empty())
+            given += ';' + *configured;
+        searchPath.given = given;
+        searchPath.used = std::move(given);
+    }
+    return searchPath;
+}
+
+std::optional<ArgumentRefusal> refuseArguments(std::span<const std::string> legacyArguments,
+                                               const RomPick& pick)
+{
+    const LegacyCommand legacy = splitLegacyArguments(legacyArguments);
+    const std::string machine = machineName(legacy.romName, pick);
+    if (handoff::readsAsOption(legacy.romName) || handoff::readsAsOption(machine))
+        return ArgumentRefusal{
+            handoff::readsAsOption(machine) ? machine : legacy.romName, {}, false};
+    std::span<const std::string> switches = legacy.switches;
+    std::string romNameAsGiven = legacy.romName;
+    bool afterASwitch = false;
+    std::optional<ArgumentRefusal> refusal;
+    while (!switches.empty()) {
+        const std::size_t length = handoff::legacySwitchLength(switches);
+        if (length == 0 && !refusal)
+            refusal = ArgumentRefusal{{}, switches.front(), afterASwitch};
+        if (length == 0 && !afterASwitch && !legacy.romName.empty())
+            romNameAsGiven += ' ' + switches.front();
+        afterASwitch = afterASwitch || length > 0;
+        switches = switches.subspan(std::max<std::size_t>(length, 1));
+    }
+    if (refusal)
+        refusal->romName = romNameAsGiven;
+    return refusal;
+}
+
 EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArguments,
                                      const std::optional<EmulatorConfig>& config,
                                      const RomPick& pick)
@@ -44,24 +85,14 @@ EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArgument
     const LegacyCommand legacy = splitLegacyArguments(legacyArguments);
     EmulatorCommand command;
     command.machine = machineName(legacy.romName, pick);
-    command.machineReadsAsOption = command.machine.starts_with('-');
-    if (!command.machine.empty() && !command.machineReadsAsOption)
+    if (!command.machine.empty() && !handoff::readsAsOption(command.machine))
         command.arguments.push_back(command.machine);
 
-    const std::optional<std::string> configured =
-        config ? config->romPath : std::optional<std::string>();
-    command.romPath = configured;
-    if (!pick.folder.empty() && pick.folder.find(';') != std::string::npos) {
-        command.notice = "the ROM folder " + pick.folder +
-                         " cannot be searched: the emulator takes a \";\" in a folder's name for "
-                         "the end of the folder";
-    } else if (!pick.folder.empty()) {
-        std::string romPath = pick.folder;
-        if (configured && !configured->empty())
-            romPath += ';' + *configured;
-        command.arguments.insert(command.arguments.end(), {"-rompath", romPath});
-        command.romPath = romPath;
-    }
+    RomSearchPath searchPath = romSearchPath(pick.folder, config);
+    if (searchPath.given)
+        command.arguments.insert(command.arguments.end(), {"-rompath", *searchPath.given});
+    command.romPath = std::move(searchPath.used);
+    command.notice = std::move(searchPath.notice);
 
     const std::vector<std::string> switches =
         translateSwitches(legacy.switches, config ? config->options : OptionNames{});

@@ -88,4 +88,35 @@ std::string expandSearchPath(std::string_view searchPath, const VariableLookup& 
     return expanded;
 }
 
+ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<std::string>& answer,
+                             const VariableLookup& variable)
+{
+    if (!answer)
+        return {std::nullopt, false,
+                "could not read the settings of " + emulator +
+                    " from its -showconfig; switches that need an option are left out"};
+    EmulatorConfig config = parseShowConfig(*answer);
+    if (!config.romPath)
+        return {std::nullopt, true,
+                emulator + " lists no core options in its -showconfig; it is taken for an "
+                           "emulator of the legacy switches and given them unchanged"};
+    config.romPath = expandSearchPath(*config.romPath, variable);
+    return {std::move(config), false, {}};
+}
+
+std::vector<std::string> searchPathFolders(const std::optional<std::string>& searchPath)
+{
+    std::vector<std::string> folders;
+    if (!searchPath)
+        return folders;
+    std::string_view rest = *searchPath;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        if (end > 0)
+            folders.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return folders;
+}
+
 } // namespace zendrix::adapter

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zendrix::adapter {
 
@@ -33,5 +34,27 @@ using VariableLookup = std::function<std::optional<std::string>(const std::strin
 // and "${NAME}" become the variable's value (nothing when it is not set), and a "~" that is
 // the whole folder or is followed by "/" becomes $HOME.
 std::string expandSearchPath(std::string_view searchPath, const VariableLookup& variable);
+
+// What one -showconfig tells of the emulator. Every present-day build lists its core options,
+// the search path among them; an emulator of the legacy switches refuses the switch or answers
+// with something else.
+struct ConfigProbe
+{
+    // Its settings with the search path's variables expanded, when it listed today's core
+    // options.
+    std::optional<EmulatorConfig> config;
+    // It refused -showconfig or listed no core option: an emulator of the legacy switches.
+    bool legacy = false;
+    // What the user should know, as one line for standard error; empty when all is well.
+    std::string notice;
+};
+
+// `answer` is what `emulator -showconfig` wrote, nothing when it could not be read (it did not
+// end in time, wrote too much, could not be started).
+ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<std::string>& answer,
+                             const VariableLookup& variable);
+
+// The folders of a ";"-separated search path, in order, empty ones left out; none for nothing.
+std::vector<std::string> searchPathFolders(const std::optional<std::string>& searchPath);
 
 } // namespace zendrix::adapter

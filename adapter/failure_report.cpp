@@ -2,6 +2,9 @@
 #include "adapter/failure_report.h"
 
 #include "adapter/child_process.h"
+#include "adapter/emulator_config.h"
+#include "adapter/set_words.h"
+#include "handoff/mame_handoff.h"
 
 #include <algorithm>
 #include <csignal>
@@ -41,21 +44,6 @@ Lines fromFirstLine(std::span<const std::string> tail, Predicate starts)
     return withoutBlankEnds(first == tail.end() ? tail : std::span(first, tail.end()));
 }
 
-Lines searchPathFolders(const std::optional<std::string>& romPath)
-{
-    Lines folders;
-    if (!romPath)
-        return folders;
-    std::string_view rest = *romPath;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find(';'), rest.size());
-        if (end > 0)
-            folders.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    return folders;
-}
-
 std::string statusMeaning(int status)
 {
     switch (status) {
@@ -78,21 +66,6 @@ Lines withoutRepeats(Lines lines)
         if (std::ranges::find(kept, line) == kept.end())
             kept.push_back(std::move(line));
     return kept;
-}
-
-// "pacman.zip in /home/pat/roms", as a person names a file that lies somewhere.
-std::string fileInFolder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return path;
-    return path.substr(slash + 1) + " in " +
-           (slash == 0 ? std::string("/") : path.substr(0, slash));
-}
-
-bool endsWith(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
 }
 
 // The first set found that the emulator could not open as an archive: it names the archive in a
@@ -119,8 +92,7 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
 
     // Where the set already lies, the advice is about that file, never to put it there.
     if (const std::string broken = unreadableSet(tail, context); !broken.empty()) {
-        const std::string kind = endsWith(broken, ".7z") ? "7z" : "ZIP";
-        return {fileInFolder(broken) + " is not a readable " + kind + " archive.",
+        return {unreadableArchiveSentence(broken, true),
                 std::move(said),
                 {},
                 "Replace it with a good copy of the ROM set: a download or a copy that was cut "
@@ -141,7 +113,7 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
                                 ? std::string("the game's ROM set")
                                 : "the complete ROM set " + context.machine + ".zip";
     return {
-        "The emulator could not start " + game + ": files the game needs are missing or wrong.",
+        "The emulator could not start " + game + ": " + missingOrWrongPhrase() + '.',
         std::move(said),
         searchPathFolders(context.romPath),
         "Put " + set +
@@ -151,14 +123,43 @@ FailureReport missingFiles(std::span<const std::string> tail, const StartContext
     };
 }
 
+// The adapter refused a word after the ROM name and started nothing.
+FailureReport refusedWord(const StartContext& context)
+{
+    const std::string word = '"' + context.refusedWord + '"';
+    if (!context.refusedWordFollowsASwitch && !context.machine.empty())
+        return {
+            '"' + context.machine + "\" cannot be a game's name.",
+            {},
+            {},
+            "After the ROM name zendrix-mame takes only the switches that Zendrix writes, and " +
+                word +
+                " is none of them, so the emulator was not started. A front-end that splits "
+                "the command line at spaces gives the words of a ROM file's name so. Rename the "
+                "file after its game's short name, for instance galaga.zip for Galaga; on "
+                "Debian, ROM sets go into ~/mame/roms.",
+        };
+    return {
+        word + " is none of Zendrix's switches, so the emulator was not started" +
+            (context.machine.empty() ? std::string(".") : " on " + context.machine + '.'),
+        {},
+        {},
+        "After the ROM name zendrix-mame takes only the switches that Zendrix writes "
+        "(zendrix-mame(6) lists them). Leave " +
+            word + " out.",
+    };
+}
+
 FailureReport unknownSystem(std::span<const std::string> tail, const StartContext& context)
 {
+    if (!context.refusedWord.empty())
+        return refusedWord(context);
     Lines lines = fromFirstLine(
         tail, [](const std::string& line) { return line.starts_with("Unknown system"); });
     std::string advice = "A ROM file must bear the game's short name, for instance galaga.zip for "
                          "Galaga.";
     // A name the adapter refused never reached the emulator, which so suggested none.
-    if (context.machine.starts_with('-'))
+    if (handoff::readsAsOption(context.machine))
         advice += " No game's name begins with \"-\": the emulator would take it for one of its "
                   "options, so it was not started.";
     advice += lines.empty() ? " Pick the file of a game the emulator knows, or rename yours after "
@@ -167,8 +168,7 @@ FailureReport unknownSystem(std::span<const std::string> tail, const StartContex
                               "one of the names above";
     advice += "; on Debian, ROM sets go into ~/mame/roms.";
     return {
-        context.machine.empty() ? std::string("The emulator knows no such game.")
-                                : "The emulator knows no game called " + context.machine + '.',
+        capitalised(knowsNoGameSentence(context.machine)),
         std::move(lines),
         {},
         std::move(advice),
@@ -184,9 +184,10 @@ FailureReport rejectedOption(std::span<const std::string> tail)
         "The emulator refused an option it was given.",
         errors.empty() ? withoutBlankEnds(tail) : errors,
         {},
-        "zendrix-mame passes on unchanged what it does not know as one of Zendrix's switches, "
-        "and the emulator knows no such option. Leave it out, or correct it in the emulator's "
-        "settings (~/.mame/mame.ini).",
+        "zendrix-mame gives it no option but -rompath and the present-day equivalents of "
+        "Zendrix's switches that this build lists, so the option most likely comes from the "
+        "emulator's own "
+        "settings: correct it there (~/.mame/mame.ini).",
     };
 }
 

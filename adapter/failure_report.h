@@ -51,6 +51,11 @@ struct StartContext
     // False for an emulator of the legacy switches, whose statuses mean nothing the report
     // knows.
     bool todaysEmulator = true;
+    // When the adapter refused its arguments for a word that is none of the legacy switches: that
+    // word, and whether it came after a switch (else `machine` is the ROM name as given, the
+    // word among it). Empty when no word was refused.
+    std::string refusedWord = {};
+    bool refusedWordFollowsASwitch = false;
 };
 
 // A failure told in plain words: what went wrong, the emulator's own lines that show it, where

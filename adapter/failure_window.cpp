@@ -2,6 +2,7 @@
 #include "adapter/failure_window.h"
 
 #include "adapter/display_probe.h"
+#include "packaging/version.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,12 +12,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -66,13 +69,26 @@ void addHeading(QVBoxLayout& layout, const char* heading, QWidget* parent)
     layout.addWidget(headingLabel);
 }
 
+// The last line where the emulator says that it cannot go on, or -1.
+int fatalLine(const std::vector<std::string>& lines)
+{
+    const auto fatal =
+        std::ranges::find_if(lines | std::views::reverse, [](const std::string& line) {
+            return line.starts_with("Fatal error");
+        });
+    return fatal == lines.rend() ? -1 : static_cast<int>(lines.rend() - fatal) - 1;
+}
+
 // The emulator's lines, unwrapped as it wrote them: they ask for room for up to a dozen lines
-// and make do with a few, scrolling the rest, so that the parts below stay in view.
+// and make do with a few, scrolling the rest, so that the parts below stay in view. They show
+// their end, where the emulator says what stopped it, as the box opens and whenever it is resized
+// until someone scrolls it elsewhere.
 class EmulatorLines : public QPlainTextEdit
 {
 public:
     EmulatorLines(const std::vector<std::string>& lines, QWidget* parent)
-        : QPlainTextEdit(parent), m_lineCount(static_cast<int>(lines.size()))
+        : QPlainTextEdit(parent), m_lineCount(static_cast<int>(lines.size())),
+          m_fatalLine(fatalLine(lines))
     {
         setReadOnly(true);
         setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -93,7 +109,27 @@ public:
                 heightFor(std::min(m_lineCount, fewestShownLines))};
     }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        // Still where showEnd() left it, or at the end, where a larger box moved it.
+        const QScrollBar* bar = verticalScrollBar();
+        const bool whereShown = bar->value() == m_shownAt || bar->value() == bar->maximum();
+        QPlainTextEdit::resizeEvent(event);
+        if (whereShown)
+            showEnd();
+    }
+
 private:
+    // The last lines, or, where more lines follow the fatal one than the box holds, the lines
+    // from the fatal one on. The vertical scroll bar counts lines here, which never wrap.
+    void showEnd()
+    {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(m_fatalLine >= 0 ? std::min(m_fatalLine, bar->maximum()) : bar->maximum());
+        m_shownAt = bar->value();
+    }
+
     // A line more than asked for: room for the horizontal scroll bar that long lines bring.
     int heightFor(int lines) const
     {
@@ -102,6 +138,9 @@ private:
     }
 
     int m_lineCount;
+    int m_fatalLine;
+    // Where showEnd() left the vertical scroll bar; a new box's is at 0.
+    int m_shownAt = 0;
 };
 
 QIcon zendrixIcon()
@@ -199,7 +238,7 @@ void showFailureWindow(const FailureReport& report,
     QApplication application(argc, argv.data());
     QApplication::setApplicationName(u"zendrix-mame"_s);
     // The window is part of Zendrix to the desktop, which finds its name and icon there.
-    QGuiApplication::setDesktopFileName(u"zendrix"_s);
+    QGuiApplication::setDesktopFileName(QStringView(zendrix::desktopFileName).toString());
     FailureWindow window(report);
     if (whenShown)
         QTimer::singleShot(0, &window, [&window, &whenShown] { whenShown(window); });

@@ -14,8 +14,9 @@ namespace zendrix::adapter {
 // report's parts, each shown literally and readable through the accessibility interface, and a
 // Close button. Enter and Escape close it too. Text that is not valid UTF-8 shows U+FFFD for
 // each stray byte. It carries Zendrix's icon. However small it is made, down to its minimum
-// size, no text covers another and none is cut: the emulator's lines scroll instead; it opens no
-// larger than its screen's free area.
+// size, no text covers another and none is cut: the emulator's lines scroll instead, showing
+// their end and the last line that begins "Fatal error" from its beginning, until someone
+// scrolls them; it opens no larger than its screen's free area.
 class FailureWindow : public QDialog
 {
 public:

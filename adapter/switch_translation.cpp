@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/switch_translation.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -40,7 +42,8 @@ struct SwitchRule
 
 using enum LegacyForm;
 
-// Every switch the front-end emits. The first matching row wins.
+// Every switch the front-end writes (handoff::legacy, the only ones the adapter takes) by the form
+// it has. The first matching row wins.
 constexpr std::array switchRules{
     // Rotation and flips mean what they always meant.
     SwitchRule{"-ror", Word, {}, "-ror", {}},
@@ -75,16 +78,7 @@ constexpr std::array switchRules{
     SwitchRule{"-monitor", WordAndValue, {}, {}, {}},
 };
 
-char asciiLower(char letter)
-{
-    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
-
-bool equalIgnoringAsciiCase(std::string_view left, std::string_view right)
-{
-    return std::ranges::equal(left, right,
-                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
-}
+using handoff::equalIgnoringAsciiCase;
 
 bool isDigit(char character)
 {
@@ -182,7 +176,6 @@ std::vector<std::string> translateSwitches(std::span<const std::string> legacySw
     while (!legacySwitches.empty()) {
         const std::optional<RuleMatch> match = matchRule(legacySwitches);
         if (!match) {
-            translated.push_back(legacySwitches.front());
             legacySwitches = legacySwitches.subspan(1);
             continue;
         }

@@ -17,7 +17,7 @@ using OptionNames = std::set<std::string, std::less<>>;
 struct LegacyCommand
 {
     // Empty when the front-end had none: a ROM file name of exactly four characters leaves an
-    // empty ROM name, which the split at spaces drops.
+    // empty ROM name, which adds no argument.
     std::string romName;
     std::vector<std::string> switches;
 };
@@ -28,8 +28,9 @@ struct LegacyCommand
 LegacyCommand splitLegacyArguments(std::span<const std::string> legacyArguments);
 
 // Turns the front-end's legacy switches into switches of today's emulator. A legacy switch whose
-// replacement needs an option that `knownOptions` lacks is dropped, together with its value;
-// anything the translation table does not know passes through unchanged and in place.
+// replacement needs an option that `knownOptions` lacks is dropped, together with its value; so
+// is anything the translation table does not know, which never reaches the emulator (the adapter
+// refuses such arguments before, emulator_command.h).
 std::vector<std::string> translateSwitches(std::span<const std::string> legacySwitches,
                                            const OptionNames& knownOptions);
 

@@ -2,6 +2,7 @@
 #include "adapter/title_request.h"
 
 #include "adapter/adapter_main.h"
+#include "adapter/child_process.h"
 #include "adapter/title_listing.h"
 #include "handoff/mame_handoff.h"
 
@@ -18,8 +19,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zendrix::adapter {
 
@@ -65,9 +64,10 @@ ListAnswer readListFull(const std::string& emulator)
     std::string listFlag = "-listfull";
     std::string program = emulator;
     std::vector<char*> argv{program.data(), listFlag.data(), nullptr};
+    std::vector<char*> environment = environmentWithoutDisplay();
     pid_t child = 0;
     const int spawnError =
-        posix_spawn(&child, emulator.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn(&child, emulator.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawnError != 0) {

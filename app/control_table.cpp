@@ -285,4 +285,19 @@ void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const Con
     }
 }
 
+std::vector<QWidget*> inTabOrder(std::vector<QWidget*> controls, std::span<const ControlSpec> specs)
+{
+    const auto tab = [specs](const QWidget* control) {
+        const auto spec =
+            std::find_if(specs.begin(), specs.end(), [control](const ControlSpec& row) {
+                return row.name == control->objectName();
+            });
+        Q_ASSERT_X(spec != specs.end(), "inTabOrder", "every control is a row of the table");
+        return spec->tab;
+    };
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&tab](const QWidget* a, const QWidget* b) { return tab(a) < tab(b); });
+    return controls;
+}
+
 } // namespace zendrix

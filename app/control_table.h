@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <span>
+#include <vector>
 
 namespace zendrix {
 
@@ -115,6 +116,10 @@ void setOpaqueBackground(QWidget* widget, const QColor& colour);
 
 // Orders the keyboard focus chain of `controls` by their tab positions in `specs`.
 void applyTabOrder(const QHash<QString, QWidget*>& controls, std::span<const ControlSpec> specs);
+
+// `controls`, all of them rows of `specs`, in their tab order there.
+std::vector<QWidget*> inTabOrder(std::vector<QWidget*> controls,
+                                 std::span<const ControlSpec> specs);
 
 // A caption as a screen reader should say it: without the access-key marker.
 QString withoutMnemonic(QStringView caption);

@@ -5,6 +5,7 @@
 #include "app/control_table.h"
 #include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
+#include "app/pad_navigation.h"
 #include "app/window_placement.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -353,15 +354,21 @@ void MainWindow::emulatorPicked()
     });
 }
 
-// The start finds and examines the program, which asks the file system, so it runs off the
-// window's thread; what it started is not watched.
+// "Start Game" as launch/launch_commands.h has it: a refusal is told at once; the start finds and
+// examines the program, which asks the file system, so it runs off the window's thread, and what
+// it started is not watched.
 void MainWindow::startPressed()
 {
-    PlatformServices starting;
-    starting.startProcess = m_services.startProcess;
-    starting.adapter = m_services.adapter;
-    m_work->post([readings = readControls(), starting](const Cancellation&) {
-        startGame(readings, starting);
+    const ControlReadings readings = readControls();
+    if (const QString refusal = startRefusal(readings); !refusal.isEmpty()) {
+        m_services.showMessage(this, refusal);
+        return;
+    }
+    if (!m_services.startProcess)
+        return;
+    m_work->post([start = gameStart(readings, m_services.adapter),
+                  startProcess = m_services.startProcess](const Cancellation&) {
+        startProcess(start);
         return WorkQueue::Delivery();
     });
 }
@@ -389,6 +396,17 @@ void MainWindow::checkSettled()
 {
     if (isSettled())
         emit settled();
+}
+
+PadTargets MainWindow::padTargets() const
+{
+    const auto group = [](std::vector<QWidget*> lists) {
+        return inTabOrder(std::move(lists), mainWindowControls);
+    };
+    return {m_controls.startGame,
+            m_controls.showConfig,
+            {group({m_controls.emulatorDrive, m_controls.emulatorFolder, m_controls.emulatorFiles}),
+             group({m_controls.romDrive, m_controls.romFolder, m_controls.romFiles})}};
 }
 
 ControlReadings MainWindow::readControls() const

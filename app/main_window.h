@@ -7,8 +7,10 @@
 //     -> readControls(): a plain ControlReadings snapshot, taken when a button is pressed
 //     -> launch/: the switch tables fill the switch slots, the slots join into the option
 //        string, and the command line is "executable ROM-name options"
-//     -> PlatformServices: startProcess runs it ("Start Game", from the emulator's folder,
-//        with the ROM folder and file in its environment) or showMessage shows it ("Show Config")
+//     -> PlatformServices: startProcess runs the executable with the ROM name as one argument
+//        and the switches after it ("Start Game", from the emulator's folder, with the ROM folder
+//        and file in its environment), or showMessage shows the line ("Show Config") or why a
+//        ROM name is refused
 //
 // Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) asks the
 // adapter in the background for the machines' titles (launch/titles_request.h); the ROM file list
@@ -47,6 +49,7 @@ class StartFolder;
 class TitlesRequest;
 class WorkQueue;
 struct OptionControl;
+struct PadTargets;
 
 // The window is named "ZendrixForm", as its controls are named, by its object name.
 class MainWindow : public QMainWindow
@@ -61,6 +64,9 @@ public:
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;
+
+    // What a game pad works besides the focused control (app/pad_navigation.h).
+    PadTargets padTargets() const;
 
     // Whether everything handed off (reads, checks, starts) has come back and been shown.
     bool isSettled() const;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,6 +171,16 @@ void touch(const QByteArray& path)
         ::close(descriptor);
 }
 
+// A link of the measured folder: one that cannot be made would leave the folder short and the
+// figures about another folder, so it stops the bench.
+void link(const QByteArray& target, const QByteArray& path)
+{
+    if (::symlink(target.constData(), path.constData()) != 0) {
+        std::perror(path.constData());
+        std::exit(1);
+    }
+}
+
 // `count` entries: a tenth of them subfolders, one in a hundred a dot-file, one in five hundred
 // each a link to a file, a link to a folder and a broken link, and a fifo; the rest plain files.
 // So the filters do their real work, each link costing a stat.
@@ -189,10 +200,9 @@ void makeFolder(const QString& folder, int count)
     for (int i = 0; i < count / 10; ++i)
         ::mkdir(path(next()).constData(), 0755);
     for (int i = 0; i < count / 500; ++i) {
-        ::symlink(encodeName(names[i]).constData(), path("folder link " + next()).constData());
-        ::symlink(encodeName(names[count - 1 - i]).constData(),
-                  path("link to " + next()).constData());
-        ::symlink("no such file", path("broken " + next()).constData());
+        link(encodeName(names[i]), path("folder link " + next()));
+        link(encodeName(names[count - 1 - i]), path("link to " + next()));
+        link("no such file", path("broken " + next()));
     }
     for (int i = 0; i < count / 100; ++i)
         touch(path('.' + next()));

@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QString program = u"/bin/true"_s;
     // As a game start has them: the two variables set on top of the front-end's environment.
-    const zendrix::ProgramStart start{.commandText = program,
+    const zendrix::ProgramStart start{.program = program,
                                       .environment = {{u"ZENDRIX_ROM_FOLDER"_s, u"/tmp"_s},
                                                       {u"ZENDRIX_ROM_FILE"_s, u"pong.zip"_s}}};
     const std::size_t extraSizes[] = {0, 150 * megabyte, 500 * megabyte};

@@ -14,6 +14,7 @@
 
 #include "app/fonts.h"
 #include "app/main_window.h"
+#include "app/pad_navigation.h"
 #include "launch/platform_services.h"
 
 #include <QApplication>
@@ -84,7 +85,9 @@ std::unique_ptr<QMainWindow> makeWindow(bool full)
     if (full) {
         QApplication::setApplicationName(u"Zendrix"_s);
         QApplication::setFont(zendrix::ControlFonts().font(zendrix::FontRole::Default));
-        window = std::make_unique<zendrix::MainWindow>(zendrix::systemServices());
+        auto program = std::make_unique<zendrix::MainWindow>(zendrix::systemServices());
+        zendrix::driveByPads(*program); // as the program does
+        window = std::move(program);
     } else {
         window = std::make_unique<QMainWindow>();
         window->menuBar()->addMenu(u"File Menu"_s)->addAction(u"Exit"_s);

@@ -3,12 +3,19 @@
 
 // The contract between the front-end and zendrix-mame, written once for both sides: which
 // programs the front-end starts through the adapter, the variables that carry what the command
-// line cannot, and how a ROM name is made from a ROM file's name. Plain C++, so that the
-// adapter's core, which has no Qt, includes it as launch/ does. Names are bytes here; the
-// front-end's text of a name is its lossless decoding (names/name_codec.h), whose idea of valid
-// UTF-8 is the one below.
+// line cannot, how a ROM name is made from a ROM file's name and which ROM names no program is
+// given, the legacy switches: the only words the front-end writes after the ROM name and the
+// only ones the adapter takes there, and how the adapter's audit is asked and answers. Plain
+// C++, so that the adapter's core, which has no Qt, includes it as launch/ does. Names are bytes
+// here; the front-end's text of a name is its lossless decoding (names/name_codec.h), whose idea
+// of valid UTF-8 is the one below.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -102,6 +109,202 @@ inline std::string cutRomName(std::string_view romFileName)
     if (count < dropped)
         return std::string(romFileName);
     return std::string(romFileName.substr(0, starts[count % dropped]));
+}
+
+// ---- The audit: zendrix-mame --audit ----
+//
+// The front-end asks the adapter which of its ROM files will play. It starts `zendrix-mame
+// --audit` with the ROM folder in romFolderVariable and the emulator in emulatorVariable, as for
+// a game, and writes machine names to its standard input, one a line ending in "\n"; an empty
+// line ends a batch, which the audit starts at once, in order, one emulator call at a time. The
+// end of standard input stops the audit, and the emulator call under way with it: keep it open
+// until every line is in. For each distinct name of a batch the audit writes one line to its
+// standard output once the call that checked it has ended: the name as given, a tab and the
+// verdict, which holds no tab and no newline, so that a name is what comes before the last tab.
+
+inline constexpr std::string_view auditOption = "--audit";
+
+// How a verdict begins: one of these words, then nothing or ": " and what it is about.
+enum class Verdict
+{
+    // Every file the emulator needs is there, or the game needs none.
+    Ready,
+    // Files are missing or wrong: how many, up to five of them and the archive of each.
+    Incomplete,
+    // The set's own file is no archive the emulator can read.
+    Unreadable,
+    // The emulator knows no game of that name.
+    Unknown,
+    // Not yet known: the front-end's word while it waits; the audit never writes it.
+    Checking,
+    // The audit could not tell, and why: "Not checked: the emulator did not answer".
+    NotChecked,
+};
+
+inline constexpr std::string_view verdictWord(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Ready:
+        return "Ready";
+    case Verdict::Incomplete:
+        return "Incomplete";
+    case Verdict::Unreadable:
+        return "Unreadable";
+    case Verdict::Unknown:
+        return "Unknown";
+    case Verdict::Checking:
+        return "Checking";
+    case Verdict::NotChecked:
+        return "Not checked";
+    }
+    return {};
+}
+
+// One line of the audit's output, the "\n" taken off.
+struct AuditLine
+{
+    std::string_view name;
+    Verdict verdict = Verdict::Unknown;
+    // The whole verdict, its word included, as it is shown.
+    std::string_view text;
+};
+
+// Nothing for a line that is not one of the audit's: no tab, or a verdict that begins with
+// none of the words.
+inline std::optional<AuditLine> parseAuditLine(std::string_view line)
+{
+    const std::size_t tab = line.rfind('\t');
+    if (tab == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view text = line.substr(tab + 1);
+    for (const Verdict verdict : {Verdict::Ready, Verdict::Incomplete, Verdict::Unreadable,
+                                  Verdict::Unknown, Verdict::Checking, Verdict::NotChecked}) {
+        const std::string_view word = verdictWord(verdict);
+        if (text.starts_with(word) &&
+            (text.size() == word.size() || text.substr(word.size()).starts_with(": ")))
+            return AuditLine{line.substr(0, tab), verdict, text};
+    }
+    return std::nullopt;
+}
+
+// Whether a program would take the ROM name for one of its options rather than a game's name:
+// it begins with "-" (today's emulator writes files for "-createconfig" and lists for
+// "-listxml"). No game's name does, and no program is given such a name: the front-end starts
+// nothing, and the adapter refuses it.
+inline bool readsAsOption(std::string_view romName)
+{
+    return romName.starts_with('-');
+}
+
+// ---- The legacy switches ----
+
+// Every switch that the front-end writes after the ROM name, as the switch tables of its option
+// controls give it (launch/switch_tables.cpp pairs each with its control) but without the space
+// that ends it on the command line. A switch is one word, or a word and its value with one
+// space between them, which a program is given as two arguments. zendrix-mame takes these and
+// nothing else after the ROM name.
+namespace legacy {
+
+// A check box's switches in its two states.
+struct StateSwitches
+{
+    std::string_view checked;
+    std::string_view unchecked;
+};
+
+// A drop-down box's switches, in the order of its items.
+inline constexpr std::string_view soundCards[] = {
+    "-soundcard 0", "-soundcard 1", "-soundcard 3", "-soundcard 4",
+    "-soundcard 5", "-soundcard 6", "-soundcard 7",
+};
+inline constexpr std::string_view screenModes[] = {
+    "-320x200", "-320x240", "-400x300", "-640x400", "-640x480", "-800x600", "-1024x768",
+};
+inline constexpr std::string_view monitors[] = {
+    "-monitor standard",
+    "-monitor pal",
+    "-monitor ntsc",
+    "-monitor arcade",
+};
+inline constexpr std::string_view sampleRates[] = {"-sr 8000", "-sr 11025", "-sr 22050",
+                                                   "-sr 44100"};
+
+inline constexpr StateSwitches tweak{"-tweak", "-notweak"};
+inline constexpr StateSwitches stretch{"-stretch", "-nostretch"};
+inline constexpr StateSwitches scanlines{"-scanlines", "-noscanlines"};
+inline constexpr StateSwitches vsync{"-vsync", "-novsync"};
+inline constexpr StateSwitches tripleBuffer{"-triplebuffer", "-notriplebuffer"};
+// Spelt with a capital S, as the emulator expected it.
+inline constexpr StateSwitches stereo{"-Stereo", "-nostereo"};
+inline constexpr StateSwitches ym3812{"-ym3812opl", "-noym3812opl"};
+
+// The option buttons' switches; a "None" or "Auto" button has none.
+inline constexpr std::string_view rotateRight = "-ror";
+inline constexpr std::string_view rotateLeft = "-rol";
+inline constexpr std::string_view flipX = "-flipx";
+inline constexpr std::string_view flipY = "-flipy";
+inline constexpr std::string_view depth8 = "-depth 8";
+inline constexpr std::string_view depth16 = "-depth 16";
+
+inline constexpr StateSwitches checkBoxes[] = {tweak,        stretch, scanlines, vsync,
+                                               tripleBuffer, stereo,  ym3812};
+inline constexpr std::string_view optionButtons[] = {rotateRight, rotateLeft, flipX,
+                                                     flipY,       depth8,     depth16};
+
+// All of them.
+inline constexpr auto all = [] {
+    constexpr std::size_t count = std::size(soundCards) + std::size(screenModes) +
+                                  std::size(monitors) + std::size(sampleRates) +
+                                  2 * std::size(checkBoxes) + std::size(optionButtons);
+    std::array<std::string_view, count> switches{};
+    std::size_t at = 0;
+    for (const std::span<const std::string_view> group :
+         {std::span<const std::string_view>(soundCards),
+          std::span<const std::string_view>(screenModes),
+          std::span<const std::string_view>(monitors),
+          std::span<const std::string_view>(sampleRates),
+          std::span<const std::string_view>(optionButtons)})
+        for (const std::string_view switchText : group)
+            switches[at++] = switchText;
+    for (const StateSwitches& box : checkBoxes) {
+        switches[at++] = box.checked;
+        switches[at++] = box.unchecked;
+    }
+    return switches;
+}();
+
+} // namespace legacy
+
+// Whether two texts are the same but for the letter case of ASCII letters.
+inline bool equalIgnoringAsciiCase(std::string_view left, std::string_view right)
+{
+    const auto lower = [](char letter) {
+        return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    };
+    return std::ranges::equal(left, right,
+                              [lower](char a, char b) { return lower(a) == lower(b); });
+}
+
+// How many of `arguments`, from the first, make one legacy switch: 1 for a word alone, 2 for a
+// word and its value, 0 when they begin with none. The word may be in any letter case, as the
+// legacy emulator read its switches; the value must be one that its control gives, as written.
+// An argument that holds a space is never a switch, nor part of one.
+inline std::size_t legacySwitchLength(std::span<const std::string> arguments)
+{
+    if (arguments.empty())
+        return 0;
+    for (const std::string_view switchText : legacy::all) {
+        const std::size_t space = switchText.find(' ');
+        if (space == std::string_view::npos) {
+            if (equalIgnoringAsciiCase(arguments[0], switchText))
+                return 1;
+        } else if (arguments.size() >= 2 &&
+                   equalIgnoringAsciiCase(arguments[0], switchText.substr(0, space)) &&
+                   arguments[1] == switchText.substr(space + 1)) {
+            return 2;
+        }
+    }
+    return 0;
 }
 
 } // namespace zendrix::handoff

@@ -9,16 +9,6 @@
 
 namespace zendrix {
 
-namespace {
-
-QString commandLineFor(const ControlReadings& readings, QStringView noneText)
-{
-    return assembleCommandLine(readings.executableName, cutRomName(readings.romFileName),
-                               joinOptionString(fillSwitchSlots(readings, noneText)));
-}
-
-} // namespace
-
 // On the name's bytes, by the rule that zendrix-mame applies too: the two must agree on which
 // ROM name a file gives. The codec's round trip is exact, so only the cut changes the name.
 QString cutRomName(const QString& romFileName)
@@ -43,14 +33,22 @@ QString assembleCommandLine(const QString& executableName, const QString& romNam
     return executableName + u' ' + romName + u' ' + optionString;
 }
 
-QString startGameCommandLine(const ControlReadings& readings)
+QStringList startGameArguments(const ControlReadings& readings)
 {
-    return commandLineFor(readings, startGameNoneText);
+    QStringList arguments;
+    if (const QString romName = cutRomName(readings.romFileName); !romName.isEmpty())
+        arguments << romName;
+    // The option string holds only the switch tables' own words, so nothing that came from
+    // outside is split here.
+    arguments << joinOptionString(fillSwitchSlots(readings, startGameNoneText))
+                     .split(u' ', Qt::SkipEmptyParts);
+    return arguments;
 }
 
 QString showConfigCommandLine(const ControlReadings& readings)
 {
-    return commandLineFor(readings, showConfigNoneText);
+    return assembleCommandLine(readings.executableName, cutRomName(readings.romFileName),
+                               joinOptionString(fillSwitchSlots(readings, showConfigNoneText)));
 }
 
 } // namespace zendrix

@@ -5,6 +5,7 @@
 #include "launch/switch_tables.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -32,8 +33,10 @@ QString joinOptionString(const SwitchSlots& switchSlots);
 QString assembleCommandLine(const QString& executableName, const QString& romName,
                             const QString& optionString);
 
-// The command line that "Start Game" starts: a "None" or "Auto" choice adds nothing.
-QString startGameCommandLine(const ControlReadings& readings);
+// The arguments that "Start Game" gives the executable, the words of its command line after the
+// executable name: the ROM name as one argument, spaces and all (none when it is empty), then each
+// word of the option string; a "None" or "Auto" choice adds nothing.
+QStringList startGameArguments(const ControlReadings& readings);
 
 // The command line that "Show Config" shows: a "None" or "Auto" choice adds one space. A ROM
 // file name shorter than four characters is kept whole, as "Start Game" keeps it.

@@ -15,15 +15,32 @@ ProgramStart gameStart(const ControlReadings& readings, const QString& adapter)
     const QByteArray name = encodeName(readings.executableName);
     const bool throughAdapter =
         handoff::isEmulatorName(std::string_view(name.constData(), std::size_t(name.size())));
-    return {startGameCommandLine(readings),
+    return {readings.executableName,
+            startGameArguments(readings),
             readings.emulatorFolder,
             {{QString::fromLatin1(handoff::romFolderVariable), readings.romFolder},
              {QString::fromLatin1(handoff::romFileVariable), readings.romFileName}},
             throughAdapter ? adapter : QString()};
 }
 
-void startGame(const ControlReadings& readings, const PlatformServices& services)
+QString startRefusal(const ControlReadings& readings)
 {
+    const QString romName = cutRomName(readings.romFileName);
+    const QByteArray bytes = encodeName(romName);
+    if (!handoff::readsAsOption(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        return {};
+    return u"Zendrix starts no game from the ROM file \""_s + readings.romFileName +
+           u"\": its name begins with \"-\", so the emulator would take \""_s + romName +
+           u"\" for one of its options rather than for a game's name. Rename the file after its "
+           "game, for instance galaga.zip for Galaga."_s;
+}
+
+void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)
+{
+    if (const QString refusal = startRefusal(readings); !refusal.isEmpty()) {
+        services.showMessage(parent, refusal);
+        return;
+    }
     if (services.startProcess)
         services.startProcess(gameStart(readings, services.adapter));
 }

@@ -13,17 +13,25 @@ class QWidget;
 
 namespace zendrix {
 
-// What "Start Game" starts: the command line; the emulator folder, where the program it names is
-// looked for first; and, for the emulator to find the game by, the ROM folder in
-// ZENDRIX_ROM_FOLDER and the ROM file's own name in ZENDRIX_ROM_FILE (both set even when empty,
-// so that no value of the front-end's own environment passes for them). A program picked as
-// mame or mame64 is started through `adapter`, the zendrix-mame beside the front-end (empty for
-// none), so that today's emulator understands the command line; the command line is the same.
+// What "Start Game" starts: the executable name as the program, and as its arguments the ROM name
+// as one argument (none when it is empty), then the switches, each word its own argument; the
+// emulator folder, where the program is looked for first; and, for the emulator to find the game
+// by, the ROM folder in ZENDRIX_ROM_FOLDER and the ROM file's own name in ZENDRIX_ROM_FILE (both
+// set even when empty, so that no value of the front-end's own environment passes for them). A
+// program picked as mame or mame64 is started through `adapter`, the zendrix-mame beside the
+// front-end (empty for none), so that today's emulator understands the switches; the arguments
+// are the same.
 ProgramStart gameStart(const ControlReadings& readings, const QString& adapter = {});
 
-// "Start Game": starts gameStart(readings) through the services' adapter. A start that fails is
-// skipped silently: nothing is shown and the window stays as it was.
-void startGame(const ControlReadings& readings, const PlatformServices& services);
+// Why "Start Game" starts nothing for the readings, as the message that tells the user so and
+// what to do; empty when it may start. A ROM name that a program would take for one of its
+// options (handoff::readsAsOption) is refused, whatever the program.
+QString startRefusal(const ControlReadings& readings);
+
+// "Start Game": starts gameStart(readings) through the services' adapter, or, when the readings
+// are refused, starts nothing and shows startRefusal() in a message box over `parent`. A start
+// that fails is skipped silently: nothing is shown and the window stays as it was.
+void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as
 // one space each, in a message box over `parent`; returns once it is dismissed.

@@ -19,8 +19,8 @@ struct PlatformServices
     // Shows `text` in a modal message box with a single OK button, no icon and the application
     // title; returns when the user has dismissed it.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
-    // Starts the program that the start's command text names, detached; false when nothing
-    // could be started.
+    // Starts the start's program on its arguments, detached; false when nothing could be
+    // started.
     std::function<bool(const ProgramStart& start)> startProcess;
     // The zendrix-mame beside the front-end, through which a picked mame or mame64 is started and
     // asked for its machines' titles (adapter_route.h, titles_request.h); empty for none.

@@ -146,14 +146,14 @@ void reapWhenEnded(pid_t child)
 // posix_spawn starts the child from a vfork-like clone, so the call blocks for about the same
 // short time however much memory the front-end holds; fork, as QProcess::startDetached uses it,
 // copies the page tables and grows slower with the front-end's size. Returns 0 or an errno value.
-int spawnDetached(const QString& filePath, const ProgramCall& call,
+int spawnDetached(const QString& filePath, const QString& program, const QStringList& arguments,
                   const QList<std::pair<QString, QString>>& variables)
 {
     const QByteArray path = systemBytes(filePath);
     std::vector<QByteArray> encodedArguments;
-    encodedArguments.reserve(call.arguments.size() + 1);
-    encodedArguments.push_back(systemBytes(call.program));
-    for (const QString& argument : call.arguments)
+    encodedArguments.reserve(arguments.size() + 1);
+    encodedArguments.push_back(systemBytes(program));
+    for (const QString& argument : arguments)
         encodedArguments.push_back(systemBytes(argument));
     std::vector<char*> argv;
     argv.reserve(encodedArguments.size() + 1);
@@ -207,15 +207,6 @@ bool isSameFile(const QString& one, const QString& other)
            first.st_ino == second.st_ino;
 }
 
-ProgramCall splitCommandText(const QString& commandText)
-{
-    const qsizetype firstSpace = commandText.indexOf(u' ');
-    if (firstSpace < 0)
-        return {commandText, {}};
-    return {commandText.left(firstSpace),
-            commandText.mid(firstSpace + 1).split(u' ', Qt::SkipEmptyParts)};
-}
-
 FoundProgram findProgram(const QString& program, const QString& programFolder)
 {
     QStringList candidates;
@@ -249,18 +240,17 @@ FoundProgram findProgram(const QString& program, const QString& programFolder)
 
 bool startDetachedProgram(const ProgramStart& start)
 {
-    const ProgramCall call = splitCommandText(start.commandText);
-    if (call.program.isEmpty()) {
-        reportFailure(call.program, u"the command line names no program"_s);
+    if (start.program.isEmpty()) {
+        reportFailure(start.program, u"no program was picked"_s);
         return false;
     }
-    const FoundProgram found = findProgram(call.program, start.programFolder);
+    const FoundProgram found = findProgram(start.program, start.programFolder);
     if (found.filePath.isEmpty()) {
-        reportFailure(call.program, found.problem);
+        reportFailure(start.program, found.problem);
         return false;
     }
     QString filePath = found.filePath;
-    ProgramCall started = call;
+    QString program = start.program;
     QList<std::pair<QString, QString>> environment = start.environment;
     // Through the adapter only when it is there and is not what was picked: a picked link to the
     // adapter is the adapter already.
@@ -268,12 +258,12 @@ bool startDetachedProgram(const ProgramStart& start)
     if (!emulator.isEmpty() && examine(start.adapter) == Candidate::Executable &&
         !isSameFile(emulator, start.adapter)) {
         filePath = start.adapter;
-        started.program = start.adapter;
+        program = start.adapter;
         environment.append({QString::fromLatin1(handoff::emulatorVariable), emulator});
     }
-    const int error = spawnDetached(filePath, started, environment);
+    const int error = spawnDetached(filePath, program, start.arguments, environment);
     if (error != 0) {
-        reportFailure(call.program, QString::fromLocal8Bit(std::strerror(error)));
+        reportFailure(start.program, QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
     return true;

@@ -9,22 +9,16 @@
 
 namespace zendrix {
 
-// A command text taken apart the way the platform takes one apart: the program is the text
-// before the first space, the arguments are the rest split at runs of spaces. Quotes and
-// backslashes are ordinary characters.
-struct ProgramCall
-{
-    QString program;
-    QStringList arguments;
-};
-
-ProgramCall splitCommandText(const QString& commandText);
-
-// What a start is asked to run: the command text, where the program it names was picked, and
-// what the program finds in its environment besides the front-end's own variables.
+// What a start is asked to run: a program, each of its arguments exactly as given, where the
+// program was picked, and what it finds in its environment besides the front-end's own
+// variables. No argument is ever split, joined, quoted or read by a shell: a space, a quote or a
+// "$" in one is just a character of it.
 struct ProgramStart
 {
-    QString commandText;
+    // The program's name as picked, looked for by findProgram(); also its first argument.
+    QString program;
+    // Its arguments after its name, in order.
+    QStringList arguments = {};
     // The folder the program was picked in, looked in first for a bare program name; empty for
     // none.
     QString programFolder = {};
@@ -33,7 +27,7 @@ struct ProgramStart
     QList<std::pair<QString, QString>> environment = {};
     // zendrix-mame, when the program is to be started through it: the adapter then runs in the
     // program's place with the same arguments and the program's real path in ZENDRIX_MAME. Empty,
-    // or naming no executable file, or naming the very file the command text leads to: the
+    // or naming no executable file, or naming the very file the program's name leads to: the
     // program is started itself.
     QString adapter = {};
 };
@@ -54,12 +48,12 @@ FoundProgram findProgram(const QString& program, const QString& programFolder = 
 // system by the names' bytes.
 bool isSameFile(const QString& one, const QString& other);
 
-// Starts the program that the command text names, with its arguments, detached: no shell, the
-// front-end's current folder, its environment with the start's variables set, standard input
-// from the null device, a session of its own. The program's first argument is its name as the
-// command text gives it (the adapter's path, when the start goes through it). Returns once the
-// program runs, without waiting for it; false when nothing was started, after one line on
-// standard error that names the program and the reason.
+// Starts the start's program with its arguments, detached: no shell, the front-end's current
+// folder, its environment with the start's variables set, standard input from the null device,
+// a session of its own. The program's first argument is its name as the start gives it (the
+// adapter's path, when the start goes through it). Returns once the program runs, without
+// waiting for it; false when nothing was started (an empty program name included), after one
+// line on standard error that names the program and the reason.
 bool startDetachedProgram(const ProgramStart& start);
 
 } // namespace zendrix

@@ -3,6 +3,8 @@
 
 #include "launch/control_readings.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <variant>
 
 namespace zendrix {
@@ -52,26 +55,24 @@ private:
     std::array<QString, switchSlotCount> m_texts;
 };
 
-// One item of a drop-down box and the switch it selects.
-struct DropDownRow
-{
-    QStringView itemText;
-    QStringView switchText;
-};
+// The switches themselves are the hand-off contract's (handoff::legacy): the adapter takes those
+// and no others, so the tables name them rather than spell them again. A switch text here lacks
+// the space that ends it in its slot.
 
-// A drop-down box: its items, in the order it lists them, each with its switch.
+// A drop-down box: its items, in the order it lists them, and the switch that each selects, item
+// for item.
 struct DropDownSwitches
 {
     QString ControlReadings::*text;
-    std::span<const DropDownRow> rows;
+    std::span<const QStringView> items;
+    std::span<const std::string_view> switches;
 };
 
 // A check box: one switch for each state.
 struct CheckBoxSwitches
 {
     int ControlReadings::*state;
-    QStringView checkedSwitch;
-    QStringView uncheckedSwitch;
+    handoff::legacy::StateSwitches switches;
     bool announces = false; // a toggle shows the switch of the new state
 };
 
@@ -79,7 +80,7 @@ struct CheckBoxSwitches
 struct OptionButtonSwitch
 {
     bool ControlReadings::*selected;
-    QStringView switchText;
+    std::string_view switchText;
     bool putsNoneText = false; // "None" and "Auto" buttons: the caller's none text instead
 };
 

@@ -8,8 +8,9 @@
 # (qt6-svg-dev: the artwork generator draws the scalable icon with it; libxcb1-dev: zendrix-mame
 # checks that the X server answers before it opens a window; libx11-dev and libxdamage-dev: the
 # start-up benchmark watches the screen being painted; fonts-freefont-ttf: its FreeSans draws the
-# symbols that names show for control characters, U+2400 to U+2426.)
-ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libx11-dev libxdamage-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
+# symbols that names show for control characters, U+2400 to U+2426; libsdl2-dev: the game pads are
+# read through SDL, whose headers the build needs and whose virtual pads the tests plug in.)
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libx11-dev libxdamage-dev libsdl2-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
 # The emulator that zendrix-mame starts: run.sh installs it so that the first game can start,
 # and the tests run it.
 ZENDRIX_EMULATOR_PACKAGES=(mame)

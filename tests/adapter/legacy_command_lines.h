@@ -30,7 +30,8 @@ inline QString otherStatesSwitches()
                           "-sr 44100 -ym3812opl -1024x768 -rol -flipy -depth 8");
 }
 
-// A command text split at runs of spaces, as the front-end's process start splits it.
+// The words of a command line, split at runs of spaces: the arguments that the front-end gives
+// for a ROM name without spaces, and that a caller which splits names gave for any.
 inline QStringList words(const QString& text)
 {
     return text.split(u' ', Qt::SkipEmptyParts);

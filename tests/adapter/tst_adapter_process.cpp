@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "legacy_command_lines.h"
+#include "stored_zip.h"
 #include "tests/support/deadline.h"
+#include "tests/support/folder_snapshot.h"
+#include "tests/support/options_in_names.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <signal.h>
@@ -78,10 +84,11 @@ Q_DECLARE_METATYPE(ConfigAnswer)
 
 namespace {
 
-// Writes an executable stand-in emulator `folder`/mame. Asked for -showconfig it answers as told
-// (listing `configFixture`). Started otherwise it writes its process id, its parent's and its
-// arguments, one a line, to `folder`/arguments.txt, then runs `then` (shell commands), then
-// exits with status 0. Only absolute commands: PATH holds whatever the test sets.
+// Writes an executable stand-in emulator `folder`/mame. Asked for -showconfig it writes its
+// environment to `folder`/probe-environment.txt and answers as told (listing `configFixture`).
+// Started otherwise it writes its process id, its parent's and its arguments, one a line, to
+// `folder`/arguments.txt, then runs `then` (shell commands), then exits with status 0. Only
+// absolute commands: PATH holds whatever the test sets.
 QString writeStandIn(const QString& folder, const QString& then = {},
                      ConfigAnswer answer = ConfigAnswer::Lists,
                      const QString& configFixture = debianConfigFixture())
@@ -119,8 +126,8 @@ QString writeStandIn(const QString& folder, const QString& then = {},
     // waits for it never reads half of it.
     script.write((u"#!/bin/sh\n"
                   "if [ \"$1\" = -showconfig ]; then\n"
-                  "    "_s +
-                  config +
+                  "    /usr/bin/env > '"_s +
+                  folder + u"/probe-environment.txt'\n    "_s + config +
                   u"\n"
                   "fi\n"
                   "{ echo \"$$\"; echo \"$PPID\"; for argument in \"$@\"; do printf '%s\\n' "
@@ -264,9 +271,14 @@ private slots:
     void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
     void neverGivesTheEmulatorANameThatReadsAsAnOption();
     void neverRunsTheRealEmulatorsCommands();
+    void nothingInANameReachesTheRealEmulator_data();
+    void nothingInANameReachesTheRealEmulator();
     void readsTheSettingsOnceTheProbeHasEnded();
     void keepsTheLastLinesOfStandardError();
     void endsWhenTheEmulatorEndsWhatItLeftBehindWritesOn();
+    void showsTheWindowOnARunningCompositor();
+    void probesWithoutADisplay();
+    void searchesTheRomFolderWhileTheXServerIsStopped();
     void showsTheWindowOnlyWithADisplay_data();
     void showsTheWindowOnlyWithADisplay();
     void reportsOnStandardErrorAloneWhenNoWindowCanOpen_data();
@@ -275,6 +287,7 @@ private slots:
     void printsUsageAndVersion_data();
     void printsUsageAndVersion();
     void namesTheBuildsFallback();
+    void helpTellsWhatANameMayHold();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
     void tellsWhyTheRealEmulatorFailed_data();
@@ -315,8 +328,8 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild_data()
     QTest::newRow("no ROM name") << words(initialStateSwitches())
                                  << words(u"-effect none -keepaspect -nowaitvsync"_s);
     QTest::newRow("no arguments") << QStringList{} << QStringList{};
-    QTest::newRow("unknown arguments") << words(u"pacman -cheat -rompath /roms -nostereo"_s)
-                                       << words(u"pacman -cheat -rompath /roms"_s);
+    QTest::newRow("a ROM name with spaces")
+        << QStringList{u"pac man -listxml"_s, u"-notweak"_s} << QStringList{u"pac man -listxml"_s};
 }
 
 // The emulator runs as the adapter's child, on the translated arguments; a game that ends well
@@ -787,24 +800,56 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
 
 void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption_data()
 {
-    QTest::addColumn<QString>("romName");
+    QTest::addColumn<QStringList>("arguments");
     // ZENDRIX_ROM_FILE; empty for none.
     QTest::addColumn<QString>("romFile");
-    QTest::newRow("a command of the emulator's") << u"-createconfig"_s << u"-createconfig.zip"_s;
-    QTest::newRow("a ROM name that reads like a switch") << u"-sr"_s << QString();
+    // How the stand-in answers -showconfig: today's emulator or one of the legacy switches.
+    QTest::addColumn<ConfigAnswer>("answer");
+    QTest::addColumn<QString>("summary");
+    // What the window says besides.
+    QTest::addColumn<QString>("advice");
+    const QStringList switches = words(initialStateSwitches());
+    const QString dash = u"No game's name begins with \"-\""_s;
+    QTest::newRow("a command of the emulator's")
+        << QStringList{u"-createconfig"_s} + switches << u"-createconfig.zip"_s
+        << ConfigAnswer::Lists << u"The emulator knows no game called -createconfig."_s << dash;
+    QTest::newRow("a ROM name that reads like a switch")
+        << QStringList{u"-sr"_s} + switches << QString() << ConfigAnswer::Lists
+        << u"The emulator knows no game called -sr."_s << dash;
+    QTest::newRow("to an emulator of the legacy switches too")
+        << QStringList{u"-listxml"_s} + switches << QString() << ConfigAnswer::Fails
+        << u"The emulator knows no game called -listxml."_s << dash;
+    QTest::newRow("the words of a name split at its spaces")
+        << words(u"pong -wavwrite victim"_s) + switches << u"pong -wavwrite victim.zip"_s
+        << ConfigAnswer::Lists << u"\"pong -wavwrite victim\" cannot be a game's name."_s
+        << u"\"-wavwrite\" is none of them"_s;
+    QTest::newRow("to an emulator of the legacy switches, split words")
+        << words(u"pong -wavwrite victim"_s) + switches << QString() << ConfigAnswer::Fails
+        << u"\"pong -wavwrite victim\" cannot be a game's name."_s
+        << u"\"-wavwrite\" is none of them"_s;
+    QTest::newRow("an option after the switches")
+        << QStringList{u"pong"_s} + switches + QStringList{u"-rompath"_s, u"/roms"_s} << QString()
+        << ConfigAnswer::Lists
+        << u"\"-rompath\" is none of Zendrix's switches, so the emulator was not started on pong."_s
+        << u"Leave \"-rompath\" out."_s;
 }
 
 // A ROM file picked as "-createconfig.zip" would have today's emulator write its settings
-// files instead of starting a game: the adapter starts nothing and ends as if the emulator knew
-// no such game, with or without --print.
+// files instead of starting a game, and one whose words reached it apart, as a front-end that
+// split names at spaces gave them, could have it do anything its options do: the adapter starts
+// nothing, does not even ask the emulator for its settings, and ends as if the emulator knew no
+// such game, with or without --print.
 void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption()
 {
-    QFETCH(QString, romName);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, romFile);
+    QFETCH(ConfigAnswer, answer);
+    QFETCH(QString, summary);
+    QFETCH(QString, advice);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const QString emulatorFolder = temporary.filePath(u"games"_s);
-    writeStandIn(emulatorFolder);
+    writeStandIn(emulatorFolder, {}, answer);
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
     if (!romFile.isEmpty()) {
         environment.insert(u"ZENDRIX_ROM_FOLDER"_s, temporary.path());
@@ -812,19 +857,18 @@ void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption()
     }
     const QString windowText = temporary.filePath(u"window.txt"_s);
     addDisplay(environment, windowText);
-    const QStringList arguments = words(romName + u' ' + initialStateSwitches());
-    const QByteArray summary = "The emulator knows no game called " + romName.toUtf8() + '.';
+    const QByteArray firstLine = "zendrix-mame: " + summary.toUtf8() + '\n';
 
     const Run run = runProgram(adapterWithTestHooks(), arguments, environment);
     QVERIFY2(run.finished, run.standardError.constData());
     QCOMPARE(run.exitCode, 5);
-    QVERIFY2(run.standardError.startsWith("zendrix-mame: " + summary + '\n'),
-             run.standardError.constData());
+    QVERIFY2(run.standardError.startsWith(firstLine), run.standardError.constData());
     QVERIFY(!recordingIn(emulatorFolder));
+    QVERIFY(!QFileInfo::exists(emulatorFolder + u"/probe-environment.txt"_s));
     const std::optional<QString> shown = windowTextIn(windowText);
     QVERIFY(shown);
-    QVERIFY2(shown->contains(QString::fromUtf8(summary)), qPrintable(*shown));
-    QVERIFY2(shown->contains(u"No game's name begins with \"-\""_s), qPrintable(*shown));
+    QVERIFY2(shown->contains(summary), qPrintable(*shown));
+    QVERIFY2(shown->contains(advice), qPrintable(*shown));
 
     QFile::remove(windowText);
     const Run printed =
@@ -832,9 +876,9 @@ void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption()
     QVERIFY2(printed.finished, printed.standardError.constData());
     QCOMPARE(printed.exitCode, 5);
     QCOMPARE(printed.standardOutput, QByteArray());
-    QVERIFY2(printed.standardError.startsWith("zendrix-mame: " + summary + '\n'),
-             printed.standardError.constData());
+    QVERIFY2(printed.standardError.startsWith(firstLine), printed.standardError.constData());
     QVERIFY(!windowTextIn(windowText));
+    QVERIFY(!QFileInfo::exists(emulatorFolder + u"/probe-environment.txt"_s));
 }
 
 // A process that the emulator leaves behind while it shows its settings holds their stream
@@ -987,6 +1031,121 @@ private:
     int m_socket = -1;
 };
 
+// A compositor that takes connections and never answers: a socket that listens and nothing more.
+class SilentCompositor
+{
+public:
+    explicit SilentCompositor(const QString& path) : m_socket(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::memcpy(address.sun_path, bytes.constData(), bytes.size());
+        if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 8) != 0)
+            qFatal("cannot listen on %s", bytes.constData());
+    }
+    ~SilentCompositor() { ::close(m_socket); }
+    SilentCompositor(const SilentCompositor&) = delete;
+    SilentCompositor& operator=(const SilentCompositor&) = delete;
+
+private:
+    int m_socket;
+};
+
+// Whether a program listens on the socket at `path`.
+bool acceptsConnections(const QString& path)
+{
+    const int socketEnd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(),
+                std::min(sizeof address.sun_path - 1, std::size_t(bytes.size())));
+    const bool accepted =
+        ::connect(socketEnd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socketEnd);
+    return accepted;
+}
+
+// A real display server, by default stopped with SIGSTOP once it listens: it takes connections
+// and answers none, as a server does that hangs. Continued and ended when it goes.
+class DisplayServer
+{
+public:
+    explicit DisplayServer(bool stopped = true) : m_stopped(stopped) {}
+
+    // False when the server could not be started, or ended before `listens`, asked with what it
+    // has written on standard output so far, says that it listens.
+    bool start(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment,
+               const std::function<bool(const QByteArray&)>& listens)
+    {
+        m_server.setProcessEnvironment(environment);
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(program, arguments);
+        if (!m_server.waitForStarted(zendrix::testing::deadlineMs))
+            return false;
+        QByteArray output;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                output += m_server.readAllStandardOutput();
+                return m_server.state() != QProcess::Running || listens(output);
+            },
+            zendrix::testing::deadlineMs);
+        // A server that ended has no process to stop: its id is no longer its own.
+        if (!ready || m_server.state() != QProcess::Running)
+            return false;
+        return !m_stopped || ::kill(pid_t(m_server.processId()), SIGSTOP) == 0;
+    }
+    ~DisplayServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_server.processId()), SIGCONT);
+        m_server.kill();
+        m_server.waitForFinished(zendrix::testing::deadlineMs);
+    }
+    DisplayServer(const DisplayServer&) = delete;
+    DisplayServer& operator=(const DisplayServer&) = delete;
+
+private:
+    bool m_stopped;
+    QProcess m_server;
+};
+
+// Xvfb on a display that it finds free itself; its number, nothing when it cannot be started.
+// It writes the number once it listens.
+std::optional<int> startXServer(DisplayServer& server)
+{
+    int number = -1;
+    const bool started =
+        server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s},
+                     QProcessEnvironment::systemEnvironment(), [&number](const QByteArray& output) {
+                         if (!output.endsWith('\n'))
+                             return false;
+                         number = output.trimmed().toInt();
+                         return acceptsConnections(u"/tmp/.X11-unix/X%1"_s.arg(number));
+                     });
+    return started ? std::optional<int>(number) : std::nullopt;
+}
+
+// Weston on the socket `name` in `runtimeFolder`; false when it cannot be started.
+bool startCompositor(DisplayServer& server, const QString& runtimeFolder, const QString& name)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder);
+    environment.remove(u"WAYLAND_DISPLAY"_s);
+    environment.remove(u"DISPLAY"_s);
+    const QString socket = runtimeFolder + u'/' + name;
+    // The socket's file is there before the compositor listens on it.
+    return server.start(u"weston"_s,
+                        {u"--backend=headless-backend.so"_s, u"--use-pixman"_s,
+                         u"--socket="_s + name, u"--idle-time=0"_s},
+                        environment,
+                        [&socket](const QByteArray&) { return acceptsConnections(socket); });
+}
+
 // A socket file that nobody listens on any more, as a compositor that has gone leaves it.
 QString deadSocket(const QString& path)
 {
@@ -1005,13 +1164,19 @@ QString deadSocket(const QString& path)
 
 void AdapterProcessTest::reportsOnStandardErrorAloneWhenNoWindowCanOpen_data()
 {
-    // DISPLAY and WAYLAND_DISPLAY: "no server", "silent" (an X server that never answers) or
-    // empty for unset; QT_QPA_PLATFORM, empty for unset.
+    // DISPLAY and WAYLAND_DISPLAY: "no server", "silent" (a listener that never answers),
+    // "stopped" (a real server stopped with SIGSTOP) or empty for unset; QT_QPA_PLATFORM, empty
+    // for unset.
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("wayland");
     QTest::addColumn<QString>("platform");
     QTest::newRow("an X display without a server") << u"no server"_s << QString() << QString();
     QTest::newRow("an X server that never answers") << u"silent"_s << QString() << QString();
+    QTest::newRow("a stopped X server") << u"stopped"_s << QString() << QString();
+    QTest::newRow("a compositor that never answers") << QString() << u"silent"_s << QString();
+    QTest::newRow("a stopped compositor") << QString() << u"stopped"_s << QString();
+    QTest::newRow("a stopped compositor chosen for Qt")
+        << QString() << u"stopped"_s << u"wayland"_s;
     QTest::newRow("a Wayland socket nobody listens on") << QString() << u"no server"_s << QString();
     QTest::newRow("both, neither answers") << u"no server"_s << u"no server"_s << QString();
     QTest::newRow("X chosen for Qt, no server") << u"no server"_s << QString() << u"xcb"_s;
@@ -1036,14 +1201,37 @@ void AdapterProcessTest::reportsOnStandardErrorAloneWhenNoWindowCanOpen()
     environment.remove(u"QT_QPA_PLATFORM"_s);
     environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
     std::optional<SilentXServer> silent;
+    DisplayServer stoppedX;
     if (x == u"silent"_s) {
         silent.emplace();
         environment.insert(u"DISPLAY"_s, silent->display());
+    } else if (x == u"stopped"_s) {
+        const std::optional<int> number = startXServer(stoppedX);
+        if (!number)
+            QSKIP("Xvfb cannot be started");
+        environment.insert(u"DISPLAY"_s, u":%1"_s.arg(*number));
     } else if (!x.isEmpty()) {
         environment.insert(u"DISPLAY"_s, u":%1"_s.arg(unusedDisplayNumber()));
     }
-    if (!wayland.isEmpty())
+    std::optional<SilentCompositor> silentCompositor;
+    DisplayServer stoppedCompositor;
+    // Weston wants a runtime folder of its own, and the socket's path must be short.
+    QTemporaryDir runtime(u"/tmp/zendrix-runtime-XXXXXX"_s);
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (wayland == u"silent"_s) {
+        silentCompositor.emplace(runtime.filePath(u"wayland-silent"_s));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-silent"_s);
+    } else if (wayland == u"stopped"_s) {
+        if (!startCompositor(stoppedCompositor, runtime.path(), u"wayland-stopped"_s))
+            QSKIP("weston cannot be started");
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-stopped"_s);
+    } else if (!wayland.isEmpty()) {
         environment.insert(u"WAYLAND_DISPLAY"_s, deadSocket(temporary.filePath(u"wayland-0"_s)));
+    }
     if (!platform.isEmpty())
         environment.insert(u"QT_QPA_PLATFORM"_s, platform);
 
@@ -1137,6 +1325,24 @@ void AdapterProcessTest::namesTheBuildsFallback()
     QVERIFY(!page.contains(u"/usr/games/mame"_s));
 }
 
+// --help says that the ROM name is one argument, and which switches alone may follow it.
+void AdapterProcessTest::helpTellsWhatANameMayHold()
+{
+    const Run run = runProgram(installedAdapter(), {u"--help"_s}, environmentWithPath({}));
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+    const QString usage = QString::fromUtf8(run.standardOutput).simplified();
+    for (const QString& part :
+         {u"ROMNAME is one argument, spaces and all. A ROMNAME that begins with \"-\" is no "
+          "game's name"_s,
+          u"anything else starts nothing and ends with status 5"_s,
+          u"-soundcard 0|1|3|4|5|6|7 -320x200 -320x240 -400x300 -640x400 -640x480 -800x600 "
+          "-1024x768 -monitor standard|pal|ntsc|arcade -sr 8000|11025|22050|44100 -ror -rol "
+          "-flipx -flipy -depth 8|16 -tweak -notweak -stretch -nostretch -scanlines "
+          "-noscanlines -vsync -novsync -triplebuffer -notriplebuffer -Stereo -nostereo "
+          "-ym3812opl -noym3812opl"_s})
+        QVERIFY2(usage.contains(part), qPrintable(part + u"\n--- not in ---\n"_s + usage));
+}
+
 namespace {
 
 // A home whose mame.ini has the emulator run without video and sound and end after two
@@ -1163,49 +1369,10 @@ bool writeBrokenSet(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write("not an archive\n") > 0;
 }
 
-void appendLittleEndian(QByteArray& bytes, quint32 value, int size)
-{
-    for (int byte = 0; byte < size; ++byte)
-        bytes.append(char((value >> (8 * byte)) & 0xFF));
-}
-
 // A ZIP archive that holds one file, stored as it is; its CRC-32 is given, not computed here.
 bool writeZip(const QString& path, const QByteArray& name, const QByteArray& content, quint32 crc)
 {
-    const auto size = quint32(content.size());
-    QByteArray zip;
-    const auto appendEntryFields = [&] {
-        appendLittleEndian(zip, 10, 2); // version needed
-        appendLittleEndian(zip, 0, 2);  // flags
-        appendLittleEndian(zip, 0, 2);  // stored
-        appendLittleEndian(zip, 0, 4);  // time and date
-        appendLittleEndian(zip, crc, 4);
-        appendLittleEndian(zip, size, 4);
-        appendLittleEndian(zip, size, 4);
-        appendLittleEndian(zip, quint32(name.size()), 2);
-        appendLittleEndian(zip, 0, 2); // extra field
-    };
-    appendLittleEndian(zip, 0x04034b50, 4);
-    appendEntryFields();
-    zip += name + content;
-    const auto directoryStart = quint32(zip.size());
-    appendLittleEndian(zip, 0x02014b50, 4);
-    appendLittleEndian(zip, 20, 2); // made by
-    appendEntryFields();
-    appendLittleEndian(zip, 0, 2); // comment
-    appendLittleEndian(zip, 0, 2); // disk
-    appendLittleEndian(zip, 0, 2); // internal attributes
-    appendLittleEndian(zip, 0, 4); // external attributes
-    appendLittleEndian(zip, 0, 4); // the entry's offset
-    zip += name;
-    const quint32 directorySize = quint32(zip.size()) - directoryStart;
-    appendLittleEndian(zip, 0x06054b50, 4);
-    appendLittleEndian(zip, 0, 4); // this disk, the directory's disk
-    appendLittleEndian(zip, 1, 2);
-    appendLittleEndian(zip, 1, 2);
-    appendLittleEndian(zip, directorySize, 4);
-    appendLittleEndian(zip, directoryStart, 4);
-    appendLittleEndian(zip, 0, 2); // comment
+    const QByteArray zip = zendrix::testing::storedZip(name, content, crc);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size();
 }
@@ -1386,6 +1553,191 @@ void AdapterProcessTest::neverRunsTheRealEmulatorsCommands()
              QStringList{});
     QCOMPARE(QDir(home.filePath(u".mame"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{u"mame.ini"_s});
+}
+
+void AdapterProcessTest::nothingInANameReachesTheRealEmulator_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("summary");
+    for (const OptionInName& option : optionsInNames) {
+        for (const char* position : positionsInName) {
+            const QString name = nameWith(option.words, position);
+            // First, the name's first word reads as an option itself; else its words are no
+            // switches of Zendrix's.
+            const QString summary =
+                qstrcmp(position, "first") == 0
+                    ? u"The emulator knows no game called "_s + name.section(u' ', 0, 0) + u'.'
+                    : u'"' + name + u"\" cannot be a game's name."_s;
+            QTest::addRow("%s, %s", option.option, position) << name << summary;
+        }
+    }
+}
+
+// A caller that splits a ROM file's name at its spaces, as a front-end once did, hands the
+// adapter its words as arguments: nothing of them reaches Debian's emulator, whose files,
+// current folder and home stay as they were, and the window says why.
+void AdapterProcessTest::nothingInANameReachesTheRealEmulator()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(QString, name);
+    QFETCH(QString, summary);
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    QVERIFY(root.isValid() && outside.isValid());
+    const std::optional<HomeAndFolder> folders = homeAndFolder(root);
+    QVERIFY(folders);
+    QVERIFY(QFile(folders->roms + u'/' + name + u".zip"_s).open(QIODevice::WriteOnly));
+    QProcessEnvironment environment =
+        environmentWithPath(u"/usr/local/bin:/usr/bin:/bin:/usr/games"_s);
+    environment.insert(u"HOME"_s, folders->home);
+    environment.insert(u"ZENDRIX_ROM_FOLDER"_s, folders->roms);
+    environment.insert(u"ZENDRIX_ROM_FILE"_s, name + u".zip"_s);
+    const QString windowText = outside.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+    const QMap<QString, QByteArray> before = folderSnapshot(root.path());
+
+    const Run run = runProgram(adapterWithTestHooks(), words(name + u' ' + initialStateSwitches()),
+                               environment, folders->current);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QCOMPARE(folderSnapshot(root.path()), before);
+    const std::optional<QString> shown = windowTextIn(windowText);
+    QVERIFY2(shown, run.standardError.constData());
+    QVERIFY2(shown->contains(summary), qPrintable(*shown));
+}
+
+namespace {
+
+// The names of the variables in a file that `env` wrote, with their values.
+QMap<QString, QString> environmentIn(const QString& path)
+{
+    QMap<QString, QString> variables;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no environment in %s", qPrintable(path));
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        variables.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    return variables;
+}
+
+} // namespace
+
+// The emulator is asked for its settings with no display in its environment, on which it could
+// wait; the game itself gets the display.
+void AdapterProcessTest::probesWithoutADisplay()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, u"/usr/bin/env > '"_s + temporary.filePath(u"game.txt"_s) + u'\'');
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"DISPLAY"_s, u":4711"_s);
+    environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-4711"_s);
+    environment.insert(u"WAYLAND_SOCKET"_s, u"99"_s);
+
+    const Run run =
+        runProgram(installedAdapter(), words(u"pacman "_s + initialStateSwitches()), environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    const QMap<QString, QString> probe =
+        environmentIn(emulatorFolder + u"/probe-environment.txt"_s);
+    const QMap<QString, QString> game = environmentIn(temporary.filePath(u"game.txt"_s));
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"WAYLAND_SOCKET"_s})
+        QVERIFY2(!probe.contains(name), qPrintable(name));
+    QCOMPARE(game.value(u"DISPLAY"_s), u":4711"_s);
+    QCOMPARE(game.value(u"WAYLAND_DISPLAY"_s), u"wayland-4711"_s);
+    QCOMPARE(game.value(u"WAYLAND_SOCKET"_s), u"99"_s);
+    QCOMPARE(probe.value(u"PATH"_s), emulatorFolder);
+}
+
+// Debian's emulator waits on an X server that does not answer even to list its settings: the
+// probe, without a display, gets them all the same, and the picked folder is searched before
+// the configured ones.
+void AdapterProcessTest::searchesTheRomFolderWhileTheXServerIsStopped()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
+    QVERIFY(environment);
+    const QString roms = home.filePath(u"picked roms"_s);
+    QVERIFY(QDir().mkpath(roms));
+    environment->insert(u"ZENDRIX_ROM_FOLDER"_s, roms);
+    environment->insert(u"ZENDRIX_ROM_FILE"_s, u"pong.zip"_s);
+    DisplayServer server;
+    const std::optional<int> number = startXServer(server);
+    if (!number)
+        QSKIP("Xvfb cannot be started");
+    environment->insert(u"DISPLAY"_s, u":%1"_s.arg(*number));
+
+    const Run run = runProgram(adapterWithTestHooks(),
+                               QStringList{u"--print"_s, u"pong"_s} + words(initialStateSwitches()),
+                               *environment, home.path());
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardError, QByteArray());
+    QCOMPARE(
+        run.standardOutput,
+        linesOf({realEmulator, u"pong"_s, u"-rompath"_s,
+                 roms + u';' + home.path() +
+                     u"/mame/roms;/usr/local/share/games/mame/roms;/usr/share/games/mame/roms"_s,
+                 u"-effect"_s, u"none"_s, u"-keepaspect"_s, u"-nowaitvsync"_s}));
+}
+
+// The round trip that tells a compositor that answers from one that does not: a running Weston
+// answers it, and the window opens as a native Wayland window.
+void AdapterProcessTest::showsTheWindowOnARunningCompositor()
+{
+    if (QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms"_s)
+            .entryList({u"libqwayland-*.so"_s})
+            .isEmpty())
+        QSKIP("Qt's Wayland platform (qt6-wayland) is not installed");
+    QTemporaryDir temporary;
+    QTemporaryDir runtime(u"/tmp/zendrix-runtime-XXXXXX"_s);
+    QVERIFY(temporary.isValid() && runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    DisplayServer compositor(false);
+    if (!startCompositor(compositor, runtime.path(), u"wayland-running"_s))
+        QSKIP("weston cannot be started");
+    // It listens before it answers: weston-info waits for the answer.
+    QProcess ready;
+    QProcessEnvironment readyEnvironment = QProcessEnvironment::systemEnvironment();
+    readyEnvironment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    readyEnvironment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-running"_s);
+    ready.setProcessEnvironment(readyEnvironment);
+    ready.start(u"weston-info"_s, {});
+    QVERIFY2(ready.waitForFinished(zendrix::testing::deadlineMs) && ready.exitCode() == 0,
+             ready.readAllStandardError().constData());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder,
+                 u"/bin/cat '"_s + fixture(u"stderr-unknown-system.txt"_s) + u"' >&2; exit 5"_s);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-running"_s);
+    environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
+    // The window draws in shared memory; Qt's OpenGL buffers, which it does not need, load a Mesa
+    // driver whose leak the sanitizer run cannot name once the driver is unloaded.
+    environment.insert(u"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"_s, u"none"_s);
+
+    // Qt 6.4's Wayland client can deadlock while it tears its connection down, after the window
+    // has closed (its event thread and the main thread wait on each other): so the window's text
+    // is what this test waits for, and an adapter that has not ended by then is ended.
+    QProcess adapter;
+    adapter.setProcessEnvironment(environment);
+    adapter.start(adapterWithTestHooks(), words(u"galagx "_s + initialStateSwitches()));
+    QVERIFY(adapter.waitForStarted(zendrix::testing::deadlineMs));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        windowTextIn(windowText).value_or(QString()).startsWith(u"galagx did not start\n"_s),
+        zendrix::testing::deadlineMs);
+    if (adapter.state() != QProcess::NotRunning) {
+        adapter.kill();
+        adapter.waitForFinished(zendrix::testing::deadlineMs);
+    }
 }
 
 QTEST_GUILESS_MAIN(AdapterProcessTest)

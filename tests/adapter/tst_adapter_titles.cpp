@@ -23,12 +23,16 @@ struct Run
     QByteArray errors;
 };
 
-// Runs the adapter with --titles, the emulator given by ZENDRIX_MAME (none when empty).
+// Runs the adapter with --titles, the emulator given by ZENDRIX_MAME (none when empty), on a
+// display that answers nothing: no server has these names.
 Run askForTitles(const QString& emulator)
 {
     QProcess adapter;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"ZENDRIX_MAME"_s);
+    environment.insert(u"DISPLAY"_s, u":none"_s);
+    environment.insert(u"WAYLAND_DISPLAY"_s, u"no-such-compositor"_s);
+    environment.insert(u"WAYLAND_SOCKET"_s, u"99"_s);
     if (!emulator.isEmpty())
         environment.insert(u"ZENDRIX_MAME"_s, emulator);
     // The fallback may be the real emulator: PATH must not find another one.
@@ -101,6 +105,10 @@ void AdapterTitlesTest::standIns_data()
                                    << QByteArray("-listfull listed no machine");
     QTest::newRow("killed") << QByteArray("echo 'pong \"Pong\"'; kill -KILL $$") << 1
                             << QByteArray() << QByteArray("-listfull was killed by signal 9");
+    // Debian's emulator would wait on a display that does not answer, even to list.
+    QTest::newRow("asked without a display")
+        << QByteArray("echo \"pong \\\"${DISPLAY-}${WAYLAND_DISPLAY-}${WAYLAND_SOCKET-}none\\\"\"")
+        << 0 << QByteArray("pong\tnone\n") << QByteArray();
 }
 
 void AdapterTitlesTest::standIns()

@@ -46,8 +46,8 @@ private slots:
     void searchesThePickedFolderFirst();
     void expandsTheConfiguredSearchPath_data();
     void expandsTheConfiguredSearchPath();
-    void neverGivesAMachineThatReadsAsAnOption_data();
-    void neverGivesAMachineThatReadsAsAnOption();
+    void refusesWhatNoEmulatorMayBeGiven_data();
+    void refusesWhatNoEmulatorMayBeGiven();
 };
 
 void EmulatorCommandTest::cutsFourCharacters_data()
@@ -171,11 +171,6 @@ void EmulatorCommandTest::searchesThePickedFolderFirst_data()
     QTest::newRow("no ROM name, folder picked")
         << QStringList{u"-notweak"_s, u"-ror"_s} << u"/roms"_s << QString() << u"/a"_s
         << QStringList{u"-rompath"_s, u"/roms;/a"_s, u"-ror"_s} << u"/roms;/a"_s << false;
-    QTest::newRow("the user's own -rompath comes later and wins")
-        << QStringList{u"pacman"_s, u"-rompath"_s, u"/mine"_s} << u"/roms"_s << u"pacman.zip"_s
-        << u"/a"_s
-        << QStringList{u"pacman"_s, u"-rompath"_s, u"/roms;/a"_s, u"-rompath"_s, u"/mine"_s}
-        << u"/roms;/a"_s << false;
 }
 
 // The picked folder comes first in the search path, the configured ones after it.
@@ -235,48 +230,100 @@ void EmulatorCommandTest::expandsTheConfiguredSearchPath()
              expected);
 }
 
-void EmulatorCommandTest::neverGivesAMachineThatReadsAsAnOption_data()
+void EmulatorCommandTest::refusesWhatNoEmulatorMayBeGiven_data()
 {
     QTest::addColumn<QStringList>("legacy");
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("machine");
-    QTest::addColumn<bool>("readsAsOption");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("refused");
+    // What the refusal names and the word it refused, and whether that word follows a switch.
+    QTest::addColumn<QString>("romName");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("followsASwitch");
 
+    using zendrix::testing::words;
+    const QString none;
+    // A name that reads as one of the emulator's options.
     QTest::newRow("a command of the emulator's")
         << QStringList{u"-createconfig"_s, u"-notweak"_s, u"-novsync"_s} << u"-createconfig.zip"_s
-        << u"-createconfig"_s << true << QStringList{u"-rompath"_s, u"/roms"_s, u"-nowaitvsync"_s};
-    QTest::newRow("another") << QStringList{u"-listxml"_s, u"-notweak"_s} << u"-listxml.zip"_s
-                             << u"-listxml"_s << true << QStringList{u"-rompath"_s, u"/roms"_s};
+        << true << u"-createconfig"_s << none << false;
     QTest::newRow("a ROM name alone that reads like a switch")
-        << QStringList{u"-sr"_s, u"-notweak"_s, u"-ror"_s} << QString() << u"-sr"_s << true
-        << QStringList{u"-rompath"_s, u"/roms"_s, u"-ror"_s};
-    QTest::newRow("two dashes") << QStringList{u"--help"_s} << QString() << u"--help"_s << true
-                                << QStringList{u"-rompath"_s, u"/roms"_s};
-    QTest::newRow("a dash alone") << QStringList{u"-"_s} << QString() << u"-"_s << true
-                                  << QStringList{u"-rompath"_s, u"/roms"_s};
-    QTest::newRow("a dash inside the name")
-        << QStringList{u"pac-man"_s, u"-notweak"_s} << u"pac-man.zip"_s << u"pac-man"_s << false
-        << QStringList{u"pac-man"_s, u"-rompath"_s, u"/roms"_s};
+        << QStringList{u"-sr"_s, u"-notweak"_s, u"-ror"_s} << none << true << u"-sr"_s << none
+        << false;
+    QTest::newRow("two dashes") << QStringList{u"--help"_s} << none << true << u"--help"_s << none
+                                << false;
+    QTest::newRow("a dash alone") << QStringList{u"-"_s} << none << true << u"-"_s << none << false;
+    QTest::newRow("a machine name from the file, no ROM name")
+        << QStringList{u"-notweak"_s} << u"-.7z"_s << true << u"-"_s << none << false;
+    QTest::newRow("a dash inside the name") << QStringList{u"pac-man"_s, u"-notweak"_s}
+                                            << u"pac-man.zip"_s << false << none << none << false;
     QTest::newRow("the front-end's first switch is no ROM name")
-        << QStringList{u"-notweak"_s, u"-ror"_s} << QString() << QString() << false
-        << QStringList{u"-rompath"_s, u"/roms"_s, u"-ror"_s};
+        << QStringList{u"-notweak"_s, u"-ror"_s} << none << false << none << none << false;
+
+    // A word after the ROM name that is none of the front-end's switches.
+    QTest::newRow("words of a name split at its spaces")
+        << words(u"pong -wavwrite victim -notweak -ror"_s) << u"pong -wavwrite victim.zip"_s << true
+        << u"pong -wavwrite victim"_s << u"-wavwrite"_s << false;
+    QTest::newRow("the last word of a split name")
+        << words(u"pong -skip_gameinfo -autoboot_script x.lua"_s) << none << true
+        << u"pong -skip_gameinfo -autoboot_script x.lua"_s << u"-skip_gameinfo"_s << false;
+    QTest::newRow("a word that is no switch at all")
+        << words(u"pac man -notweak"_s) << none << true << u"pac man"_s << u"man"_s << false;
+    QTest::newRow("after a switch") << words(u"pong -notweak -rompath /mine -ror"_s) << none << true
+                                    << u"pong"_s << u"-rompath"_s << true;
+    QTest::newRow("no ROM name") << words(u"-notweak -aviwrite x.avi"_s) << none << true << none
+                                 << u"-aviwrite"_s << true;
+    QTest::newRow("a value no control gives") << words(u"pong -notweak -soundcard 2"_s) << none
+                                              << true << u"pong"_s << u"-soundcard"_s << true;
+    QTest::newRow("a depth no control gives")
+        << words(u"pong -notweak -depth 24"_s) << none << true << u"pong"_s << u"-depth"_s << true;
+    QTest::newRow("a screen mode no control gives") << words(u"pong -notweak -1280x1024"_s) << none
+                                                    << true << u"pong"_s << u"-1280x1024"_s << true;
+    QTest::newRow("a value in another letter case")
+        << words(u"pong -notweak -monitor PAL"_s) << none << true << u"pong"_s << u"-monitor"_s
+        << true;
+    QTest::newRow("a switch without its value")
+        << words(u"pong -notweak -sr"_s) << none << true << u"pong"_s << u"-sr"_s << true;
+    QTest::newRow("a switch and its value in one argument")
+        << QStringList{u"pong"_s, u"-notweak"_s, u"-sr 8000"_s} << none << true << u"pong"_s
+        << u"-sr 8000"_s << true;
+
+    // What the front-end writes, and what it writes in another letter case.
+    QTest::newRow("every control as the window opens")
+        << words(u"pacman "_s + zendrix::testing::initialStateSwitches()) << u"pacman.zip"_s
+        << false << none << none << false;
+    QTest::newRow("every group chosen")
+        << words(u"pacman "_s + zendrix::testing::everyGroupChosenSwitches()) << none << false
+        << none << none << false;
+    QTest::newRow("the other states")
+        << words(u"pacman "_s + zendrix::testing::otherStatesSwitches()) << none << false << none
+        << none << false;
+    QTest::newRow("switch words in any letter case")
+        << words(u"pacman -NOTWEAK -stereo -SR 8000 -Monitor pal -640X480"_s) << none << false
+        << none << none << false;
+    QTest::newRow("a ROM name with spaces is one argument")
+        << QStringList{u"pong -wavwrite victim"_s, u"-notweak"_s} << u"pong -wavwrite victim.zip"_s
+        << false << none << none << false;
 }
 
-// A ROM file picked as "-createconfig.zip" would have the emulator write its settings files
-// into the current folder instead of starting a game.
-void EmulatorCommandTest::neverGivesAMachineThatReadsAsAnOption()
+// No emulator, of today or of the legacy switches, is given a name it would take for an option
+// or a word it would take for one of its own options.
+void EmulatorCommandTest::refusesWhatNoEmulatorMayBeGiven()
 {
     QFETCH(QStringList, legacy);
     QFETCH(QString, fileName);
-    QFETCH(QString, machine);
-    QFETCH(bool, readsAsOption);
-    QFETCH(QStringList, expected);
-    const EmulatorCommand command = zendrix::adapter::buildEmulatorCommand(
-        toStd(legacy), configWithRomPath(u""_s), RomPick{"/roms", fileName.toStdString(), false});
-    QCOMPARE(QString::fromStdString(command.machine), machine);
-    QCOMPARE(command.machineReadsAsOption, readsAsOption);
-    QCOMPARE(fromStd(command.arguments), expected);
+    QFETCH(bool, refused);
+    QFETCH(QString, romName);
+    QFETCH(QString, word);
+    QFETCH(bool, followsASwitch);
+    const std::optional<zendrix::adapter::ArgumentRefusal> refusal =
+        zendrix::adapter::refuseArguments(toStd(legacy),
+                                          RomPick{"/roms", fileName.toStdString(), false});
+    QCOMPARE(bool(refusal), refused);
+    if (!refusal)
+        return;
+    QCOMPARE(QString::fromStdString(refusal->romName), romName);
+    QCOMPARE(QString::fromStdString(refusal->word), word);
+    QCOMPARE(refusal->followsASwitch, followsASwitch);
 }
 
 QTEST_GUILESS_MAIN(EmulatorCommandTest)

@@ -69,6 +69,8 @@ private slots:
     void tellsNothingWhenThereIsNoFailure();
     void tellsWhatWentWrong_data();
     void tellsWhatWentWrong();
+    void tellsWhichWordWasRefused_data();
+    void tellsWhichWordWasRefused();
     void writesTheReportAsText();
 };
 
@@ -165,7 +167,7 @@ void FailureReportTest::tellsWhatWentWrong_data()
         << QStringList{u"Warning: noise"_s} + emulatorSaid("stderr-unknown-option.txt") << u"pong"_s
         << u"The emulator refused an option it was given."_s
         << QStringList{u"Error: unknown option: -notweak"_s} << QStringList{}
-        << u"the emulator knows no such option"_s;
+        << u"comes from the emulator's own settings: correct it there (~/.mame/mame.ini)"_s;
 
     QTest::newRow("another status: the whole tail")
         << outcome(Kind::Exited, 3) << QStringList{QString(), u"a"_s, QString(), u"b"_s, QString()}
@@ -209,6 +211,62 @@ void FailureReportTest::tellsWhatWentWrong()
     QCOMPARE(fromStd(report->emulatorLines), emulatorLines);
     QCOMPARE(fromStd(report->searchedFolders), searchedFolders);
     QVERIFY2(QString::fromStdString(report->advice).contains(adviceHolds), report->advice.c_str());
+}
+
+void FailureReportTest::tellsWhichWordWasRefused_data()
+{
+    QTest::addColumn<QString>("romName");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("followsASwitch");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("among the words of the ROM name")
+        << u"pong -wavwrite victim"_s << u"-wavwrite"_s << false
+        << u"pong -wavwrite victim did not start"_s
+        << u"\"pong -wavwrite victim\" cannot be a game's name."_s
+        << u"After the ROM name zendrix-mame takes only the switches that Zendrix writes, and "
+           "\"-wavwrite\" is none of them, so the emulator was not started. A front-end that "
+           "splits the command line at spaces gives the words of a ROM file's name so. Rename "
+           "the file after its game's short name, for instance galaga.zip for Galaga; on Debian, "
+           "ROM sets go into ~/mame/roms."_s;
+    QTest::newRow("Arabic words")
+        << u"\u0644\u0639\u0628\u0629 -listxml"_s << u"-listxml"_s << false
+        << u"\u0644\u0639\u0628\u0629 -listxml did not start"_s
+        << u"\"\u0644\u0639\u0628\u0629 -listxml\" cannot be a game's name."_s
+        << u"\"-listxml\" is none of them"_s;
+    QTest::newRow("after a switch")
+        << u"pong"_s << u"-rompath"_s << true << u"pong did not start"_s
+        << u"\"-rompath\" is none of Zendrix's switches, so the emulator was not started on pong."_s
+        << u"After the ROM name zendrix-mame takes only the switches that Zendrix writes "
+           "(zendrix-mame(6) lists them). Leave \"-rompath\" out."_s;
+    QTest::newRow("no ROM name") << QString() << u"-aviwrite"_s << true
+                                 << u"The game did not start"_s
+                                 << u"\"-aviwrite\" is none of Zendrix's switches, so the emulator "
+                                    "was not started."_s
+                                 << u"Leave \"-aviwrite\" out."_s;
+}
+
+// Told as for a game the emulator does not know, but for the word that the adapter refused.
+void FailureReportTest::tellsWhichWordWasRefused()
+{
+    QFETCH(QString, romName);
+    QFETCH(QString, word);
+    QFETCH(bool, followsASwitch);
+    QFETCH(QString, title);
+    QFETCH(QString, summary);
+    QFETCH(QString, advice);
+    StartContext context;
+    context.machine = romName.toStdString();
+    context.refusedWord = word.toStdString();
+    context.refusedWordFollowsASwitch = followsASwitch;
+    const std::optional<FailureReport> report =
+        zendrix::adapter::reportFailure(outcome(Kind::Exited, 5), {}, context);
+    QVERIFY(report);
+    QCOMPARE(QString::fromStdString(report->title), title);
+    QCOMPARE(QString::fromStdString(report->summary), summary);
+    QCOMPARE(fromStd(report->emulatorLines), QStringList());
+    QVERIFY2(QString::fromStdString(report->advice).contains(advice), report->advice.c_str());
 }
 
 void FailureReportTest::writesTheReportAsText()

@@ -10,8 +10,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <string>
 #include <vector>
@@ -91,6 +94,36 @@ QString layoutFault(FailureWindow& window)
     return {};
 }
 
+// `count` lines of the emulator's, in more than one script and with decomposed accents, each
+// naming its number.
+std::vector<std::string> numberedLines(int count, const std::string& from = "line")
+{
+    std::vector<std::string> lines;
+    for (int line = 0; line < count; ++line)
+        lines.push_back(from + ' ' + std::to_string(line) +
+                        " Cafe\xcc\x81.zip NOT FOUND \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9");
+    return lines;
+}
+
+const std::string fatal = "Fatal error: Required files are missing, the machine cannot be run.";
+
+// Whether the line numbered `line` of the emulator's box is wholly in view from its beginning:
+// its first character's rectangle lies inside the box's viewport.
+bool lineInView(const QPlainTextEdit& box, int line)
+{
+    QTextCursor cursor(box.document()->findBlockByNumber(line));
+    return box.viewport()->rect().contains(box.cursorRect(cursor));
+}
+
+QString linesInView(const QPlainTextEdit& box)
+{
+    QStringList shown;
+    for (int line = 0; line < box.document()->blockCount(); ++line)
+        if (lineInView(box, line))
+            shown.append(QString::number(line));
+    return shown.join(u' ');
+}
+
 } // namespace
 
 class FailureWindowTest : public QObject
@@ -101,6 +134,9 @@ private slots:
     void saysWhatWentWrongInItsTitle();
     void fitsItsScreen_data();
     void fitsItsScreen();
+    void opensAtTheEmulatorsLastLines_data();
+    void opensAtTheEmulatorsLastLines();
+    void keepsTheLinesWhereTheyWereScrolled();
     void readsThroughTheAccessibilityInterface();
     void showsOnlyThePartsItHas();
     void showsNamesLiterally();
@@ -170,6 +206,82 @@ void FailureWindowTest::fitsItsScreen()
                                  window.minimumWidth() == available.width(),
                              zendrix::testing::deadlineMs);
     QCOMPARE(layoutFault(window), QString());
+}
+
+void FailureWindowTest::opensAtTheEmulatorsLastLines_data()
+{
+    QTest::addColumn<std::vector<std::string>>("lines");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<QList<int>>("hidden");
+
+    std::vector<std::string> missing = numberedLines(20);
+    missing.push_back(fatal);
+    QTest::newRow("the fatal line last") << missing << QList<int>{19, 20} << QList<int>{0};
+
+    std::vector<std::string> fatalFirst = numberedLines(4);
+    fatalFirst.push_back(fatal);
+    for (const std::string& line : numberedLines(20, "after"))
+        fatalFirst.push_back(line);
+    QTest::newRow("more lines after the fatal one than the box holds")
+        << fatalFirst << QList<int>{4} << QList<int>{0, 3, 24};
+
+    std::vector<std::string> wide = numberedLines(20);
+    wide.push_back(fatal + ' ' + std::string(400, '-'));
+    QTest::newRow("a last line wider than the box") << wide << QList<int>{20} << QList<int>{0};
+
+    QTest::newRow("no fatal line") << numberedLines(30) << QList<int>{28, 29} << QList<int>{0};
+    QTest::newRow("fewer lines than the box holds")
+        << std::vector<std::string>{"line 0", fatal} << QList<int>{0, 1} << QList<int>{};
+}
+
+// Run at each scale: the box of the emulator's lines opens at their end, where the emulator says
+// why it stopped, and the fatal line's beginning is in view, as the window opens and at its
+// minimum size.
+void FailureWindowTest::opensAtTheEmulatorsLastLines()
+{
+    QFETCH(std::vector<std::string>, lines);
+    QFETCH(QList<int>, shown);
+    QFETCH(QList<int>, hidden);
+    FailureReport report = missingFiles;
+    report.emulatorLines = lines;
+    FailureWindow window(report);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto* box = window.findChild<QPlainTextEdit*>();
+    QVERIFY(box);
+    const auto check = [&] {
+        for (int line : shown)
+            if (!lineInView(*box, line))
+                return u"line %1 is not in view; these are: %2"_s.arg(line).arg(linesInView(*box));
+        for (int line : hidden)
+            if (lineInView(*box, line))
+                return u"line %1 is in view; these are: %2"_s.arg(line).arg(linesInView(*box));
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(check(), QString(), zendrix::testing::deadlineMs);
+
+    window.resize(window.minimumSize());
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), zendrix::testing::deadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(check(), QString(), zendrix::testing::deadlineMs);
+}
+
+// Lines someone scrolled back to stay in view when the window is resized.
+void FailureWindowTest::keepsTheLinesWhereTheyWereScrolled()
+{
+    FailureReport report = missingFiles;
+    report.emulatorLines = numberedLines(30);
+    FailureWindow window(report);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* box = window.findChild<QPlainTextEdit*>();
+    QVERIFY(box);
+    QTRY_VERIFY_WITH_TIMEOUT(lineInView(*box, 29), zendrix::testing::deadlineMs);
+    box->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    QVERIFY(lineInView(*box, 0));
+
+    window.resize(window.minimumSize());
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), zendrix::testing::deadlineMs);
+    QVERIFY2(lineInView(*box, 0), qPrintable(linesInView(*box)));
 }
 
 // What a screen reader reads: the title, then every part in order, the emulator's lines in

@@ -234,11 +234,10 @@ void SwitchTranslationTest::translatesForEachBuild_data()
     same("-soundcard at the end without its value", u"dkong -soundcard"_s, u"dkong"_s);
     same("-monitor without a value", u"-notweak -monitor"_s, {});
 
-    // What the table does not know passes through unchanged and in place.
+    // What the table does not know never reaches the emulator.
     same("unknown switches and values", u"dkong -rompath /roms -notweak -cheat -sr 8000 x"_s,
-         u"dkong -rompath /roms -cheat -samplerate 8000 x"_s);
-    same("screen-mode look-alikes", u"dkong -640x -x480 -640x480x2 -64ox480 640x480"_s,
-         u"dkong -640x -x480 -640x480x2 -64ox480 640x480"_s);
+         u"dkong -samplerate 8000"_s);
+    same("screen-mode look-alikes", u"dkong -640x -x480 -640x480x2 -64ox480 640x480"_s, u"dkong"_s);
     same("a ROM name that reads like a value", u"22050 -novsync"_s, u"22050 -nowaitvsync"_s);
 
     // The first argument is the ROM name, whatever it looks like, unless it is the front-end's
@@ -274,7 +273,7 @@ void SwitchTranslationTest::keepsOnlyWhatNeedsNoOptionWhenNoneAreKnown_data()
     QTest::newRow("every group chosen")
         << words(u"pacman "_s + everyGroupChosenSwitches()) << words(u"pacman -ror -flipx"_s);
     QTest::newRow("unknown switches")
-        << words(u"pacman -cheat -soundcard 0 -rol"_s) << words(u"pacman -cheat -rol"_s);
+        << words(u"pacman -cheat -soundcard 0 -rol"_s) << words(u"pacman -rol"_s);
 }
 
 // When the emulator's option list cannot be read, nothing is given that it might refuse.

@@ -6,11 +6,13 @@
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/settling.h"
+#include "tests/support/stand_in_emulator.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,18 +31,10 @@ using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
 using zendrix::testing::initialOptions;
 using zendrix::testing::RecordingServices;
+using zendrix::testing::standInArguments;
+using zendrix::testing::writeStandIn;
 
 namespace {
-
-// A stand-in emulator that writes its arguments, one a line, next to itself.
-void writeStandIn(const QString& path)
-{
-    QFile emulator(path);
-    QVERIFY(emulator.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    emulator.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-    emulator.close();
-    QVERIFY(emulator.setPermissions(emulator.permissions() | QFile::ExeOwner));
-}
 
 // What happens to the picked emulator between its pick and the press of "Start Game".
 enum class BeforeThePress
@@ -80,8 +74,14 @@ private:
     }
     // Performs "click:NAME", "select:LIST:FILE", "pick:BOX:ITEM" or "type:BOX:TEXT".
     void perform(const QString& step);
-    void selectFile(const QString& list, const QString& name);
-    void openFolder(const QString& list, const QString& folder);
+    void selectFile(const QString& list, const QString& name)
+    {
+        zendrix::testing::clickFile(find<zendrix::FileList>(list), name);
+    }
+    void openFolder(const QString& list, const QString& folder)
+    {
+        zendrix::testing::openFolder(find<zendrix::DirectoryList>(list), folder);
+    }
 
     QWidget m_standIns; // what find() hands back for a control that is missing
     QTemporaryDir m_folder;
@@ -121,27 +121,6 @@ void LaunchHandlersTest::cleanup()
     m_window.reset();
 }
 
-void LaunchHandlersTest::selectFile(const QString& list, const QString& name)
-{
-    auto* files = find<zendrix::FileList>(list);
-    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
-                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    files->scrollTo(found.front());
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(found.front()).center());
-    QCOMPARE(files->selectedFileName(), name);
-}
-
-// Opens `folder` in a directory list as a double-click on its row would.
-void LaunchHandlersTest::openFolder(const QString& list, const QString& folder)
-{
-    auto* folders = find<zendrix::DirectoryList>(list);
-    folders->setPath(folder);
-    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
-    QCOMPARE(folders->path(), folder);
-}
-
 void LaunchHandlersTest::perform(const QString& step)
 {
     const QStringList parts = step.split(u':');
@@ -167,38 +146,38 @@ void LaunchHandlersTest::perform(const QString& step)
 void LaunchHandlersTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("shown");   // by "Show Config"
-    QTest::addColumn<QString>("started"); // by "Start Game"
+    QTest::addColumn<QString>("shown");       // by "Show Config"
+    QTest::addColumn<QStringList>("started"); // by "Start Game": the program, then its arguments
 
+    const QStringList initial = initialOptions.split(u' ', Qt::SkipEmptyParts);
     const QStringList chosen{u"select:mameexec:zmame"_s, u"select:filebrowser:pacman.zip"_s};
-    QTest::newRow("as the window opens")
-        << chosen << u"zmame pacman "_s + initialOptions << u"zmame pacman "_s + initialOptions;
+    const QStringList pacman = QStringList{u"zmame"_s, u"pacman"_s} + initial;
+    QTest::newRow("as the window opens") << chosen << u"zmame pacman "_s + initialOptions << pacman;
     QTest::newRow("nothing selected")
-        << QStringList() << u"  "_s + initialOptions << u"  "_s + initialOptions;
+        << QStringList() << u"  "_s + initialOptions << QStringList{QString()} + initial;
     QTest::newRow("no executable selected")
         << QStringList{u"select:filebrowser:pacman.zip"_s} << u" pacman "_s + initialOptions
-        << u" pacman "_s + initialOptions;
+        << QStringList{QString(), u"pacman"_s} + initial;
     QTest::newRow("ROM name of four characters")
         << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:abcd"_s}
-        << u"zmame  "_s + initialOptions << u"zmame  "_s + initialOptions;
+        << u"zmame  "_s + initialOptions << QStringList{u"zmame"_s} + initial;
     QTest::newRow("ROM name shorter than four characters")
         << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:ab"_s}
-        << u"zmame ab "_s + initialOptions << u"zmame ab "_s + initialOptions;
+        << u"zmame ab "_s + initialOptions << QStringList{u"zmame"_s, u"ab"_s} + initial;
     QTest::newRow("ROM name with a space")
         << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:pac man.zip"_s}
-        << u"zmame pac man "_s + initialOptions << u"zmame pac man "_s + initialOptions;
-    QTest::newRow("None in orientation")
-        << chosen + QStringList{u"click:norot"_s} << u"zmame pacman "_s + initialOptions + u" "_s
-        << u"zmame pacman "_s + initialOptions;
+        << u"zmame pac man "_s + initialOptions << QStringList{u"zmame"_s, u"pac man"_s} + initial;
+    QTest::newRow("None in orientation") << chosen + QStringList{u"click:norot"_s}
+                                         << u"zmame pacman "_s + initialOptions + u" "_s << pacman;
     QTest::newRow("None, Auto and None")
         << chosen + QStringList{u"click:norot"_s, u"click:autodep"_s, u"click:noflip"_s}
-        << u"zmame pacman "_s + initialOptions + u"   "_s << u"zmame pacman "_s + initialOptions;
+        << u"zmame pacman "_s + initialOptions + u"   "_s << pacman;
     QTest::newRow("a mode typed as its switch is")
         << chosen + QStringList{u"type:screenmode:640x480"_s, u"type:samplerate:22050 "_s}
-        << u"zmame pacman "_s + initialOptions << u"zmame pacman "_s + initialOptions;
+        << u"zmame pacman "_s + initialOptions << pacman;
     QTest::newRow("the Controls group adds nothing")
         << chosen + QStringList{u"click:Option4"_s} << u"zmame pacman "_s + initialOptions
-        << u"zmame pacman "_s + initialOptions;
+        << pacman;
 
     const QString example = u"zmame pacman -tweak -noscanlines -nostretch -novsync "
                             u"-triplebuffer -soundcard 1 -nostereo -sr 22050 -noym3812opl "
@@ -208,14 +187,14 @@ void LaunchHandlersTest::commandLine_data()
                                 u"type:samplerate:22050"_s, u"pick:screenmode:640 x 480"_s,
                                 u"click:clockwise"_s,       u"click:flipx"_s,
                                 u"click:depthb"_s}
-        << example << example;
+        << example << example.split(u' ', Qt::SkipEmptyParts);
 }
 
 void LaunchHandlersTest::commandLine()
 {
     QFETCH(QStringList, steps);
     QFETCH(QString, shown);
-    QFETCH(QString, started);
+    QFETCH(QStringList, started);
     for (const QString& step : steps) {
         perform(step);
         if (QTest::currentTestFailed())
@@ -225,17 +204,17 @@ void LaunchHandlersTest::commandLine()
 
     QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
     QCOMPARE(m_recorded.messages, QStringList{shown});
-    QCOMPARE(m_recorded.startedCommands(), QStringList());
+    QCOMPARE(m_recorded.startedCalls(), QList<QStringList>());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
-    QCOMPARE(m_recorded.startedCommands(), QStringList{started});
+    QCOMPARE(m_recorded.startedCalls(), QList<QStringList>{started});
     QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
 
     // Pressing again builds everything afresh, to the same result.
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
-    QCOMPARE(m_recorded.startedCommands(), (QStringList{started, started}));
+    QCOMPARE(m_recorded.startedCalls(), (QList<QStringList>{started, started}));
 }
 
 void LaunchHandlersTest::startGameRunsTheEmulator()
@@ -246,25 +225,19 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
-    const QString recorded = m_folder.filePath(u"zmame.args"_s);
-    QFile::remove(recorded);
+    const QString emulator = m_folder.filePath(u"zmame"_s);
+    QFile::remove(emulator + u".args"_s);
 
     selectFile(u"mameexec"_s, u"zmame"_s);
     selectFile(u"filebrowser"_s, u"pac man.zip"_s);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
 
-    const auto received = [&recorded] {
-        QFile arguments(recorded);
-        return arguments.open(QIODevice::ReadOnly)
-                   ? QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                   : QStringList();
-    };
     const QStringList expected =
-        QStringList{u"pac"_s, u"man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
-    QTRY_COMPARE_WITH_TIMEOUT(received(), expected, zendrix::testing::deadlineMs);
+        QStringList{u"pac man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
+    QTRY_COMPARE_WITH_TIMEOUT(standInArguments(emulator), expected, zendrix::testing::deadlineMs);
 }
 
-// The start gets the folders the two file lists show; the command line stays bare.
+// The start gets the folders the two file lists show; the arguments stay bare.
 void LaunchHandlersTest::startGameHandsOverTheFolders()
 {
     const QString elsewhere = m_folder.filePath(u"elsewhere"_s);
@@ -276,7 +249,9 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
 
     QCOMPARE(m_recorded.starts.size(), 1);
     const zendrix::ProgramStart& start = m_recorded.starts[0];
-    QCOMPARE(start.commandText, u"zmame galag "_s + initialOptions);
+    QCOMPARE(m_recorded.startedCalls().constFirst(),
+             QStringList({u"zmame"_s, u"galag"_s}) +
+                 initialOptions.split(u' ', Qt::SkipEmptyParts));
     QCOMPARE(start.programFolder, m_folder.path());
     const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, elsewhere},
                                                          {u"ZENDRIX_ROM_FILE"_s, u"galaga.7z"_s}};
@@ -288,7 +263,8 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.starts.size(), 2);
-    QCOMPARE(m_recorded.starts[1].commandText, u"  "_s + initialOptions);
+    QCOMPARE(m_recorded.startedCalls()[1],
+             QStringList{QString()} + initialOptions.split(u' ', Qt::SkipEmptyParts));
     QCOMPARE(m_recorded.starts[1].programFolder, elsewhere);
     const QList<std::pair<QString, QString>> nothingPicked{
         {u"ZENDRIX_ROM_FOLDER"_s, m_folder.path()}, {u"ZENDRIX_ROM_FILE"_s, QString()}};
@@ -399,7 +375,7 @@ void LaunchHandlersTest::otherControlsAnnounceNothing()
     QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() - 3, 5));
     QCOMPARE(volume->value(), 1);
     QCOMPARE(m_recorded.messages, QStringList());
-    QCOMPARE(m_recorded.startedCommands(), QStringList());
+    QCOMPARE(m_recorded.startedCalls(), QList<QStringList>());
 }
 
 QTEST_MAIN(LaunchHandlersTest)

@@ -7,6 +7,7 @@
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/settling.h"
@@ -160,19 +161,9 @@ void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
 void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
 {
     auto* folders = find<zendrix::DirectoryList>(u"mamedir"_s);
-    if (folders->path() != folder) {
-        folders->setPath(folder);
-        QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
-        QCOMPARE(folders->path(), folder);
-    }
-    auto* files = find<FileList>(u"mameexec"_s);
-    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
-                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    files->scrollTo(found.front());
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(found.front()).center());
-    QCOMPARE(files->selectedFileName(), name);
+    if (folders->path() != folder)
+        zendrix::testing::openFolder(folders, folder);
+    zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), name);
     // Whether the pick goes through the adapter is checked off the window's thread.
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }

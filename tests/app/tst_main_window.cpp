@@ -612,7 +612,7 @@ void MainWindowTest::enterPressesTheFocusedButton()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
-    QCOMPARE(m_recorded.startedCommands().size(), button == u"Startgame" ? 1 : 0);
+    QCOMPARE(m_recorded.startedCalls().size(), button == u"Startgame" ? 1 : 0);
     QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
     QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
     QCOMPARE(m_window->isVisible(), button != u"Command1");
@@ -704,7 +704,7 @@ void MainWindowTest::menuItemsWithoutCommandDoNothing()
     QCOMPARE(controlStates(m_window.get()), before);
     QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
     QCOMPARE(m_recorded.messages, QStringList());
-    QCOMPARE(m_recorded.startedCommands(), QStringList());
+    QCOMPARE(m_recorded.startedCalls(), QList<QStringList>());
 }
 
 void MainWindowTest::shortcutsWorkFromEveryControl_data()

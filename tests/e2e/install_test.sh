@@ -17,15 +17,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
 
 for file in bin/zendrix bin/zendrix-mame \
-    share/applications/zendrix.desktop \
-    share/icons/hicolor/16x16/apps/zendrix.png \
-    share/icons/hicolor/32x32/apps/zendrix.png \
-    share/icons/hicolor/48x48/apps/zendrix.png \
-    share/icons/hicolor/64x64/apps/zendrix.png \
-    share/icons/hicolor/128x128/apps/zendrix.png \
-    share/icons/hicolor/256x256/apps/zendrix.png \
-    share/icons/hicolor/scalable/apps/zendrix.svg \
-    share/metainfo/org.zendrix.Zendrix.metainfo.xml \
+    share/applications/org.zendrix.zendrix.desktop \
+    share/icons/hicolor/16x16/apps/org.zendrix.zendrix.png \
+    share/icons/hicolor/32x32/apps/org.zendrix.zendrix.png \
+    share/icons/hicolor/48x48/apps/org.zendrix.zendrix.png \
+    share/icons/hicolor/64x64/apps/org.zendrix.zendrix.png \
+    share/icons/hicolor/128x128/apps/org.zendrix.zendrix.png \
+    share/icons/hicolor/256x256/apps/org.zendrix.zendrix.png \
+    share/icons/hicolor/scalable/apps/org.zendrix.zendrix.svg \
+    share/metainfo/org.zendrix.zendrix.metainfo.xml \
     share/man/man6/zendrix.6.gz \
     share/man/man6/zendrix-mame.6.gz \
     share/doc/zendrix/copyright \
@@ -34,8 +34,16 @@ for file in bin/zendrix bin/zendrix-mame \
     [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 # The menu entry starts the installed program by its path, the prefix given to the install.
-exec_line=$(grep '^Exec=' "$prefix/share/applications/zendrix.desktop")
+entry="$prefix/share/applications/org.zendrix.zendrix.desktop"
+exec_line=$(grep '^Exec=' "$entry")
 [ "$exec_line" = "Exec=$prefix/bin/zendrix" ] || fail "desktop entry: $exec_line"
+# One name throughout: the entry's file, its icon, the AppStream component and what it launches.
+metainfo="$prefix/share/metainfo/org.zendrix.zendrix.metainfo.xml"
+[ "$(grep '^Icon=' "$entry")" = Icon=org.zendrix.zendrix ] || fail "desktop entry: $(grep '^Icon' "$entry")"
+grep -q '^StartupWMClass=Zendrix$' "$entry" || fail "desktop entry: no StartupWMClass=Zendrix"
+grep -q '<id>org.zendrix.zendrix</id>' "$metainfo" || fail "metainfo: $(grep '<id>' "$metainfo")"
+grep -q '<launchable type="desktop-id">org.zendrix.zendrix.desktop</launchable>' "$metainfo" ||
+    fail "metainfo: $(grep '<launchable' "$metainfo")"
 grep -q '^License: GPL-3+$' "$prefix/share/doc/zendrix/copyright" || fail "copyright: no GPL-3+"
 grep -q '/usr/share/common-licenses/GPL-3' "$prefix/share/doc/zendrix/copyright" ||
     fail "copyright: no pointer to the common licences"
@@ -46,7 +54,6 @@ for program in zendrix zendrix-mame; do
     fi
 done
 
-metainfo="$prefix/share/metainfo/org.zendrix.Zendrix.metainfo.xml"
 grep -q '<release version="0.001" date="2026-12-20">' "$metainfo" || fail "metainfo: no release 0.001"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo: licence"
 gzip -dc "$prefix/share/doc/zendrix/changelog.gz" | head -n 1 |
@@ -63,15 +70,16 @@ for name in zendrix zendrix-mame; do
     fi
 done
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/zendrix.desktop" || fail "desktop entry"
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop entry: $report"
+    [ -z "$report" ] || fail "desktop entry: $report"
 else
     echo "desktop-file-validate not installed: desktop entry not validated"
 fi
 if command -v appstreamcli >/dev/null; then
-    # Pedantic, with no issue but the one the README keeps: the id's capital letter.
+    # Pedantic, with no issue at all.
     report=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo") ||
         fail "metainfo: $report"
-    issues=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v ' cid-contains-uppercase-letter ' || true)
+    issues=$(grep -E '^[EWIP]: ' <<<"$report" || true)
     [ -z "$issues" ] || fail "metainfo: $issues"
 else
     echo "appstreamcli not installed: metainfo not validated"

@@ -3,12 +3,14 @@
 # Runs the real program as a native Wayland client under Weston's headless backend: its window
 # opens, its menu bar and client area look exactly as under a virtual X server (but for the
 # focused button, whose focus depends on the compositor), so their size is the same, and the
-# program ends at once on SIGTERM. Skipped (77) without weston or Qt's Wayland platform.
-# usage: wayland_e2e.sh ZENDRIX_BINARY GRAB_WINDOW_BINARY MATCH_PICTURE_BINARY
+# program ends at once on SIGTERM. Its window and zendrix-mame's failure window name the desktop
+# entry they belong to. Skipped (77) without weston or Qt's Wayland platform.
+# usage: wayland_e2e.sh ZENDRIX_BINARY GRAB_WINDOW_BINARY MATCH_PICTURE_BINARY ZENDRIX_MAME_BINARY
 set -euo pipefail
 zendrix=$(realpath "$1")
 grab=$(realpath "$2")
 match=$(realpath "$3")
+adapter=$(realpath "$4")
 source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -90,7 +92,32 @@ wait "$zendrix_pid" || status=$?
 [ "$status" -eq 143 ] || fail "Zendrix ended with status $status on SIGTERM, not by the signal"
 [ ! -s "$work/wayland.log" ] || fail "Zendrix wrote on Wayland: $(cat "$work/wayland.log")"
 kill -0 "$weston_pid" 2>/dev/null || fail "weston ended with Zendrix: $(cat "$work/weston.log")"
+
+# Each window tells the compositor the name of its desktop entry, the installed
+# org.zendrix.zendrix.desktop, whose name and icon the desktop shows for it: Zendrix's, and the
+# window of zendrix-mame when a stand-in emulator fails.
+mkdir "$work/emulator"
+printf '#!/bin/sh\necho "Fatal error: no game here" >&2\nexit 3\n' >"$work/emulator/mame"
+chmod +x "$work/emulator/mame"
+app_id_sent() { grep -q 'set_app_id(' "$1"; }
+# check_app_id NAME COMMAND...: runs COMMAND, logging the requests its windows make, until one
+# gives its app id, which must be org.zendrix.zendrix; then ends it.
+check_app_id() {
+    local name=$1 log="$work/$1-requests.log" app_id
+    shift
+    WAYLAND_DEBUG=client "$@" >"$log" 2>&1 &
+    zendrix_pid=$! # ended by cleanup too
+    zendrix_wait_until 60 app_id_sent "$log" || fail "$name named no desktop entry: $(tail -n 5 "$log")"
+    app_id=$(grep -o 'set_app_id("[^"]*")' "$log")
+    [ "$app_id" = 'set_app_id("org.zendrix.zendrix")' ] || fail "$name's window: $app_id"
+    kill "$zendrix_pid"
+    zendrix_wait_exit "$zendrix_pid" 30 || fail "$name did not end"
+}
+check_app_id zendrix env QT_QPA_PLATFORM=wayland "$zendrix"
+check_app_id zendrix-mame env PATH="$work/emulator:/usr/bin:/bin" "$adapter" galaga -notweak
+
 kill "$weston_pid"
 zendrix_wait_exit "$weston_pid" 30 || fail "weston did not end"
 weston_pid=
-echo "wayland_e2e: the window $(cat "$work/match.log"), 574 x $HEIGHT as under X; ended on SIGTERM"
+echo "wayland_e2e: the window $(cat "$work/match.log"), 574 x $HEIGHT as under X; ended on SIGTERM;" \
+    "both programs' windows name org.zendrix.zendrix"

@@ -38,8 +38,9 @@ private slots:
     void commandLineForm();
 };
 
-// Each ROM file name, the ROM name it gives, and the command line both commands build from it
-// with the window's options as it opens.
+// Each ROM file name, the ROM name it gives, the command line that "Show Config" builds from it
+// with the window's options as it opens, and the arguments that "Start Game" gives: the ROM name
+// as one argument, whatever it holds, and none when it is empty.
 void CommandLineTest::cutsAndJoinsTheFileNames_data()
 {
     QTest::addColumn<QString>("executableName");
@@ -56,6 +57,12 @@ void CommandLineTest::cutsAndJoinsTheFileNames_data()
         << mame << u"noextension"_s << u"noexten"_s;
     QTest::addRow("short extension") << mame << u"game.7z"_s << u"gam"_s;
     QTest::addRow("space kept, no quotes") << mame << u"pac man.zip"_s << u"pac man"_s;
+    QTest::addRow("switches among the words")
+        << mame << u"pong -wavwrite victim.zip"_s << u"pong -wavwrite victim"_s;
+    QTest::addRow("decomposed accent and a space")
+        << mame << u"Cafe\u0301 Racer.zip"_s << u"Cafe\u0301 Racer"_s;
+    QTest::addRow("Arabic words and a switch") << mame << u"\u0644\u0639\u0628\u0629 -listxml.zip"_s
+                                               << u"\u0644\u0639\u0628\u0629 -listxml"_s;
     QTest::addRow("accented letters")
         << mame << u"Ærøskøbing-straße.zip"_s << u"Ærøskøbing-straße"_s;
     QTest::addRow("kana") << mame << u"ゲーム.zip"_s << u"ゲーム"_s;
@@ -93,14 +100,16 @@ void CommandLineTest::cutsAndJoinsTheFileNames()
     QFETCH(QString, romName);
 
     QCOMPARE(zendrix::cutRomName(romFileName), romName);
-    const QString expected = executableName + u' ' + romName + u' ' + initialOptions;
     const ControlReadings readings = withFiles(executableName, romFileName);
-    QCOMPARE(zendrix::startGameCommandLine(readings), expected);
-    QCOMPARE(zendrix::showConfigCommandLine(readings), expected);
+    QCOMPARE(zendrix::showConfigCommandLine(readings),
+             executableName + u' ' + romName + u' ' + initialOptions);
+    const QStringList romArgument = romName.isEmpty() ? QStringList() : QStringList{romName};
+    QCOMPARE(zendrix::startGameArguments(readings),
+             romArgument + initialOptions.split(u' ', Qt::SkipEmptyParts));
 }
 
-// "None" and "Auto" add nothing to the started command line and one space, at their slot's
-// place, to the shown one.
+// "None" and "Auto" add no argument to the started program and one space, at their slot's
+// place, to the shown command line.
 void CommandLineTest::noneAndAutoChoices_data()
 {
     QTest::addColumn<ControlReadings>("readings");
@@ -138,7 +147,8 @@ void CommandLineTest::noneAndAutoChoices()
 
     readings.executableName = u"mame"_s;
     readings.romFileName = u"pacman.zip"_s;
-    QCOMPARE(zendrix::startGameCommandLine(readings), u"mame pacman "_s + startGameOptions);
+    QCOMPARE(zendrix::startGameArguments(readings),
+             QStringList{u"pacman"_s} + startGameOptions.split(u' ', Qt::SkipEmptyParts));
     QCOMPARE(zendrix::showConfigCommandLine(readings), u"mame pacman "_s + showConfigOptions);
 }
 

@@ -31,32 +31,37 @@ class LaunchCommandsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void startGameStartsTheCommandLine_data();
-    void startGameStartsTheCommandLine();
+    void startGameStartsTheProgramOnItsArguments_data();
+    void startGameStartsTheProgramOnItsArguments();
     void startGameGoesThroughTheAdapterOnlyForMame_data();
     void startGameGoesThroughTheAdapterOnlyForMame();
+    void startGameRefusesARomNameThatReadsAsAnOption_data();
+    void startGameRefusesARomNameThatReadsAsAnOption();
     void startGameWithoutAProcessStartDoesNothing();
     void showConfigShowsTheCommandLine();
     void announceOption_data();
     void announceOption();
 };
 
-void LaunchCommandsTest::startGameStartsTheCommandLine_data()
+void LaunchCommandsTest::startGameStartsTheProgramOnItsArguments_data()
 {
     QTest::addColumn<bool>("startSucceeds");
     QTest::addRow("start succeeds") << true;
     QTest::addRow("start fails: skipped silently") << false;
 }
 
-void LaunchCommandsTest::startGameStartsTheCommandLine()
+void LaunchCommandsTest::startGameStartsTheProgramOnItsArguments()
 {
     QFETCH(bool, startSucceeds);
     RecordingServices recorder;
     recorder.startSucceeds = startSucceeds;
-    zendrix::startGame(pacmanReadings(), recorder.services());
+    QWidget window;
+    zendrix::startGame(pacmanReadings(), recorder.services(), &window);
     QCOMPARE(recorder.starts.size(), 1);
     const zendrix::ProgramStart& start = recorder.starts[0];
-    QCOMPARE(start.commandText, u"mame pacman "_s + initialOptions);
+    QCOMPARE(start.program, u"mame"_s);
+    QCOMPARE(start.arguments,
+             QStringList{u"pacman"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts));
     QCOMPARE(start.programFolder, u"/opt/mame 0.37"_s);
     const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/roms"_s},
                                                          {u"ZENDRIX_ROM_FILE"_s, u"pacman.zip"_s}};
@@ -77,10 +82,11 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame_data()
     QTest::addRow("another name") << u"xmame"_s << adapter << false;
     QTest::addRow("another letter case") << u"MAME"_s << adapter << false;
     QTest::addRow("a name that only begins so") << u"mame.sh"_s << adapter << false;
+    QTest::addRow("a name with a space is one program") << u"mame x"_s << adapter << false;
     QTest::addRow("none picked") << QString() << adapter << false;
 }
 
-// Whatever the route, the command line and the variables are the same.
+// Whatever the route, the program, its arguments and the variables are the same.
 void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
 {
     QFETCH(QString, executableName);
@@ -91,12 +97,65 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
     services.adapter = adapter;
     zendrix::ControlReadings readings = pacmanReadings();
     readings.executableName = executableName;
-    zendrix::startGame(readings, services);
+    QWidget window;
+    zendrix::startGame(readings, services, &window);
     QCOMPARE(recorder.starts.size(), 1);
     const zendrix::ProgramStart& start = recorder.starts[0];
-    QCOMPARE(start.commandText, executableName + u" pacman "_s + initialOptions);
+    QCOMPARE(recorder.startedCalls().constFirst(),
+             QStringList({executableName, u"pacman"_s}) +
+                 initialOptions.split(u' ', Qt::SkipEmptyParts));
     QCOMPARE(start.adapter, throughAdapter ? adapter : QString());
     QCOMPARE(start.environment.size(), 2);
+}
+
+void LaunchCommandsTest::startGameRefusesARomNameThatReadsAsAnOption_data()
+{
+    QTest::addColumn<QString>("executableName");
+    QTest::addColumn<QString>("romFileName");
+    // The ROM name that the message names; empty when the game starts.
+    QTest::addColumn<QString>("refusedName");
+    QTest::addRow("a command of the emulator's, through the adapter")
+        << u"mame"_s << u"-listxml.zip"_s << u"-listxml"_s;
+    QTest::addRow("a switch and its value, started directly")
+        << u"xmame"_s << u"-wavwrite victim.zip"_s << u"-wavwrite victim"_s;
+    QTest::addRow("two dashes") << u"mame"_s << u"--help.zip"_s << u"--help"_s;
+    QTest::addRow("a dash alone") << u"mame"_s << u"-.zip"_s << u"-"_s;
+    QTest::addRow("Arabic after the dash")
+        << u"mame"_s << u"-\u0644\u0639\u0628\u0629.zip"_s << u"-\u0644\u0639\u0628\u0629"_s;
+    QTest::addRow("a dash inside the name starts") << u"mame"_s << u"pac-man.zip"_s << QString();
+    QTest::addRow("a space before the dash starts") << u"mame"_s << u" -x.zip"_s << QString();
+    QTest::addRow("a dash in the cut-off part starts") << u"mame"_s << u"-abc"_s << QString();
+    QTest::addRow("a name too short to cut starts") << u"mame"_s << u"ab"_s << QString();
+}
+
+// No program, today's emulator or another, is given a ROM name that it would read as one of its
+// options: nothing starts, and a message names the file and says what to do.
+void LaunchCommandsTest::startGameRefusesARomNameThatReadsAsAnOption()
+{
+    QFETCH(QString, executableName);
+    QFETCH(QString, romFileName);
+    QFETCH(QString, refusedName);
+    RecordingServices recorder;
+    zendrix::PlatformServices services = recorder.services();
+    services.adapter = u"/usr/games/zendrix-mame"_s;
+    zendrix::ControlReadings readings = pacmanReadings();
+    readings.executableName = executableName;
+    readings.romFileName = romFileName;
+    QWidget window;
+    zendrix::startGame(readings, services, &window);
+    if (refusedName.isEmpty()) {
+        QCOMPARE(recorder.messages, QStringList());
+        QCOMPARE(recorder.starts.size(), 1);
+        return;
+    }
+    QCOMPARE(recorder.starts.size(), 0);
+    QCOMPARE(recorder.messages,
+             QStringList{u"Zendrix starts no game from the ROM file \""_s + romFileName +
+                         u"\": its name begins with \"-\", so the emulator would take \""_s +
+                         refusedName +
+                         u"\" for one of its options rather than for a game's name. Rename the "
+                         "file after its game, for instance galaga.zip for Galaga."_s});
+    QCOMPARE(recorder.messageParents, QList<QWidget*>{&window});
 }
 
 void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
@@ -104,7 +163,8 @@ void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
     RecordingServices recorder;
     zendrix::PlatformServices services = recorder.services();
     services.startProcess = nullptr;
-    zendrix::startGame(pacmanReadings(), services);
+    QWidget window;
+    zendrix::startGame(pacmanReadings(), services, &window);
     QCOMPARE(recorder.messages.size(), 0);
 }
 
@@ -113,7 +173,7 @@ void LaunchCommandsTest::showConfigShowsTheCommandLine()
     RecordingServices recorder;
     QWidget window;
     zendrix::showConfig(pacmanReadings(), recorder.services(), &window);
-    QCOMPARE(recorder.startedCommands(), QStringList());
+    QCOMPARE(recorder.startedCalls(), QList<QStringList>());
     QCOMPARE(recorder.messages.size(), 1);
     QCOMPARE(recorder.messageParents[0], &window);
     // The "None" of the orientation group shows as one more space at the end.
@@ -164,7 +224,7 @@ void LaunchCommandsTest::announceOption()
     QCOMPARE(recorder.messages, messages);
     for (QWidget* parent : std::as_const(recorder.messageParents))
         QCOMPARE(parent, &window);
-    QCOMPARE(recorder.startedCommands(), QStringList());
+    QCOMPARE(recorder.startedCalls(), QList<QStringList>());
 }
 
 // A full application, since the commands hand a parent window to the message box.

@@ -3,6 +3,7 @@
 #include "launch/platform_services.h"
 #include "launch/process_start.h"
 #include "names/name_codec.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/stray_byte.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using zendrix::testing::childProcesses;
 
 namespace {
 
@@ -138,25 +140,6 @@ constexpr QFile::Permissions executable =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
 constexpr QFile::Permissions notExecutable = QFile::ReadOwner | QFile::WriteOwner;
 
-// This process's children, running or ended and not yet collected, as "pid state".
-QStringList childProcesses()
-{
-    QStringList children;
-    const QString ownId = QString::number(QCoreApplication::applicationPid());
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString line = QString::fromUtf8(stat.readAll());
-        const QStringList fields =
-            line.mid(line.lastIndexOf(u')') + 2).split(u' ', Qt::SkipEmptyParts);
-        if (fields.size() > 1 && fields[1] == ownId)
-            children.append(entry + u' ' + fields[0]);
-    }
-    return children;
-}
-
 // What a folder holds under the program's name.
 enum class CurrentFolderCopy
 {
@@ -178,8 +161,6 @@ private slots:
     void init();
     void cleanup();
 
-    void splitsCommandText_data();
-    void splitsCommandText();
     void startGamePassesTheArgumentsAsBuilt_data();
     void startGamePassesTheArgumentsAsBuilt();
     void everyStartStartsOneMoreProcess();
@@ -245,77 +226,58 @@ QList<QStringList> ProcessStartTest::recordedRuns() const
     return runs;
 }
 
-void ProcessStartTest::splitsCommandText_data()
-{
-    QTest::addColumn<QString>("commandText");
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QStringList>("arguments");
-
-    QTest::addRow("program alone") << u"mame"_s << u"mame"_s << QStringList();
-    QTest::addRow("as built") << u"mame pacman -notweak -triplebuffer "_s << u"mame"_s
-                              << QStringList{u"pacman"_s, u"-notweak"_s, u"-triplebuffer"_s};
-    QTest::addRow("empty ROM name: runs of spaces are one break")
-        << u"mame  -notweak "_s << u"mame"_s << QStringList{u"-notweak"_s};
-    QTest::addRow("no executable: empty program, ROM name is an argument")
-        << u" pacman -notweak "_s << QString() << QStringList{u"pacman"_s, u"-notweak"_s};
-    QTest::addRow("empty text") << QString() << QString() << QStringList();
-    QTest::addRow("quotes are ordinary characters")
-        << u"mame \"pac man\" 'x y'"_s << u"mame"_s
-        << QStringList{u"\"pac"_s, u"man\""_s, u"'x"_s, u"y'"_s};
-    QTest::addRow("backslashes are ordinary characters")
-        << u"mame a\\ b c\\\\"_s << u"mame"_s << QStringList{u"a\\"_s, u"b"_s, u"c\\\\"_s};
-    QTest::addRow("shell syntax is ordinary text")
-        << u"mame x;touch $(id) `id` *"_s << u"mame"_s
-        << QStringList{u"x;touch"_s, u"$(id)"_s, u"`id`"_s, u"*"_s};
-    QTest::addRow("only spaces split, not tabs")
-        << u"mame a\tb"_s << u"mame"_s << QStringList{u"a\tb"_s};
-}
-
-void ProcessStartTest::splitsCommandText()
-{
-    QFETCH(QString, commandText);
-    QFETCH(QString, program);
-    QFETCH(QStringList, arguments);
-
-    const zendrix::ProgramCall call = zendrix::splitCommandText(commandText);
-    QCOMPARE(call.program, program);
-    QCOMPARE(call.arguments, arguments);
-}
-
-// "Start Game" with the real process start, from the ROM file name to the arguments that the
-// stand-in received.
+// "Start Game" with the real process start, from the file names to the arguments that the
+// stand-in received: the executable name is the program, the ROM name one argument with its
+// bytes as they are, and no shell reads either.
 void ProcessStartTest::startGamePassesTheArgumentsAsBuilt_data()
 {
+    QTest::addColumn<QString>("executableName");
     QTest::addColumn<QString>("romFileName");
     QTest::addColumn<QStringList>("romArguments");
 
-    QTest::addRow("plain") << u"pacman.zip"_s << QStringList{u"pacman"_s};
-    QTest::addRow("space in the name") << u"pac man.zip"_s << QStringList{u"pac"_s, u"man"_s};
+    const QString emu = u"emu"_s;
+    QTest::addRow("plain") << emu << u"pacman.zip"_s << QStringList{u"pacman"_s};
+    QTest::addRow("space in the name") << emu << u"pac man.zip"_s << QStringList{u"pac man"_s};
+    QTest::addRow("runs of spaces, at either end too")
+        << emu << u"  pac  man .zip"_s << QStringList{u"  pac  man "_s};
+    QTest::addRow("switches among the words")
+        << emu << u"pong -wavwrite victim.zip"_s << QStringList{u"pong -wavwrite victim"_s};
+    QTest::addRow("a tab") << emu << u"pac\tman.zip"_s << QStringList{u"pac\tman"_s};
     QTest::addRow("shell separator")
-        << u"x;touch pwned.zip"_s << QStringList{u"x;touch"_s, u"pwned"_s};
+        << emu << u"x;touch pwned.zip"_s << QStringList{u"x;touch pwned"_s};
     QTest::addRow("shell substitution")
-        << u"$(touch pwned).zip"_s << QStringList{u"$(touch"_s, u"pwned)"_s};
-    QTest::addRow("quotes") << u"\"it's\".zip"_s << QStringList{u"\"it's\""_s};
-    QTest::addRow("switch-like") << u"-listxml.zip"_s << QStringList{u"-listxml"_s};
-    QTest::addRow("non-ASCII") << u"Ærø-\U0001F3AE.zip"_s << QStringList{u"Ærø-\U0001F3AE"_s};
+        << emu << u"$(touch pwned).zip"_s << QStringList{u"$(touch pwned)"_s};
+    QTest::addRow("quotes") << emu << u"\"it's\".zip"_s << QStringList{u"\"it's\""_s};
+    QTest::addRow("decomposed accent")
+        << emu << u"Cafe\u0301 Racer.zip"_s << QStringList{u"Cafe\u0301 Racer"_s};
+    QTest::addRow("Arabic") << emu << u"\u0644\u0639\u0628\u0629 \u0661.zip"_s
+                            << QStringList{u"\u0644\u0639\u0628\u0629 \u0661"_s};
+    QTest::addRow("non-ASCII") << emu << u"Ærø-\U0001F3AE.zip"_s
+                               << QStringList{u"Ærø-\U0001F3AE"_s};
     // As the file list gives the name of the file bad\xff.zip: the byte reaches the emulator.
-    QTest::addRow("not valid UTF-8") << zendrix::decodeName("bad\xff.zip")
+    QTest::addRow("not valid UTF-8") << emu << zendrix::decodeName("bad\xff.zip")
                                      << QStringList{u"bad"_s + zendrix::testing::stray(0xff)};
-    QTest::addRow("exactly four: no ROM argument") << u"abcd"_s << QStringList();
+    QTest::addRow("exactly four: no ROM argument") << emu << u"abcd"_s << QStringList();
+    QTest::addRow("an executable with a space is one program")
+        << u"my emu"_s << u"pac man.zip"_s << QStringList{u"pac man"_s};
 }
 
 void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
 {
+    QFETCH(QString, executableName);
     QFETCH(QString, romFileName);
     QFETCH(QStringList, romArguments);
 
-    writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
+    writeFile(QDir(currentFolder()).filePath(executableName), recordingScript(executableName),
+              executable);
+    // Where a split of "my emu" would lead.
+    writeFile(QDir(currentFolder()).filePath(u"my"_s), recordingScript(u"my"_s), executable);
     zendrix::ControlReadings readings = zendrix::testing::openingReadings();
-    readings.executableName = u"emu"_s;
+    readings.executableName = executableName;
     readings.romFileName = romFileName;
-    zendrix::startGame(readings, zendrix::systemServices());
+    zendrix::startGame(readings, zendrix::systemServices(), nullptr);
 
-    const QStringList expected = QStringList{u"emu"_s} + romArguments +
+    const QStringList expected = QStringList{executableName} + romArguments +
                                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), expected);
@@ -327,8 +289,9 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
 void ProcessStartTest::everyStartStartsOneMoreProcess()
 {
     writeFile(QDir(currentFolder()).filePath(u"emu"_s), recordingScript(u"emu"_s), executable);
-    QVERIFY(zendrix::startDetachedProgram({.commandText = u"emu pacman "_s}));
-    QVERIFY(zendrix::startDetachedProgram({.commandText = u"emu pacman "_s}));
+    const zendrix::ProgramStart start{.program = u"emu"_s, .arguments = {u"pacman"_s}};
+    QVERIFY(zendrix::startDetachedProgram(start));
+    QVERIFY(zendrix::startDetachedProgram(start));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 2, zendrix::testing::deadlineMs);
     for (const QStringList& run : recordedRuns())
         QCOMPARE(run, (QStringList{u"emu"_s, u"pacman"_s}));
@@ -364,7 +327,7 @@ void ProcessStartTest::looksInTheCurrentFolderBeforePath()
     if (pathCopy)
         writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
 
-    QVERIFY(zendrix::startDetachedProgram({.commandText = u"emu rom"_s}));
+    QVERIFY(zendrix::startDetachedProgram({.program = u"emu"_s, .arguments = {u"rom"_s}}));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), (QStringList{startedCopy, u"rom"_s}));
 }
@@ -417,14 +380,14 @@ void ProcessStartTest::looksInTheProgramFolderFirst()
     if (pathCopy)
         writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
 
-    const zendrix::ProgramStart start{.commandText = u"emu rom"_s,
-                                      .programFolder = programFolder()};
+    const zendrix::ProgramStart start{
+        .program = u"emu"_s, .arguments = {u"rom"_s}, .programFolder = programFolder()};
     if (startedCopy.isEmpty()) {
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.replace(u"%1"_s, programFolder())));
         QVERIFY(!zendrix::startDetachedProgram(start));
         writeFile(QDir(currentFolder()).filePath(u"after"_s), recordingScript(u"after"_s),
                   executable);
-        QVERIFY(zendrix::startDetachedProgram({.commandText = u"after"_s}));
+        QVERIFY(zendrix::startDetachedProgram({.program = u"after"_s}));
         startedCopy = u"after"_s;
     } else {
         QVERIFY(zendrix::startDetachedProgram(start));
@@ -442,7 +405,7 @@ void ProcessStartTest::setsTheStartsVariables()
     writeFile(QDir(currentFolder()).filePath(u"env"_s), environmentScript(), executable);
     qputenv("ZENDRIX_ROM_FOLDER", "/the/front-end's/own");
     const auto restore = qScopeGuard([] { qunsetenv("ZENDRIX_ROM_FOLDER"); });
-    const zendrix::ProgramStart start{.commandText = u"env"_s,
+    const zendrix::ProgramStart start{.program = u"env"_s,
                                       .environment = {{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/Ærø roms"_s},
                                                       {u"ZENDRIX_ROM_FILE"_s, QString()}}};
     QVERIFY(zendrix::startDetachedProgram(start));
@@ -467,7 +430,8 @@ void ProcessStartTest::startsMameThroughTheAdapter_data()
 }
 
 // The real adapter tells an emulator of the legacy switches by its -showconfig and hands it
-// exactly the front-end's arguments, once; a program of another name never meets the adapter.
+// exactly the front-end's arguments, once, the ROM name with its spaces as one; a program of
+// another name never meets the adapter.
 void ProcessStartTest::startsMameThroughTheAdapter()
 {
     QFETCH(QString, programName);
@@ -479,12 +443,12 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     const auto restore = qScopeGuard([] { qunsetenv("ZENDRIX_TEST_PID"); });
     zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = programName;
-    readings.romFileName = u"pacman.zip"_s;
+    readings.romFileName = u"Pac Man -listxml.zip"_s;
     readings.emulatorFolder = programFolder();
     zendrix::PlatformServices services = zendrix::systemServices();
     services.adapter = adapterThere ? QString::fromUtf8(ZENDRIX_MAME_ADAPTER)
                                     : m_root->filePath(u"no such adapter"_s);
-    zendrix::startGame(readings, services);
+    zendrix::startGame(readings, services, nullptr);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // Once the adapter too has ended, there is still only the one run.
@@ -493,7 +457,7 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     const QString emulator =
         startedBy == u"started directly"_s ? u"unset"_s : QFileInfo(program).canonicalFilePath();
     QCOMPARE(recordedRuns().constFirst(),
-             QStringList({startedBy, u"emulator="_s + emulator, u"pacman"_s}) +
+             QStringList({startedBy, u"emulator="_s + emulator, u"Pac Man -listxml"_s}) +
                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts));
 }
 
@@ -501,30 +465,36 @@ void ProcessStartTest::startsMameThroughTheAdapter()
 // error, and starts nothing: not the program, and not the ROM name in its place.
 void ProcessStartTest::failedStartRunsNothing_data()
 {
-    QTest::addColumn<QString>("commandText");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("emuContent"); // written to "emu" in the current folder if set
     QTest::addColumn<bool>("emuExecutable");
     QTest::addColumn<QString>("warning");
 
     const QString script = recordingScript(u"emu"_s);
-    QTest::addRow("no executable selected")
-        << u" pacman -notweak "_s << QString() << false
-        << u"Cannot start \"\": the command line names no program"_s;
+    const QStringList pacman{u"pacman"_s, u"-notweak"_s};
+    QTest::addRow("no executable selected") << QString() << pacman << QString() << false
+                                            << u"Cannot start \"\": no program was picked"_s;
     QTest::addRow("found nowhere")
-        << u"no-such-emulator pacman -notweak "_s << QString() << false
+        << u"no-such-emulator"_s << pacman << QString() << false
         << u"Cannot start \"no-such-emulator\": not found in the current folder or on PATH"_s;
-    QTest::addRow("no such path") << u"./no-such-emulator pacman "_s << QString() << false
+    QTest::addRow("no such path") << u"./no-such-emulator"_s << pacman << QString() << false
                                   << u"Cannot start \"./no-such-emulator\": no such file"_s;
-    QTest::addRow("not executable")
-        << u"emu pacman "_s << script << false << u"Cannot start \"emu\": not an executable file"_s;
-    QTest::addRow("empty file") << u"emu pacman "_s << QString(u""_s) << true
+    QTest::addRow("not executable") << u"emu"_s << pacman << script << false
+                                    << u"Cannot start \"emu\": not an executable file"_s;
+    QTest::addRow("empty file") << u"emu"_s << pacman << QString(u""_s) << true
                                 << u"Cannot start \"emu\": "_s +
                                        QString::fromLocal8Bit(std::strerror(ENOEXEC));
+    // Neither "emu" nor "pacman" is started: the program's name is looked for whole.
+    QTest::addRow("a program name with a space")
+        << u"emu pacman"_s << QStringList() << script << true
+        << u"Cannot start \"emu pacman\": not found in the current folder or on PATH"_s;
 }
 
 void ProcessStartTest::failedStartRunsNothing()
 {
-    QFETCH(QString, commandText);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, emuContent);
     QFETCH(bool, emuExecutable);
     QFETCH(QString, warning);
@@ -538,10 +508,10 @@ void ProcessStartTest::failedStartRunsNothing()
     writeFile(current.filePath(u"after"_s), recordingScript(u"after"_s), executable);
 
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-    QVERIFY(!zendrix::startDetachedProgram({.commandText = commandText}));
+    QVERIFY(!zendrix::startDetachedProgram({.program = program, .arguments = arguments}));
     // A process started by the failed call would be running already; the one started after it
     // must be the only one that records anything.
-    QVERIFY(zendrix::startDetachedProgram({.commandText = u"after"_s}));
+    QVERIFY(zendrix::startDetachedProgram({.program = u"after"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), QStringList{u"after"_s});
 }
@@ -560,7 +530,7 @@ void ProcessStartTest::childIsDetached()
     QVERIFY(::readlink(link.constData(), pipeIdentity, sizeof pipeIdentity - 1) > 0);
     QVERIFY(QByteArray(pipeIdentity).startsWith("pipe:["));
     qputenv(probedPipeVariable, pipeIdentity);
-    const bool started = zendrix::startDetachedProgram({.commandText = u"probe"_s});
+    const bool started = zendrix::startDetachedProgram({.program = u"probe"_s});
     ::dup2(savedInput, STDIN_FILENO);
     for (const int descriptor : {savedInput, pipeEnds[0], pipeEnds[1]})
         ::close(descriptor);

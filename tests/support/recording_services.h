@@ -21,14 +21,14 @@ struct RecordingServices
     bool startSucceeds = true;
     std::shared_ptr<std::mutex> startLock = std::make_shared<std::mutex>();
 
-    // The command text of each start.
-    QStringList startedCommands() const
+    // Each start as the program and then its arguments, one word each.
+    QList<QStringList> startedCalls() const
     {
         const std::lock_guard lock(*startLock);
-        QStringList commands;
+        QList<QStringList> calls;
         for (const ProgramStart& start : starts)
-            commands << start.commandText;
-        return commands;
+            calls << QStringList{start.program} + start.arguments;
+        return calls;
     }
 
     PlatformServices services()

@@ -1,0 +1,569 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The audit: its loop run directly with stand-in emulators (scripts, started for real), and
+// zendrix-mame --audit as a process with Debian's emulator where it is installed.
+
+#include "adapter/audit_request.h"
+#include "stored_zip.h"
+#include "tests/support/deadline.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace zendrix::testing;
+using zendrix::adapter::AuditSettings;
+
+namespace {
+
+const QString realEmulator = u"/usr/games/mame"_s;
+
+// Whether a process of group `group` still runs; zombies count as gone, their parent being
+// whoever reaps them.
+bool groupRuns(qint64 group)
+{
+    const QStringList processes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        QFile stat(u"/proc/"_s + process + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group)
+            return true;
+    }
+    return false;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A stand-in emulator in `folder`, of shell builtins but where told otherwise. Asked for
+// -showconfig it runs `config`. Otherwise it adds to calls.log its process id, its arguments
+// and an empty line, one a line, writes its process id to pid, runs `trouble` when one of its
+// arguments is "trouble", and says of every other machine name that it is "best available".
+QString writeStandIn(const QString& folder, const QByteArray& trouble,
+                     const QByteArray& config = "echo 'rompath /configured/roms'")
+{
+    const QByteArray place = folder.toUtf8();
+    const QString path = folder + u"/mame"_s;
+    writeFile(path, "#!/bin/sh\n"
+                    "if [ \"$1\" = -showconfig ]; then\n" +
+                        config +
+                        "\n    exit 0\n"
+                        "fi\n"
+                        "{ echo $$; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; "
+                        "done; echo; } >> '" +
+                        place + "/calls.log'\necho $$ > '" + place +
+                        "/pid'\n"
+                        "for argument in \"$@\"; do\n"
+                        "    [ \"$argument\" = trouble ] && { " +
+                        trouble +
+                        "; }\n"
+                        "done\n"
+                        "for argument in \"$@\"; do\n"
+                        "    case \"$argument\" in -*|/*) ;; *) echo \"romset $argument is best "
+                        "available\";; esac\n"
+                        "done\n"
+                        "exit 0\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The calls recorded, each its process id and its arguments after the program's path.
+QList<QStringList> recordedCalls(const QString& folder)
+{
+    QList<QStringList> calls;
+    const QString log = QString::fromUtf8(readFile(folder + u"/calls.log"_s));
+    for (const QString& call : log.split(u"\n\n"_s, Qt::SkipEmptyParts))
+        calls.append(call.split(u'\n'));
+    return calls;
+}
+
+// The process group of the stand-in running now, which leads it, once it has written it.
+qint64 runningGroup(const QString& folder)
+{
+    const QByteArray pid = readFile(folder + u"/pid"_s);
+    return pid.endsWith('\n') ? pid.trimmed().toLongLong() : 0;
+}
+
+// runAudit() on a thread of its own, its input and output pipes held here.
+class AuditThread
+{
+public:
+    explicit AuditThread(AuditSettings settings)
+    {
+        if (pipe2(m_input.data(), O_CLOEXEC) != 0 || pipe2(m_output.data(), O_CLOEXEC) != 0)
+            qFatal("no pipes");
+        settings.input = m_input[0];
+        settings.output = m_output[1];
+        m_status = std::async(std::launch::async,
+                              [settings] { return zendrix::adapter::runAudit(settings); });
+    }
+    AuditThread(const AuditThread&) = delete;
+    AuditThread& operator=(const AuditThread&) = delete;
+    ~AuditThread()
+    {
+        closeInput();
+        close(m_output[0]);
+        if (m_status.valid())
+            m_status.wait();
+        for (const int descriptor : {m_input[0], m_output[1]})
+            close(descriptor);
+    }
+
+    // The audit's emulators are this process's children, so a write can be cut short by their
+    // ends' signals: it goes on until every byte is in.
+    void send(const QByteArray& bytes)
+    {
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t count =
+                write(m_input[1], bytes.data() + written, std::size_t(bytes.size() - written));
+            if (count < 0 && errno != EINTR)
+                qFatal("cannot write to the audit");
+            written += std::max<ssize_t>(count, 0);
+        }
+    }
+
+    void closeInput()
+    {
+        if (m_input[1] >= 0)
+            close(m_input[1]);
+        m_input[1] = -1;
+    }
+
+    // The lines written so far, once there are `count` of them or the deadline has passed.
+    QByteArrayList lines(int count)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+        while (m_received.count('\n') < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{m_output[0], POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0)
+                continue;
+            std::array<char, 4096> buffer{};
+            const ssize_t read = ::read(m_output[0], buffer.data(), buffer.size());
+            if (read > 0)
+                m_received.append(buffer.data(), read);
+        }
+        QByteArrayList lines = m_received.split('\n');
+        lines.removeLast();
+        return lines;
+    }
+
+    // How much it has written that nobody has read yet.
+    int unreadBytes() const
+    {
+        int count = 0;
+        return ioctl(m_output[0], FIONREAD, &count) == 0 ? count : 0;
+    }
+
+    // Its exit status once it has returned; nothing when it has not within the deadline.
+    std::optional<int> status()
+    {
+        if (m_status.wait_for(std::chrono::milliseconds(deadlineMs)) != std::future_status::ready)
+            return std::nullopt;
+        return m_status.get();
+    }
+
+private:
+    std::array<int, 2> m_input{-1, -1};
+    std::array<int, 2> m_output{-1, -1};
+    QByteArray m_received;
+    std::future<int> m_status;
+};
+
+AuditSettings standInSettings(const QString& emulator, std::chrono::milliseconds silence)
+{
+    AuditSettings settings;
+    settings.emulator = emulator.toStdString();
+    settings.romFolder = "/media/stick";
+    settings.silenceLimit = silence;
+    return settings;
+}
+
+} // namespace
+
+class AdapterAuditTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checksEachBatchOnceItIsComplete();
+    void fillsTheCommandLine();
+    void tellsWhatItCouldNotCheck_data();
+    void tellsWhatItCouldNotCheck();
+    void waitsForAnEmulatorThatWorksInSilence();
+    void endsWithItsInput();
+    void endsWithItsInputWhileNobodyReads();
+    void endsOnASignal_data();
+    void endsOnASignal();
+    void judgesRealSetsOneByOne_data();
+    void judgesRealSetsOneByOne();
+    void judgesRealSetsAllAtOnce();
+};
+
+// A batch goes to the emulator as soon as its empty line has come, in calls as large as the
+// room allows; names that are no machine's never reach it.
+void AdapterAuditTest::checksEachBatchOnceItIsComplete()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator = writeStandIn(folder.path(), "exit 9");
+    AuditSettings settings = standInSettings(emulator, std::chrono::milliseconds(deadlineMs));
+    // Room for three names of up to three letters.
+    settings.namesRoom = 3 * (4 + sizeof(char*));
+    AuditThread audit(settings);
+
+    audit.send("pong\n-x\nPONG\nab c\nmsh\n\n");
+    const QByteArrayList first = audit.lines(5);
+    QCOMPARE(first, (QByteArrayList{"-x\tUnknown: the emulator knows no such game.",
+                                    "ab c\tUnknown: the emulator knows no such game.",
+                                    "pong\tReady", "PONG\tReady", "msh\tReady"}));
+    const QStringList head{u"-rompath"_s, u"/media/stick;/configured/roms"_s, u"-verifyroms"_s};
+    QList<QStringList> calls = recordedCalls(folder.path());
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].mid(1), head + (QStringList{u"pong"_s, u"msh"_s}));
+
+    audit.send("a\nb\nc\nd\ne\n\n");
+    QCOMPARE(audit.lines(10).mid(5),
+             (QByteArrayList{"a\tReady", "b\tReady", "c\tReady", "d\tReady", "e\tReady"}));
+    calls = recordedCalls(folder.path());
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls[1].mid(1), head + (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    QCOMPARE(calls[2].mid(1), head + (QStringList{u"d"_s, u"e"_s}));
+    audit.closeInput();
+    QCOMPARE(audit.status(), std::optional(0));
+}
+
+// Without a room given, a batch larger than the system lets a command line be is cut into as few
+// calls as it needs, each of which the system starts.
+void AdapterAuditTest::fillsTheCommandLine()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    AuditThread audit(standInSettings(writeStandIn(folder.path(), "exit 9"),
+                                      std::chrono::milliseconds(deadlineMs)));
+    const long limit = sysconf(_SC_ARG_MAX);
+    // Each name takes 7 bytes, a zero and a pointer: a quarter more than the system's limit.
+    const int count = int(limit / (8 + long(sizeof(char*))) * 5 / 4);
+    QByteArray batch;
+    for (int name = 0; name < count; ++name)
+        batch += "n" + QByteArray::number(1000000 + name).mid(1) + '\n';
+    audit.send(batch + '\n');
+    const QByteArrayList lines = audit.lines(count);
+    QCOMPARE(lines.size(), count);
+    QCOMPARE(lines.count("n000000\tReady"), 1);
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const QByteArray& line) { return line.endsWith("\tReady"); }),
+             count);
+    QCOMPARE(recordedCalls(folder.path()).size(), 2);
+}
+
+void AdapterAuditTest::tellsWhatItCouldNotCheck_data()
+{
+    QTest::addColumn<QByteArray>("trouble");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QByteArray>("verdict");
+    QTest::addColumn<bool>("called");
+    const QByteArray config = "echo 'rompath /configured/roms'";
+    QTest::newRow("it hangs, with what it started")
+        << QByteArray("/bin/sleep 600 & /bin/sleep 600") << config
+        << QByteArray("Not checked: the emulator did not answer") << true;
+    QTest::newRow("a signal kills it")
+        << QByteArray("kill -USR1 $$") << config
+        << QByteArray("Not checked: the emulator was killed by signal 10 (User defined signal 1)")
+        << true;
+    QTest::newRow("it stops with a status of its own")
+        << QByteArray("exit 3") << config
+        << QByteArray("Not checked: the emulator stopped with status 3") << true;
+    QTest::newRow("an emulator of the legacy switches")
+        << QByteArray("exit 9") << QByteArray("echo 'Error: unknown option: -showconfig'")
+        << QByteArray("Not checked: the emulator lists no present-day options, so it cannot "
+                      "check ROM sets")
+        << false;
+}
+
+// A call that fails leaves nothing running, and the audit goes on with the next batch.
+void AdapterAuditTest::tellsWhatItCouldNotCheck()
+{
+    QFETCH(QByteArray, trouble);
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, verdict);
+    QFETCH(bool, called);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator = writeStandIn(folder.path(), trouble, config);
+    AuditThread audit(standInSettings(emulator, std::chrono::seconds(1)));
+
+    audit.send("trouble\n\npong\n\n");
+    const QByteArrayList lines = audit.lines(2);
+    QCOMPARE(lines.value(0), "trouble\t" + verdict);
+    QCOMPARE(lines.value(1), called ? QByteArray("pong\tReady") : "pong\t" + verdict);
+    const QList<QStringList> calls = recordedCalls(folder.path());
+    QCOMPARE(calls.size(), called ? 2 : 0);
+    if (called) {
+        const qint64 group = calls[0].value(0).toLongLong();
+        QVERIFY(group > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
+    }
+    audit.closeInput();
+    QCOMPARE(audit.status(), std::optional(0));
+}
+
+// A large batch may take the emulator longer than the limit while it writes nothing yet: it is
+// still working, which its processor time shows, or that of what it started. This one has a
+// child work for 2 s of processor time, twice the limit, before it answers.
+void AdapterAuditTest::waitsForAnEmulatorThatWorksInSilence()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator =
+        writeStandIn(folder.path(), "/bin/sh -c 'while :; do read -r stat < /proc/$$/stat; "
+                                    "set -- $stat; [ $((${14} + ${15})) -ge 200 ] && exit; "
+                                    "done'");
+    AuditThread audit(standInSettings(emulator, std::chrono::seconds(1)));
+    audit.send("trouble\n\n");
+    QCOMPARE(audit.lines(1), QByteArrayList{"trouble\tReady"});
+}
+
+// The end of the input stops a call under way at once, however long it might go on.
+void AdapterAuditTest::endsWithItsInput()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator = writeStandIn(folder.path(), "/bin/sleep 600 & /bin/sleep 600");
+    AuditThread audit(standInSettings(emulator, std::chrono::hours(1)));
+    audit.send("trouble\n\n");
+    QTRY_VERIFY_WITH_TIMEOUT(runningGroup(folder.path()) > 0, deadlineMs);
+    const qint64 group = runningGroup(folder.path());
+    audit.closeInput();
+    QCOMPARE(audit.status(), std::optional(0));
+    // Killed with its group; a member other than the one reaped ends once it is scheduled.
+    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
+    QCOMPARE(audit.lines(0), QByteArrayList());
+}
+
+// Lines the reader does not take hold up no stop: here many more than a pipe holds.
+void AdapterAuditTest::endsWithItsInputWhileNobodyReads()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    AuditThread audit(
+        standInSettings(writeStandIn(folder.path(), "exit 9"), std::chrono::hours(1)));
+    QByteArray batch;
+    for (int name = 0; name < 20000; ++name)
+        batch += "set" + QByteArray::number(name) + '\n';
+    audit.send(batch + '\n');
+    // Writing, with the pipe full: all but the last piece is in.
+    QTRY_VERIFY_WITH_TIMEOUT(audit.unreadBytes() >= 65536 - 4096, deadlineMs);
+    audit.closeInput();
+    QCOMPARE(audit.status(), std::optional(0));
+}
+
+void AdapterAuditTest::endsOnASignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("termination") << SIGTERM;
+    QTest::newRow("hang-up") << SIGHUP;
+    QTest::newRow("interrupt") << SIGINT;
+}
+
+// zendrix-mame --audit itself: a signal stops it and the call under way.
+void AdapterAuditTest::endsOnASignal()
+{
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator = writeStandIn(folder.path(), "/bin/sleep 600 & /bin/sleep 600");
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, emulator);
+    adapter.setProcessEnvironment(environment);
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
+    QVERIFY(adapter.waitForStarted(deadlineMs));
+    adapter.write("trouble\n\n");
+    QTRY_VERIFY_WITH_TIMEOUT(runningGroup(folder.path()) > 0, deadlineMs);
+    const qint64 group = runningGroup(folder.path());
+
+    QCOMPARE(kill(pid_t(adapter.processId()), signal), 0);
+    QVERIFY(adapter.waitForFinished(deadlineMs));
+    QCOMPARE(adapter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(adapter.exitCode(), 128 + signal);
+    // Killed with its group; a member other than the one reaped ends once it is scheduled.
+    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
+    QCOMPARE(adapter.readAllStandardOutput(), QByteArray());
+}
+
+namespace {
+
+// The sets of the real emulator's cases: the ROM folder's files, and those of the emulator's own
+// folder ($HOME/mame/roms in Debian's settings).
+struct RealCase
+{
+    const char* name;
+    const char* verdict;
+};
+
+const RealCase realCases[] = {
+    {"pong", "Ready"},
+    {"PONG", "Ready"},
+    {"pacman", "Unreadable: pacman.zip is not a readable ZIP archive."},
+    {"mspacman", "Unreadable: mspacman.7z is not a readable 7z archive."},
+    {"dkong", "Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong "
+              "checksum), c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from "
+              "dkong.zip), c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from "
+              "dkong.zip) and 10 more."},
+    {"galagao", "Incomplete: 16 files the game needs are missing or wrong: gg1-1.3p (wrong "
+                "length), gg1-2.3m (missing from galagao.zip), gg1-3.2m (missing from "
+                "galaga.zip), gg1-4.2l (missing from galagao.zip), gg1-5.3f (missing from "
+                "galagao.zip) and 11 more."},
+    {"galaga", "Incomplete: the emulator found none of the files the game needs."},
+    {"puckman", "Unreadable: puckman.zip in (home)/mame/roms is not a readable ZIP archive."},
+    {"nosuchgame", "Unknown: the emulator knows no such game."},
+    {"zzznosuchgame", "Unknown: the emulator knows no such game."},
+    {"-createconfig", "Unknown: the emulator knows no such game."},
+    {"pong -createconfig", "Unknown: the emulator knows no such game."},
+    {"pon*", "Unknown: the emulator knows no such game."},
+    {"pe\xcc\x81lican", "Unknown: the emulator knows no such game."},
+    {"\xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9", "Unknown: the emulator knows no such game."},
+};
+
+// The ROM folder and the home of the real emulator's runs.
+struct RealSets
+{
+    QTemporaryDir home;
+    QString romFolder;
+};
+
+bool makeRealSets(RealSets& sets)
+{
+    if (!sets.home.isValid())
+        return false;
+    sets.romFolder = sets.home.filePath(u"ROMs ṕicked"_s);
+    const QString configured = sets.home.filePath(u"mame/roms"_s);
+    const QByteArray empty("PK\x05\x06" + QByteArray(18, '\0'));
+    writeFile(sets.romFolder + u"/pong.zip"_s, empty);
+    writeFile(sets.romFolder + u"/pacman.zip"_s, "not an archive\n");
+    writeFile(sets.romFolder + u"/mspacman.7z"_s, "not an archive\n");
+    // c_5et_g.bin of the right length, 4096 times "a", whose CRC-32 is 9c99dc73.
+    writeFile(sets.romFolder + u"/dkong.zip"_s,
+              zendrix::testing::storedZip("c_5et_g.bin", QByteArray(4096, 'a'), 0x9c99dc73));
+    // Its parent galaga nowhere; "abc", whose CRC-32 is 352441c2, is too short.
+    writeFile(sets.romFolder + u"/galagao.zip"_s,
+              zendrix::testing::storedZip("gg1-1.3p", "abc", 0x352441c2));
+    // In the emulator's own folder: a broken copy of a set the ROM folder reads well, and a
+    // broken set that is there alone.
+    writeFile(configured + u"/dkong.zip"_s, "not an archive\n");
+    writeFile(configured + u"/puckman.zip"_s, "not an archive\n");
+    return true;
+}
+
+// Runs zendrix-mame --audit with Debian's emulator on `batches`, the ROM folder being the sets'
+// one, in the home as working folder; its input is kept open until `expected` lines are in.
+QByteArrayList auditWithRealEmulator(const RealSets& sets, const QByteArray& batches, int expected)
+{
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, realEmulator);
+    environment.insert(u"ZENDRIX_ROM_FOLDER"_s, sets.romFolder);
+    environment.insert(u"HOME"_s, sets.home.path());
+    adapter.setProcessEnvironment(environment);
+    adapter.setWorkingDirectory(sets.home.path());
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
+    if (!adapter.waitForStarted(deadlineMs))
+        return {};
+    adapter.write(batches);
+    QByteArray output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (output.count('\n') < expected && std::chrono::steady_clock::now() < deadline)
+        if (adapter.waitForReadyRead(100))
+            output += adapter.readAllStandardOutput();
+    adapter.closeWriteChannel();
+    if (!adapter.waitForFinished(deadlineMs) || adapter.exitCode() != 0)
+        qWarning("the adapter did not end well: %s", adapter.readAllStandardError().constData());
+    output += adapter.readAllStandardOutput();
+    QByteArrayList lines = output.split('\n');
+    lines.removeLast();
+    return lines;
+}
+
+QByteArray expectedVerdict(const RealCase& row, const RealSets& sets)
+{
+    return QByteArray(row.verdict).replace("(home)", sets.home.path().toUtf8());
+}
+
+} // namespace
+
+void AdapterAuditTest::judgesRealSetsOneByOne_data()
+{
+    QTest::addColumn<int>("row");
+    for (std::size_t row = 0; row < std::size(realCases); ++row)
+        QTest::newRow(realCases[row].name) << int(row);
+}
+
+// Each name alone, as the emulator answers of one name: "romset ... not found!" and the like.
+void AdapterAuditTest::judgesRealSetsOneByOne()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(int, row);
+    RealSets sets;
+    QVERIFY(makeRealSets(sets));
+    const RealCase& real = realCases[row];
+    const QByteArrayList lines = auditWithRealEmulator(sets, QByteArray(real.name) + "\n\n", 1);
+    QCOMPARE(lines, QByteArrayList{QByteArray(real.name) + '\t' + expectedVerdict(real, sets)});
+}
+
+// All names in one batch, as the emulator answers of many: nothing of a set it found nothing of,
+// and only the first name it does not know. The refused names never reached it: it would have
+// written its settings into the working folder for -createconfig.
+void AdapterAuditTest::judgesRealSetsAllAtOnce()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    RealSets sets;
+    QVERIFY(makeRealSets(sets));
+    QByteArray batch;
+    QByteArrayList expected;
+    for (const RealCase& real : realCases) {
+        batch += QByteArray(real.name) + '\n';
+        expected.append(QByteArray(real.name) + '\t' + expectedVerdict(real, sets));
+    }
+    QByteArrayList lines = auditWithRealEmulator(sets, batch + '\n', int(expected.size()));
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(lines, expected);
+    QVERIFY(!QFile::exists(sets.home.filePath(u"mame.ini"_s)));
+}
+
+QTEST_GUILESS_MAIN(AdapterAuditTest)
+#include "tst_adapter_audit.moc"
