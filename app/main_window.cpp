@@ -22,12 +22,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -234,6 +236,16 @@ void MainWindow::createBrowserGroups(const ReadingSources& sources)
     m_controls.romFolder->reader()->setSources(sources);
     // Both groups start on the current folder: one read serves their four lists.
     m_start = new StartFolder(sources, this);
+    // A small folder is read in a moment: the window waits that long for it, so that it opens
+    // with its lists filled rather than filling them just after; a folder that takes longer is
+    // shown once it is read.
+    constexpr int startGraceMs = 50;
+    if (!m_start->isRead()) {
+        QEventLoop waiting;
+        connect(m_start, &StartFolder::read, &waiting, &QEventLoop::quit);
+        QTimer::singleShot(startGraceMs, &waiting, &QEventLoop::quit);
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     m_groups = {new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
                                  m_controls.emulatorFiles, m_start, this),
                 new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles,

@@ -24,7 +24,8 @@
 // on their readers' threads (browse/folder_reader.h), and the checks of a picked emulator and the
 // start of a game run on the window's work queue (browse/work_queue.h), their results handed
 // back in the order they were asked for. What comes back while a message box is open waits until
-// it is dismissed.
+// it is dismissed. The window waits 50 ms at most for its first folder, so that it opens with its
+// lists filled.
 
 #include "browse/folder_reader.h"
 #include "launch/control_readings.h"
