@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -116,6 +117,11 @@ int openProcessDescriptor(pid_t child)
 void reapWhenEnded(pid_t child)
 {
     QCoreApplication* application = QCoreApplication::instance();
+    // A start made off the user-interface thread hands the child over to that thread's loop.
+    if (application && QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(application, [child] { reapWhenEnded(child); });
+        return;
+    }
     const int descriptor = application ? openProcessDescriptor(child) : -1;
     if (descriptor >= 0) {
         auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, application);
