@@ -11,6 +11,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "browse/work_queue.h"
 #include "launch/adapter_route.h"
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
@@ -21,12 +22,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -151,9 +156,17 @@ QPoint clientPlace()
 
 } // namespace
 
-MainWindow::MainWindow(PlatformServices services, FolderReader readFolder, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services)), m_titles(new TitlesRequest(this))
+MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources, QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services)), m_work(new WorkQueue(3, this)),
+      m_titles(new TitlesRequest(this))
 {
+    // Every message box of the window is shown through here.
+    m_services.showMessage = [this, show = std::move(m_services.showMessage)](QWidget* parent,
+                                                                              const QString& text) {
+        holdResults(true);
+        show(parent, text);
+        holdResults(false);
+    };
     setObjectName(u"ZendrixForm"_s);
     setWindowTitle(
         u"Zendrix V%1 \u2014 \u00a9 2026 the Zendrix developers"_s.arg(QStringView(versionText)));
@@ -162,7 +175,7 @@ MainWindow::MainWindow(PlatformServices services, FolderReader readFolder, QWidg
     setWindowIcon(icon);
 
     createControls();
-    createBrowserGroups(readFolder);
+    createBrowserGroups(sources);
     createMenus();
     connectCommands();
     placeWindow();
@@ -217,20 +230,32 @@ void MainWindow::createControls()
     volume->setPageStep(1);
 }
 
-void MainWindow::createBrowserGroups(const FolderReader& readFolder)
+void MainWindow::createBrowserGroups(const ReadingSources& sources)
 {
-    m_controls.emulatorFolder->setFolderReader(readFolder);
-    m_controls.romFolder->setFolderReader(readFolder);
+    m_controls.emulatorFolder->reader()->setSources(sources);
+    m_controls.romFolder->reader()->setSources(sources);
     // Both groups start on the current folder: one read serves their four lists.
-    const ShownFolder start = readStartFolder();
-    auto* emulator = new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
-                                      m_controls.emulatorFiles, start, this);
-    auto* rom = new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles,
-                                 start, this);
-    for (BrowserGroup* group : {emulator, rom}) {
+    m_start = new StartFolder(sources, this);
+    // A small folder is read in a moment: the window waits that long for it, so that it opens
+    // with its lists filled rather than filling them just after; a folder that takes longer is
+    // shown once it is read.
+    constexpr int startGraceMs = 50;
+    if (!m_start->isRead()) {
+        QEventLoop waiting;
+        connect(m_start, &StartFolder::read, &waiting, &QEventLoop::quit);
+        QTimer::singleShot(startGraceMs, &waiting, &QEventLoop::quit);
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_groups = {new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
+                                 m_controls.emulatorFiles, m_start, this),
+                new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles,
+                                 m_start, this)};
+    for (BrowserGroup* group : m_groups) {
         connect(group, &BrowserGroup::readFailed, this,
                 [this](const QString& message) { m_services.showMessage(this, message); });
+        connect(group, &BrowserGroup::settled, this, &MainWindow::checkSettled);
     }
+    connect(m_work, &WorkQueue::settled, this, &MainWindow::checkSettled);
 }
 
 void MainWindow::createMenus()
@@ -270,8 +295,7 @@ void MainWindow::connectCommands()
     connect(m_controls.exit, &QPushButton::clicked, this, &QWidget::close);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    connect(m_controls.startGame, &QPushButton::clicked, this,
-            [this] { startGame(readControls(), m_services, this); });
+    connect(m_controls.startGame, &QPushButton::clicked, this, &MainWindow::startPressed);
     connect(m_controls.showConfig, &QPushButton::clicked, this,
             [this] { showConfig(readControls(), m_services, this); });
     connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,
@@ -325,13 +349,65 @@ void MainWindow::emulatorPicked()
     if (picked == m_titlesOf)
         return;
     m_titlesOf = picked;
-    const std::optional<AdapterRoute> route = adapterRoute(picked, m_services.adapter);
-    if (route) {
-        m_titles->ask(*route);
+    // Whether the pick is the adapter itself asks the file system (launch/adapter_route.h).
+    if (m_routeCheck != 0)
+        m_work->cancel(m_routeCheck);
+    m_routeCheck = m_work->post([this, picked, adapter = m_services.adapter](const Cancellation&) {
+        const std::optional<AdapterRoute> route = adapterRoute(picked, adapter);
+        return WorkQueue::Delivery([this, route] {
+            m_routeCheck = 0;
+            if (route) {
+                m_titles->ask(*route);
+                return;
+            }
+            m_titles->stop();
+            m_controls.romFiles->setMachineTitles(nullptr);
+        });
+    });
+}
+
+// "Start Game" as launch/launch_commands.h has it: a refusal is told at once; the start finds and
+// examines the program, which asks the file system, so it runs off the window's thread, and what
+// it started is not watched.
+void MainWindow::startPressed()
+{
+    const ControlReadings readings = readControls();
+    if (const QString refusal = startRefusal(readings); !refusal.isEmpty()) {
+        m_services.showMessage(this, refusal);
         return;
     }
-    m_titles->stop();
-    m_controls.romFiles->setMachineTitles(nullptr);
+    if (!m_services.startProcess)
+        return;
+    m_work->post([start = gameStart(readings, m_services.adapter),
+                  startProcess = m_services.startProcess](const Cancellation&) {
+        startProcess(start);
+        return WorkQueue::Delivery();
+    });
+}
+
+void MainWindow::holdResults(bool held)
+{
+    // Only the outermost of message boxes opened one over another holds and releases.
+    m_holds += held ? 1 : -1;
+    if (m_holds != (held ? 1 : 0))
+        return;
+    m_start->setHeld(held);
+    for (BrowserGroup* group : m_groups)
+        group->setHeld(held);
+    m_work->setHeld(held);
+}
+
+bool MainWindow::isSettled() const
+{
+    return m_work->isSettled() &&
+           std::all_of(m_groups.begin(), m_groups.end(),
+                       [](const BrowserGroup* group) { return group->isSettled(); });
+}
+
+void MainWindow::checkSettled()
+{
+    if (isSettled())
+        emit settled();
 }
 
 PadTargets MainWindow::padTargets() const

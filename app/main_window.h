@@ -19,8 +19,15 @@
 // The two browser groups keep their drive, folder and file lists in step on their own; the
 // window reads the selected file names and the folders of the two file lists. Nothing is kept
 // between button presses.
+//
+// The window's thread makes no file-system call: the groups read their folders and the volumes
+// on their readers' threads (browse/folder_reader.h), and the checks of a picked emulator and the
+// start of a game run on the window's work queue (browse/work_queue.h), their results handed
+// back in the order they were asked for. What comes back while a message box is open waits until
+// it is dismissed. The window waits 50 ms at most for its first folder, so that it opens with its
+// lists filled.
 
-#include "browse/folder_loader.h"
+#include "browse/folder_reader.h"
 #include "launch/control_readings.h"
 #include "launch/platform_services.h"
 
@@ -35,10 +42,13 @@ class QScrollBar;
 
 namespace zendrix {
 
+class BrowserGroup;
 class DirectoryList;
 class DriveList;
 class FileList;
+class StartFolder;
 class TitlesRequest;
+class WorkQueue;
 struct OptionControl;
 struct PadTargets;
 
@@ -48,8 +58,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // The directory lists read the folders they open with `readFolder`, off the window's thread.
-    explicit MainWindow(PlatformServices services, FolderReader readFolder = zendrix::readFolder,
+    // The browser groups read folders and volumes from `sources`, off the window's thread. The
+    // services' process start is called off it too.
+    explicit MainWindow(PlatformServices services, const ReadingSources& sources = {},
                         QWidget* parent = nullptr);
 
     // What the option controls and the two file lists hold right now.
@@ -58,15 +69,26 @@ public:
     // What a game pad works besides the focused control (app/pad_navigation.h).
     PadTargets padTargets() const;
 
+    // Whether everything handed off (reads, checks, starts) has come back and been shown.
+    bool isSettled() const;
+
+signals:
+    // The window has become settled.
+    void settled();
+
 private:
     void createControls();
-    void createBrowserGroups(const FolderReader& readFolder);
+    void createBrowserGroups(const ReadingSources& sources);
     void createMenus();
     void connectCommands();
     void placeWindow();
 
     void openAbout();
     void emulatorPicked();
+    void startPressed();
+    // Holds what comes back off the window's thread while a message box is open.
+    void holdResults(bool held);
+    void checkSettled();
 
     // An option control of the switch tables and its widget: a drop-down box, or the check box
     // or option button.
@@ -98,9 +120,15 @@ private:
 
     PlatformServices m_services;
     Controls m_controls;
+    StartFolder* m_start = nullptr;
+    std::vector<BrowserGroup*> m_groups;
+    WorkQueue* m_work;
     TitlesRequest* m_titles;
     // The emulator whose titles the ROM list shows or is waiting for; empty before a pick.
     QString m_titlesOf;
+    // The check of the emulator picked last, under way; 0 for none.
+    quint64 m_routeCheck = 0;
+    int m_holds = 0;
 };
 
 } // namespace zendrix

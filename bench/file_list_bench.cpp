@@ -5,7 +5,9 @@
 // median settles. Wall time and CPU time (all threads of the process, and the window's thread
 // alone) against the pass's own. Then the memory of a fresh process whose two groups start in
 // the 1M folder, and the natural sort alone against QCollatorSortKey. Prints its figures, the
-// summary lines last, and exits 0; it checks nothing.
+// summary lines last, and exits 0; it checks nothing. The 100,000-entry open is measured again in
+// a child process pinned to two cores, and type-ahead in the 1M folder against Qt's own search
+// through the model.
 
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -36,6 +39,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -223,10 +227,33 @@ int getdentsPass(const QByteArray& folder)
     return entries;
 }
 
+// Runs the event loop, without spinning, until `settling` is settled.
+template <typename Settling> void waitUntilSettled(Settling& settling)
+{
+    if (settling.isSettled())
+        return;
+    QEventLoop loop;
+    QObject::connect(&settling, &Settling::settled, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    while (!settling.isSettled())
+        loop.exec();
+}
+
+// Where the groups start, read as the window reads it.
+std::unique_ptr<StartFolder> startHere()
+{
+    auto start = std::make_unique<StartFolder>(ReadingSources());
+    QEventLoop loop;
+    QObject::connect(start.get(), &StartFolder::read, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    if (!start->isRead())
+        loop.exec();
+    return start;
+}
+
 // One browser group as the main window has it, on the machine's drives.
 struct Group
 {
-    explicit Group(QWidget* window, const ShownFolder& start, int left = 0)
+    explicit Group(QWidget* window, StartFolder* start, int left = 0)
         : drives(new DriveList(window)), folders(new DirectoryList(window)),
           files(new FileList(window)),
           group(new BrowserGroup(drives, folders, files, start, window))
@@ -234,6 +261,7 @@ struct Group
         drives->setGeometry(left, 0, folderListSize.width(), 21);
         folders->setGeometry(QRect(QPoint(left, 30), folderListSize));
         files->setGeometry(QRect(QPoint(left + folderListSize.width() + 10, 30), fileListSize));
+        waitUntilSettled(*group);
     }
 
     // Opens `folder` as a double-click does, waits (without spinning) until it is read and
@@ -265,6 +293,38 @@ struct Group
     BrowserGroup* group;
 };
 
+// What one key of type-ahead costs in the file list shown by `group`, a letter that no name starts
+// with: ours through the list's keys, and Qt's search through the model's rows (its own match()),
+// which type-ahead ran before, side by side in each round. Wall and CPU milliseconds, medians.
+struct TypeAhead
+{
+    double oursMs = 0;
+    double oursCpuMs = 0;
+    double qtsMs = 0;
+};
+
+TypeAhead measureTypeAhead(FileList* files, int rounds)
+{
+    files->setFocus();
+    const QModelIndex top = files->model()->index(0, 0);
+    std::vector<double> ours, oursCpu, qts;
+    for (int round = 0; round < rounds; ++round) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, u"q"_s);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, u"q"_s);
+        const Timing key = timingOf([&] {
+            QApplication::sendEvent(files, &press);
+            QApplication::sendEvent(files, &release);
+        });
+        ours.push_back(key.wall);
+        oursCpu.push_back(key.cpu);
+        qts.push_back(millisecondsOf([&] {
+            files->model()->QAbstractItemModel::match(top, Qt::DisplayRole, u"q"_s, 1,
+                                                      Qt::MatchStartsWith | Qt::MatchWrap);
+        }));
+    }
+    return {median(ours), median(oursCpu), median(qts)};
+}
+
 // Medians of per-round ratios, rounds repeated until the median settles.
 struct Ratios
 {
@@ -274,14 +334,17 @@ struct Ratios
     double floorMs = 0;
     double openMs = 0;
     int rounds = 0;
+    TypeAhead typeAhead;
 };
 
-Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds)
+Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds,
+                   bool typeAhead = false)
 {
     const QByteArray folderBytes = encodeName(folder);
     QWidget window;
     window.resize(groupSize);
-    Group group(&window, readStartFolder());
+    const std::unique_ptr<StartFolder> start = startHere();
+    Group group(&window, start.get());
     window.show();
     group.open(folder);
     std::vector<double> wall, cpu, threadCpu, floors, opens;
@@ -307,7 +370,55 @@ Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds)
     ratios.threadCpu = median(threadCpu);
     ratios.floorMs = median(floors);
     ratios.openMs = median(opens);
+    if (typeAhead)
+        ratios.typeAhead = measureTypeAhead(group.files, 21);
     return ratios;
+}
+
+// The CPUs a child pinned to two cores runs on: the first two this process may use.
+QString twoCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    QStringList cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            cores.append(QString::number(cpu));
+    }
+    return cores.join(u',');
+}
+
+// The open of `folder` in a child process of the benchmark whose every thread runs on `cores`,
+// the floor measured there too.
+Ratios pinnedOpen(const QString& folder, const QString& cores, int minimumRounds, int maximumRounds)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--pinned"_s, cores, folder, QString::number(minimumRounds),
+                 QString::number(maximumRounds)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 5)
+        return {};
+    Ratios ratios;
+    ratios.wall = figures[0].toDouble();
+    ratios.cpu = figures[1].toDouble();
+    ratios.floorMs = figures[2].toDouble();
+    ratios.openMs = figures[3].toDouble();
+    ratios.rounds = figures[4].toInt();
+    return ratios;
+}
+
+// The child of pinnedOpen(), pinned before it makes a thread, so that every thread it makes is.
+int pinnedChild(const QString& cores, const QString& folder, int minimumRounds, int maximumRounds)
+{
+    const Ratios open = measureOpen(folder, minimumRounds, maximumRounds);
+    std::printf("%.4f %.4f %.2f %.2f %d\n", open.wall, open.cpu, open.floorMs, open.openMs,
+                open.rounds);
+    Q_UNUSED(cores);
+    return 0;
 }
 
 // What a fresh process keeps with both groups started in `folder`, as the window starts them,
@@ -319,9 +430,9 @@ int memoryChild(const QString& folder, const QString& small)
     {
         QWidget warmUp;
         QDir::setCurrent(small);
-        const ShownFolder start = readStartFolder();
-        Group emulator(&warmUp, start);
-        Group roms(&warmUp, start, groupSize.width());
+        const std::unique_ptr<StartFolder> start = startHere();
+        Group emulator(&warmUp, start.get());
+        Group roms(&warmUp, start.get(), groupSize.width());
         warmUp.show();
         emulator.paint();
         roms.paint();
@@ -339,9 +450,9 @@ int memoryChild(const QString& folder, const QString& small)
     std::optional<Group> emulator;
     std::optional<Group> roms;
     {
-        const ShownFolder start = readStartFolder();
-        emulator.emplace(&window, start);
-        roms.emplace(&window, start, groupSize.width());
+        const std::unique_ptr<StartFolder> start = startHere();
+        emulator.emplace(&window, start.get());
+        roms.emplace(&window, start.get(), groupSize.width());
     }
     window.show();
     emulator->paint();
@@ -431,7 +542,18 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool pinned = argc == 6 && qstrcmp(argv[1], "--pinned") == 0;
+    if (pinned) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        for (const QByteArray& core : QByteArray(argv[2]).split(','))
+            CPU_SET(core.toInt(), &cores);
+        sched_setaffinity(0, sizeof cores, &cores);
+    }
     QApplication application(argc, argv);
+    if (pinned)
+        return pinnedChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QByteArray(argv[4]).toInt(), QByteArray(argv[5]).toInt());
     if (argc == 4 && qstrcmp(argv[1], "--memory") == 0)
         return memoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     // "file_list_bench --make COUNT FOLDER" makes a folder as the benchmark does, for a profiler.
@@ -459,6 +581,8 @@ int main(int argc, char** argv)
     };
     std::vector<std::pair<const char*, Ratios>> results;
     Memory memory;
+    Ratios pinned100k;
+    TypeAhead typeAhead1M;
     std::vector<Size> sizes = {{100000, "100k", 15, 61}, {1000000, "1M", 7, 25}};
     // "file_list_bench 100k" measures one size alone, for a profiler.
     if (argc > 1) {
@@ -470,13 +594,28 @@ int main(int argc, char** argv)
     for (const Size& size : sizes) {
         const QString folder = base.filePath(u"entries-%1"_s.arg(size.count));
         makeFolder(folder, size.count);
-        const Ratios open = measureOpen(folder, size.minimumRounds, size.maximumRounds);
+        const bool large = size.count > 100000;
+        const Ratios open = measureOpen(folder, size.minimumRounds, size.maximumRounds, large);
         std::printf("\n%d entries, %d rounds\n", size.count, open.rounds);
         std::printf("  one getdents64 pass (floor)   %8.1f ms\n", open.floorMs);
         std::printf("  open of a group               %8.1f ms\n", open.openMs);
-        std::printf("  open / floor: wall %.2f, CPU of all threads %.2f, CPU of the window's "
-                    "thread %.2f (goal <= %.1f)\n",
-                    open.wall, open.cpu, open.threadCpu, size.count > 100000 ? 1.5 : 1.3);
+        std::printf("  open / floor: wall %.2f (goal <= %.1f), CPU of all threads %.2f%s, CPU of "
+                    "the window's thread %.2f\n",
+                    open.wall, large ? 1.5 : 1.3, open.cpu, large ? "" : " (goal <= 1.5)",
+                    open.threadCpu);
+        if (!large) {
+            const QString cores = twoCores();
+            pinned100k = pinnedOpen(folder, cores, size.minimumRounds, size.maximumRounds);
+            std::printf("  pinned to two cores (%s), %d rounds: floor %.1f ms, open %.1f ms, "
+                        "wall %.2f (goal <= 1.6), CPU of all threads %.2f\n",
+                        qPrintable(cores), pinned100k.rounds, pinned100k.floorMs, pinned100k.openMs,
+                        pinned100k.wall, pinned100k.cpu);
+        } else {
+            typeAhead1M = open.typeAhead;
+            std::printf("  type-ahead, a letter no name starts with: %.2f ms a key (%.2f ms CPU) "
+                        "(goal < 10); Qt's search through the model's rows %.1f ms\n",
+                        typeAhead1M.oursMs, typeAhead1M.oursCpuMs, typeAhead1M.qtsMs);
+        }
         if (size.count == 1000000) {
             memory = memoryOf(folder, small);
             const double fresh = memoryOf(small, small).kept;
@@ -506,6 +645,14 @@ int main(int argc, char** argv)
         std::printf("bytes-per-name 1M: %.1f\n", (memory.kept - memory.nameBytes) / memory.listed);
         std::printf("peak-to-kept 1M: %.2f\n", memory.peak / memory.kept);
         std::printf("heap-after-small-folder MB: %.2f\n", memory.afterSmall / 1e6);
+    }
+    for (const auto& [label, open] : results) {
+        if (qstrcmp(label, "100k") == 0) {
+            std::printf("ratio open-100k-2-cores-to-floor: %.2f\n", pinned100k.wall);
+            std::printf("ratio open-100k-cpu-to-floor: %.2f\n", open.cpu);
+        } else {
+            std::printf("ms type-ahead-1M: %.2f\n", typeAhead1M.oursMs);
+        }
     }
     return 0;
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "browse/folder_reader.h"
 #include "browse/folder_reading.h"
 
+#include <QByteArray>
 #include <QObject>
+
+class QTimer;
 
 namespace zendrix {
 
@@ -11,33 +15,81 @@ class DriveList;
 class DirectoryList;
 class FileList;
 
+// Where the browser groups of a window start: the process's current folder or, when it cannot be
+// read, the nearest folder above it that can be, read once for all of them off the window's
+// thread, the volumes listed along.
+class StartFolder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StartFolder(const ReadingSources& sources, QObject* parent = nullptr);
+
+    bool isRead() const { return m_read; }
+    // Empty until it is read.
+    const ShownFolder& folder() const { return m_folder; }
+    // Its result waits while held, as a reader's does (folder_reader.h).
+    void setHeld(bool held) { m_reader->setHeld(held); }
+
+signals:
+    void read();
+
+private:
+    FolderReader* m_reader;
+    ShownFolder m_folder;
+    bool m_read = false;
+};
+
 // Keeps one drive list, directory list and file list in step: the directory list follows the
 // drive list, the file list follows the directory list, reading nothing of its own, and the drive
-// list shows the drive that holds the directory list's folder. When a drive or folder cannot be
-// read, or a drive picked is gone, the directory list keeps its path, the drive list returns to
-// the drive holding that path, and readFailed() says which drive or folder it was and why.
+// list shows the drive that holds the directory list's folder. A folder is read off the window's
+// thread by the directory list's reader; meanwhile the lists stay as they were, but for the file
+// list, which has no file selected the moment another folder is opened or a drive picked; once
+// the folder is read, the three lists show it together; while a read takes longer than a moment
+// the group shows a busy cursor. When a drive or folder cannot be read, or a drive picked is
+// gone, the group is as it was (the file selected again) and readFailed() says which drive or
+// folder it was and why.
 class BrowserGroup : public QObject
 {
     Q_OBJECT
 
 public:
-    // The three lists start on `start` (readStartFolder()), which both groups of a window share.
-    BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* files,
-                 const ShownFolder& start, QObject* parent);
+    // The three lists start on `start`, which the groups of a window share, once it is read.
+    BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* files, StartFolder* start,
+                 QObject* parent);
+
+    // Whether every read asked for has been shown, the start included.
+    bool isSettled() const;
+    // Results wait while held, and are shown in order once released: a message box is open.
+    void setHeld(bool held);
 
 signals:
     // A drive or folder could not be read; `message` tells the user which one and why, every
     // name in its display form, on one line.
     void readFailed(const QString& message);
+    // The group has become settled.
+    void settled();
 
 private:
+    void showStart(const StartFolder* start);
     void driveChanged();
+    void opening(const QString& path);
     void pathChanged();
     void folderNotOpened(const QString& path, const QString& reason);
+    bool isBusy() const;
+    void updateBusy();
+    void busyDelayPassed();
+    void checkSettled();
 
     DriveList* m_drives;
     DirectoryList* m_folders;
     FileList* m_files;
+    QTimer* m_busyDelay;
+    bool m_waitingForStart = true;
+    bool m_busyShown = false;
+    // The file that was selected in the folder shown before an open cleared it, selected again
+    // should the open fail.
+    QString m_unselected;
 };
 
 } // namespace zendrix

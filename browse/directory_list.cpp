@@ -8,7 +8,6 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +60,7 @@ QIcon folderIcon(QStringView state)
 DirectoryList::DirectoryList(QWidget* parent)
     : UniformListView(parent),
       m_folders(new FolderChainModel(folderIcon(u"open"), folderIcon(u"closed"), this)),
-      m_loader(new FolderLoader(this))
+      m_reader(new FolderReader(this))
 {
     setModel(m_folders);
     setIconSize(QSize(16, 16)); // small rows; the 32-pixel pictures serve high-DPI screens
@@ -71,7 +70,6 @@ DirectoryList::DirectoryList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(tr("Folders"));
     connect(this, &QAbstractItemView::doubleClicked, this, &DirectoryList::open);
-    connect(m_loader, &FolderLoader::loaded, this, &DirectoryList::folderRead);
 }
 
 QString DirectoryList::path() const
@@ -86,6 +84,7 @@ const ShownFolder& DirectoryList::shown() const
 
 void DirectoryList::show(const ShownFolder& folder)
 {
+    m_volumes = folder.reading.volumes;
     m_folders->show(folder);
     const QModelIndex shown = m_folders->index(m_folders->pathRow());
     setCurrentIndex(shown);
@@ -94,38 +93,50 @@ void DirectoryList::show(const ShownFolder& folder)
 
 void DirectoryList::setPath(const QString& path)
 {
-    m_afterFailedOpen = AfterFailedOpen::Nothing;
-    m_loader->load(path.isEmpty() ? path : absoluteCleanPath(path));
+    read({path}, false);
+}
+
+void DirectoryList::openDrive(const QString& root)
+{
+    read({root, root}, false);
 }
 
 bool DirectoryList::isReading() const
 {
-    return m_loader->isLoading();
+    return m_reader->isReading();
 }
 
-void DirectoryList::setFolderReader(FolderReader reader)
+void DirectoryList::read(const ReadRequest& request, bool rereadShownAfterFailure)
 {
-    m_loader->setReader(std::move(reader));
-}
-
-void DirectoryList::folderRead(const ShownFolder& folder)
-{
-    const AfterFailedOpen after = std::exchange(m_afterFailedOpen, AfterFailedOpen::Nothing);
-    if (!folder.reading.succeeded()) {
-        // The message comes first; then a row that has gone (a folder removed while shown) goes
-        // from the list too.
-        emit openFailed(folder.path, folder.reading.failure);
-        if (after == AfterFailedOpen::ReadShownAgain && !path().isEmpty()) {
-            m_loader->load(path());
-            m_afterFailedOpen = AfterFailedOpen::KeepPlace;
+    m_reader->read(request, [this, rereadShownAfterFailure](const ShownFolder& folder) {
+        m_volumes = folder.reading.volumes;
+        if (!folder.reading.succeeded()) {
+            // The message comes first; then a row that has gone (a folder removed while shown)
+            // goes from the list too.
+            emit openFailed(folder.path, folder.reading.failure);
+            if (rereadShownAfterFailure && !path().isEmpty())
+                rereadShown();
+            return;
         }
-        return;
-    }
-    if (after == AfterFailedOpen::KeepPlace)
-        showKeepingPlace(folder);
-    else
         show(folder);
-    emit changed();
+        emit changed();
+    });
+    emit opening(request.path);
+}
+
+void DirectoryList::rereadShown()
+{
+    const QString shownPath = path();
+    m_reader->read({shownPath, {}, true}, [this, shownPath](const ShownFolder& folder) {
+        m_volumes = folder.reading.volumes;
+        // Nothing is told: at worst the root is shown, read or not.
+        if (folder.path == shownPath)
+            showKeepingPlace(folder);
+        else
+            show(folder);
+        emit changed();
+    });
+    emit opening(shownPath);
 }
 
 void DirectoryList::showKeepingPlace(const ShownFolder& folder)
@@ -157,10 +168,8 @@ void DirectoryList::keyPressEvent(QKeyEvent* event)
 
 void DirectoryList::open(const QModelIndex& row)
 {
-    if (!row.isValid())
-        return;
-    setPath(row.data(PathRole).toString());
-    m_afterFailedOpen = AfterFailedOpen::ReadShownAgain;
+    if (row.isValid())
+        read({row.data(PathRole).toString()}, true);
 }
 
 } // namespace zendrix

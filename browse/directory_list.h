@@ -2,7 +2,7 @@
 #pragma once
 
 #include "browse/folder_chain_model.h"
-#include "browse/folder_loader.h"
+#include "browse/folder_reader.h"
 #include "browse/folder_reading.h"
 
 #include "browse/uniform_list_view.h"
@@ -13,13 +13,15 @@ namespace zendrix {
 // (folder_chain_model.h): the path's ancestors from the root down to it, each indented under the
 // one before, then the folders inside it in natural order. Its value is that path. A click or an
 // arrow key only highlights a row; a double-click or Enter opens the highlighted folder, which
-// becomes the path once it has been read; opening the folder shown reads it again. Folders are read
-// off the window's thread (folder_loader.h): until a folder is read the list shows the folder it
-// had, and a later open replaces one under way. A folder of the list that cannot be opened (one
-// removed while shown) is told through openFailed(); then the folder shown is read again, so that
-// a row that has gone goes from the list too, which keeps its place and highlight where they
-// still are, and changed() is emitted. Rows show the names' display form (names/name_codec.h);
-// paths are the real names.
+// becomes the path once it has been read; opening the folder shown reads it again. Folders are
+// read off the window's thread by the list's reader (folder_reader.h), the one of its browser
+// group: until a folder is read the list shows the folder it had, and a later open replaces one
+// under way. A folder of the list that cannot be opened (one removed while shown) is told
+// through openFailed(); then the folder shown is read again, so that a row that has gone goes
+// from the list too, which keeps its place and highlight where they still are, and changed() is
+// emitted; should the folder shown itself have gone, the list shows the nearest folder above it
+// that is still there. Rows show the names' display form (names/name_codec.h); paths are the real
+// names.
 class DirectoryList : public UniformListView
 {
     Q_OBJECT
@@ -39,14 +41,25 @@ public:
     void show(const ShownFolder& folder);
     // Reads `path`, made absolute and clean, and once it is read shows it and emits changed(),
     // also when it is the path shown, which is then read again. When the folder cannot be read,
-    // the list keeps the path it had and emits openFailed().
+    // the list keeps the path it had and emits openFailed(). opening() comes at once.
     void setPath(const QString& path);
-    // Whether a folder set by setPath() is still being read.
+    // As setPath() for the root of a drive, which fails as a device that is gone unless a volume
+    // of that root is still listed.
+    void openDrive(const QString& root);
+    // Reads the folder shown again and shows it keeping the list's place and highlight, then
+    // emits changed(); when it is gone, shows the nearest folder above it that is there.
+    void rereadShown();
+    // Whether a folder asked for is still being read.
     bool isReading() const;
-    // How folders are read; readFolder() unless set.
-    void setFolderReader(FolderReader reader);
+    // The machine's volumes as they were listed with the last folder read, shown or not.
+    const QList<Volume>& listedVolumes() const { return m_volumes; }
+
+    // The reader of the list's group, which reads its folders.
+    FolderReader* reader() const { return m_reader; }
 
 signals:
+    // A folder is being read, to become the path once it is.
+    void opening(const QString& path);
     void changed();
     void openFailed(const QString& path, const QString& reason);
 
@@ -55,21 +68,12 @@ protected:
 
 private:
     void open(const QModelIndex& row);
-    void folderRead(const ShownFolder& folder);
+    void read(const ReadRequest& request, bool rereadShownAfterFailure);
     void showKeepingPlace(const ShownFolder& folder);
 
-    // What follows the read under way once it ends: after the open of a row fails, the folder
-    // shown is read again, and shown keeping the list's place.
-    enum class AfterFailedOpen
-    {
-        Nothing,
-        ReadShownAgain,
-        KeepPlace,
-    };
-
     FolderChainModel* m_folders;
-    FolderLoader* m_loader;
-    AfterFailedOpen m_afterFailedOpen = AfterFailedOpen::Nothing;
+    FolderReader* m_reader;
+    QList<Volume> m_volumes;
 };
 
 } // namespace zendrix

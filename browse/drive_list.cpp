@@ -3,20 +3,18 @@
 
 #include "names/name_codec.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
 
 namespace zendrix {
 
-DriveList::DriveList(QWidget* parent) : DriveList(&machineVolumes, parent) {}
-
-DriveList::DriveList(VolumeSource listVolumes, QWidget* parent)
-    : QComboBox(parent), m_listVolumes(std::move(listVolumes))
+DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
     setAccessibleName(tr("Drives"));
-    fill(m_listVolumes());
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::indexChanged);
     connect(this, &QComboBox::activated, this, &DriveList::picked);
 }
@@ -26,18 +24,19 @@ QString DriveList::selectedDrive() const
     return currentData().toString();
 }
 
-bool DriveList::selectedDriveIsPresent()
+void DriveList::showVolumes(const QList<Volume>& volumes)
 {
-    const QString selected = selectedDrive();
-    const QList<Volume> volumes = m_listVolumes();
-    return std::any_of(volumes.begin(), volumes.end(),
-                       [&](const Volume& volume) { return volume.root == selected; });
+    m_volumes = volumes;
+    fill();
+    for (auto waiting = std::exchange(m_waiting, {}); const auto& event : waiting)
+        replay(event.get());
 }
 
-void DriveList::showDriveOf(const QString& path)
+void DriveList::showDriveOf(const QString& folder, const QString& picked)
 {
-    m_folder = path;
-    reread();
+    m_folder = folder;
+    m_picked = picked;
+    select();
 }
 
 void DriveList::showPopup()
@@ -48,48 +47,77 @@ void DriveList::showPopup()
 
 void DriveList::keyPressEvent(QKeyEvent* event)
 {
+    // Keys that move the selection wait for the volumes; the others (Alt+Down and F4 drop the list
+    // down) are taken at once.
+    const int key = event->key();
+    const bool moves = !event->modifiers().testFlag(Qt::AltModifier) &&
+                       (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                        key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End ||
+                        (!event->text().isEmpty() && event->text().front().isPrint()));
+    if (!moves) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     startPick();
-    QComboBox::keyPressEvent(event);
+    m_waiting.emplace_back(event->clone());
+    event->accept();
 }
 
 void DriveList::wheelEvent(QWheelEvent* event)
 {
     startPick();
-    QComboBox::wheelEvent(event);
+    m_waiting.emplace_back(event->clone());
+    event->accept();
 }
 
-void DriveList::reread()
+void DriveList::replay(QInputEvent* event)
 {
-    fill(m_listVolumes());
+    // A pick under way is where the next step goes from.
+    const int picked = m_picked.isEmpty() ? -1 : findData(m_picked);
+    if (picked >= 0 && picked != currentIndex()) {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(picked);
+    }
+    if (event->type() == QEvent::Wheel)
+        QComboBox::wheelEvent(static_cast<QWheelEvent*>(event));
+    else
+        QComboBox::keyPressEvent(static_cast<QKeyEvent*>(event));
+    // A step that picked nothing new leaves the list on the drive it showed.
+    if (picked >= 0 && currentIndex() == picked)
+        select();
 }
 
 void DriveList::startPick()
 {
-    reread();
     m_pickAnnounced = false;
+    emit volumesWanted();
 }
 
-void DriveList::fill(const QList<Volume>& volumes)
+void DriveList::fill()
 {
     const QSignalBlocker quiet(this);
     const QString shownText = currentText();
     const QString shownRoot = selectedDrive();
     clear();
-    for (const Volume& volume : volumes) {
+    for (const Volume& volume : std::as_const(m_volumes)) {
         const QString text = displayName(displayText(volume));
         addItem(text, volume.root);
         setItemData(count() - 1, text, Qt::ToolTipRole);
     }
-    const qsizetype holder = volumeHolding(volumes, m_folder);
-    if (holder >= 0) {
-        setCurrentIndex(int(holder));
-    } else if (shownRoot.isEmpty() || findData(shownRoot) >= 0) {
-        setCurrentIndex(std::max(0, findData(shownRoot)));
-    } else {
+    if (!shownRoot.isEmpty() && findData(shownRoot) < 0 && volumeHolding(m_volumes, m_folder) < 0) {
         // No drive holds the folder: the one shown stays listed, since the folder list is on it.
         addItem(shownText, shownRoot);
-        setCurrentIndex(count() - 1);
     }
+    setCurrentIndex(std::max(0, findData(shownRoot)));
+    select();
+}
+
+void DriveList::select()
+{
+    const QSignalBlocker quiet(this);
+    const qsizetype holder = volumeHolding(m_volumes, m_folder);
+    if (holder >= 0)
+        setCurrentIndex(int(holder));
 }
 
 void DriveList::indexChanged()

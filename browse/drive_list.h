@@ -4,36 +4,37 @@
 #include "browse/volumes.h"
 
 #include <QComboBox>
+#include <QInputEvent>
 
-#include <functional>
+#include <memory>
+#include <vector>
 
 namespace zendrix {
 
 // The machine's drives (its mounted volumes) as a drop-down list, which shows the drive that
-// holds the folder its group is on. The volumes are read again whenever the user is about to
-// change the drive (the list drops down, an arrow key, the mouse wheel) and whenever it is asked
-// to show a folder's drive, so media that came are reachable and media that went are not listed.
+// holds the folder its group is on. It lists what its group hands it (showVolumes()), the volumes
+// read off the window's thread; whenever the user is about to change the drive (the list drops
+// down, an arrow key, the mouse wheel) it asks for them to be read again (volumesWanted()), and a
+// key or a turn of the wheel takes effect once they are, so media that came are reachable and
+// media that went are not listed.
 class DriveList : public QComboBox
 {
     Q_OBJECT
 
 public:
-    using VolumeSource = std::function<QList<Volume>()>;
-
-    // Lists the machine's volumes, the first one selected until showDriveOf() is called.
+    // Starts empty.
     explicit DriveList(QWidget* parent = nullptr);
-    // Lists what `listVolumes` gives rather than the machine's volumes; it is asked again
-    // whenever the machine's volumes would be.
-    DriveList(VolumeSource listVolumes, QWidget* parent);
 
     // The root folder of the selected drive.
     QString selectedDrive() const;
-    // Reads the volumes again and tells whether the selected drive is still one of them.
-    bool selectedDriveIsPresent();
 
-    // Reads the volumes again and selects the one that holds `path` (the longest matching
-    // root), without raising changed(). When none holds it, the drive shown stays.
-    void showDriveOf(const QString& path);
+    // Lists `volumes`, newly read; then input that waited for them takes effect.
+    void showVolumes(const QList<Volume>& volumes);
+    // Selects the drive that holds `folder` (the longest matching root) among the volumes
+    // listed, without raising changed(); when none holds it, the drive shown stays listed.
+    // `picked` is a drive picked that the group is reading meanwhile, from which arrow keys and
+    // the wheel move on.
+    void showDriveOf(const QString& folder, const QString& picked = {});
 
     void showPopup() override;
 
@@ -41,22 +42,28 @@ signals:
     // A drive was picked: another one, by the user or by setCurrentIndex(), or the one selected,
     // picked again by the user.
     void changed();
+    // The user is about to change the drive: the volumes are to be read again.
+    void volumesWanted();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // Lists `volumes`, the one that holds the folder shown selected.
-    void fill(const QList<Volume>& volumes);
-    void reread();
+    void fill();
+    void select();
     // The user is about to change the drive: the volumes are read again and a new pick begins.
     void startPick();
+    void replay(QInputEvent* event);
     void indexChanged();
     void picked();
 
-    VolumeSource m_listVolumes;
+    QList<Volume> m_volumes;
     QString m_folder;
+    // The drive picked that its group is reading, from which keys and the wheel move on.
+    QString m_picked;
+    // Keys and wheel turns that wait for the volumes.
+    std::vector<std::unique_ptr<QInputEvent>> m_waiting;
     // Whether the user's pick under way has already been announced as a change of index.
     bool m_pickAnnounced = false;
 };

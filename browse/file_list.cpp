@@ -4,6 +4,8 @@
 #include "browse/file_names_model.h"
 #include "names/name_codec.h"
 
+#include <QScrollBar>
+
 namespace zendrix {
 
 FileList::FileList(QWidget* parent) : UniformListView(parent), m_names(new FileNamesModel(this))
@@ -24,21 +26,28 @@ QString FileList::folder() const
 
 void FileList::showFolder(const ShownFolder& shown)
 {
-    const QByteArray kept = shown.path == m_folder ? encodeName(selectedFileName()) : QByteArray();
+    const bool sameFolder = shown.path == m_folder;
+    const QByteArray kept = sameFolder ? encodeName(selectedFileName()) : QByteArray();
     const bool wasSelected = !selectedFileName().isEmpty();
+    const int place = verticalScrollBar()->value();
     m_folder = shown.path;
     // A new list of names resets the model, which also clears the selection, silently.
     m_names->show(shown.reading.contents);
+    // Laid out now, so that the place is set against the new rows.
+    executeDelayedItemsLayout();
     const qsizetype row = kept.isEmpty() ? -1 : m_names->names().rowOf(kept);
-    if (row < 0) {
-        if (wasSelected)
-            emit selectedFileChanged();
-        scrollToTop();
-        return;
-    }
-    const QModelIndex selected = m_names->index(int(row));
-    setCurrentIndex(selected);
-    scrollTo(selected);
+    if (row >= 0)
+        setCurrentIndex(m_names->index(int(row)));
+    else if (wasSelected)
+        emit selectedFileChanged();
+    verticalScrollBar()->setValue(sameFolder ? place : 0);
+}
+
+void FileList::selectFile(const QString& name)
+{
+    const qsizetype row = m_names->names().rowOf(encodeName(name));
+    if (row >= 0)
+        setCurrentIndex(m_names->index(int(row)));
 }
 
 QString FileList::selectedFileName() const

@@ -27,11 +27,13 @@ public:
 
     QString folder() const;
     // Shows the files of a folder already read. A new folder is shown with none of its files
-    // selected; the folder shown is shown afresh, and its selected file stays selected while it
-    // is still there.
+    // selected, from its top; the folder shown is shown afresh where it was scrolled to, and its
+    // selected file stays selected while it is still there.
     void showFolder(const ShownFolder& shown);
     // The selected file's name without its folder; empty when none is selected.
     QString selectedFileName() const;
+    // Selects the file of that name, when it is listed.
+    void selectFile(const QString& name);
     // The names listed, in the order shown.
     QStringList fileNames() const;
     // The machines whose titles the rows show: a row whose file name less its extension (from

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/file_names_model.h"
 
+#include "browse/type_ahead.h"
 #include "names/name_codec.h"
 
 namespace zendrix {
@@ -29,6 +30,17 @@ QModelIndex FileNamesModel::index(int row, int column, const QModelIndex& parent
 {
     const bool exists = row >= 0 && row < names().size() && column == 0 && !parent.isValid();
     return exists ? createIndex(row, 0) : QModelIndex();
+}
+
+QModelIndexList FileNamesModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                      int hits, Qt::MatchFlags flags) const
+{
+    if (!isTypeAhead(start, role, hits, flags) || start.model() != this)
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const qsizetype row = names().firstStartingWith(
+        value.toString(), start.row(), flags.testFlag(Qt::MatchWrap),
+        flags.testFlag(Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    return row < 0 ? QModelIndexList() : QModelIndexList{index(int(row))};
 }
 
 QVariant FileNamesModel::data(const QModelIndex& index, int role) const

@@ -33,6 +33,10 @@ public:
     // Views ask for the index of many rows; the base class's checks cost more than the rest.
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // As QAbstractItemModel's, but a search for the first row whose text starts with a text (a
+    // view's type-ahead) looks through the names themselves, quick at a million rows.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
 
 private:
     std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();

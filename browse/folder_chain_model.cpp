@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/folder_chain_model.h"
 
+#include "browse/type_ahead.h"
 #include "names/name_codec.h"
 
 #include <algorithm>
@@ -41,6 +42,34 @@ void FolderChainModel::show(const ShownFolder& shown)
         }
     }
     endResetModel();
+}
+
+QModelIndexList FolderChainModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                        int hits, Qt::MatchFlags flags) const
+{
+    if (!isTypeAhead(start, role, hits, flags) || start.model() != this)
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const QString text = value.toString();
+    const Qt::CaseSensitivity sensitivity =
+        flags.testFlag(Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const qsizetype chain = m_chain.size();
+    // The rows from `first` to `end`: the chain's one by one, the subfolders' by their names.
+    const auto search = [&](qsizetype first, qsizetype end) -> qsizetype {
+        for (qsizetype row = first; row < std::min(end, chain); ++row) {
+            if (displayName(m_chain[row].name).startsWith(text, sensitivity))
+                return row;
+        }
+        if (end <= chain)
+            return -1;
+        const qsizetype found = subfolders().firstStartingWith(
+            text, std::max<qsizetype>(first - chain, 0), false, sensitivity);
+        return found >= 0 && found < end - chain ? chain + found : -1;
+    };
+    const qsizetype from = start.row();
+    qsizetype found = search(from, rowCount());
+    if (found < 0 && flags.testFlag(Qt::MatchWrap))
+        found = search(0, from);
+    return found < 0 ? QModelIndexList() : QModelIndexList{index(int(found))};
 }
 
 int FolderChainModel::rowCount(const QModelIndex& parent) const

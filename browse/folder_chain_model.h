@@ -37,6 +37,10 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // As QAbstractItemModel's, but a view's type-ahead looks through the subfolders' names
+    // themselves (type_ahead.h).
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
 
 private:
     struct Folder

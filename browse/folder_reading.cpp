@@ -7,11 +7,63 @@
 #include <QDir>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace zendrix {
+
+namespace {
+
+// A case-folded code unit as one byte: ASCII as itself, anything else as 0x80 and seven bits of
+// it. Equal units give equal bytes, so unequal bytes tell that two texts differ.
+std::uint32_t searchByte(char32_t folded)
+{
+    return folded < 0x80 ? folded : 0x80 | ((folded ^ (folded >> 7) ^ (folded >> 14)) & 0x7F);
+}
+
+// The first four UTF-16 units of `text`, case-folded as QString's comparison without case folds
+// them (a surrogate pair as its code point, at its second unit), one byte each from the lowest;
+// 0 for each unit the text does not have.
+std::uint32_t searchPrefix(QStringView text)
+{
+    std::uint32_t prefix = 0;
+    char16_t last = 0;
+    for (qsizetype at = 0; at < std::min<qsizetype>(4, text.size()); ++at) {
+        const char16_t unit = text[at].unicode();
+        const char32_t folded = QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(last)
+                                    ? QChar::toCaseFolded(QChar::surrogateToUcs4(last, unit))
+                                    : QChar::toCaseFolded(char32_t(unit));
+        last = unit;
+        prefix |= searchByte(folded) << (8 * at);
+    }
+    return prefix;
+}
+
+// searchPrefix() of a name's display form. Four characters take at most 16 bytes.
+std::uint32_t namePrefix(QByteArrayView name)
+{
+    const qsizetype length = std::min<qsizetype>(4, name.size());
+    std::uint32_t prefix = 0;
+    for (qsizetype at = 0; at < length; ++at) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        // Printable ASCII shows as itself; anything else takes the long way.
+        if (byte < 0x20 || byte >= 0x7F)
+            return searchPrefix(
+                displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
+        prefix |= std::uint32_t(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte) << (8 * at);
+    }
+    return prefix;
+}
+
+} // namespace
 
 QByteArrayView NameList::bytesAt(qsizetype row) const
 {
@@ -33,35 +85,316 @@ qsizetype NameList::rowOf(QByteArrayView name) const
     return -1;
 }
 
-void NameList::append(const char* name, size_t length)
+qsizetype NameList::firstStartingWith(QStringView text, qsizetype from, bool wrap,
+                                      Qt::CaseSensitivity sensitivity) const
+{
+    // The prefixes rule out almost every row at a glance; the rows they let through are compared
+    // as they are shown.
+    const qsizetype compared = std::min<qsizetype>(4, text.size());
+    const std::uint32_t mask =
+        compared == 4 ? ~std::uint32_t(0) : (std::uint32_t(1) << (8 * compared)) - 1;
+    const std::uint32_t wanted = searchPrefix(text) & mask;
+    const bool prefixed = m_prefixes.size() == m_starts.size();
+    const auto search = [&](qsizetype first, qsizetype end) -> qsizetype {
+        for (qsizetype row = first; row < end; ++row) {
+            if ((!prefixed || (m_prefixes[size_t(row)] & mask) == wanted) &&
+                displayName(nameAt(row)).startsWith(text, sensitivity))
+                return row;
+        }
+        return -1;
+    };
+    from = std::clamp<qsizetype>(from, 0, size());
+    const qsizetype found = search(from, size());
+    return found >= 0 || !wrap ? found : search(0, from);
+}
+
+const char* NameList::append(const char* name, size_t length)
 {
     if (m_lastBlockUsed + length + 1 > m_lastBlockSize) {
         // Small folders take small blocks; a name is at most a few hundred bytes.
         m_lastBlockSize = std::clamp<size_t>(2 * m_lastBlockSize,
                                              std::max<size_t>(4096, length + 1), largestBlock);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_lastBlockSize));
+        auto* block = static_cast<char*>(std::malloc(m_lastBlockSize));
+        if (!block)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(block);
         m_lastBlockUsed = 0;
     }
     m_starts.push_back(std::uint32_t((m_blocks.size() - 1) << offsetBits | m_lastBlockUsed));
-    std::memcpy(m_blocks.back().get() + m_lastBlockUsed, name, length);
-    m_blocks.back()[m_lastBlockUsed + length] = '\0';
+    char* kept = m_blocks.back().get() + m_lastBlockUsed;
+    std::memcpy(kept, name, length);
+    kept[length] = '\0';
     m_lastBlockUsed += length + 1;
+    return kept;
 }
 
-void NameList::sortNaturally()
+void NameList::trim()
 {
-    // The last block keeps what it holds and no more.
+    // The last block keeps what it holds and no more; a block that shrinks stays where it is.
     if (!m_blocks.empty() && m_lastBlockUsed < m_lastBlockSize) {
-        auto last = std::make_unique_for_overwrite<char[]>(m_lastBlockUsed);
-        std::memcpy(last.get(), m_blocks.back().get(), m_lastBlockUsed);
-        m_blocks.back() = std::move(last);
-        m_lastBlockSize = m_lastBlockUsed;
+        if (auto* kept = static_cast<char*>(std::realloc(m_blocks.back().get(), m_lastBlockUsed))) {
+            (void)m_blocks.back().release();
+            m_blocks.back().reset(kept);
+            m_lastBlockSize = m_lastBlockUsed;
+        }
     }
     m_starts.shrink_to_fit();
-    naturalSort(m_starts, [this](std::uint32_t start) {
-        const char* name = bytesFrom(start);
-        return QByteArrayView(name, qsizetype(std::strlen(name)));
-    });
+}
+
+void NameList::arrange(std::vector<std::uint32_t> order, const std::vector<std::uint32_t>& prefixes)
+{
+    // The order becomes the starts, in its own place.
+    m_prefixes.resize(order.size());
+    for (size_t row = 0; row < order.size(); ++row) {
+        m_prefixes[row] = prefixes[order[row]];
+        order[row] = m_starts[order[row]];
+    }
+    m_starts = std::move(order);
+    trim();
+}
+
+bool NameList::sortNaturally(const Cancellation& cancellation)
+{
+    trim();
+    const bool sorted = naturalSort(
+        m_starts,
+        [this](std::uint32_t start) {
+            const char* name = bytesFrom(start);
+            return QByteArrayView(name, qsizetype(std::strlen(name)));
+        },
+        cancellation);
+    if (!sorted)
+        return false;
+    // The names are fetched in the new order, one cache miss each in a large folder: spread over
+    // the threads the sort used.
+    m_prefixes.resize(m_starts.size());
+    const auto prefixes = [this](size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row)
+            m_prefixes[row] = namePrefix(bytesAt(qsizetype(row)));
+    };
+    constexpr size_t fewEnoughForOneThread = 65536;
+    const size_t count = m_starts.size();
+    const size_t threads =
+        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(prefixes, count * part / threads, count * (part + 1) / threads);
+    prefixes(0, count / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return true;
+}
+
+namespace {
+
+// As large as a buffer the kernel fills with entries in one call is worth making: a smaller one
+// makes it walk a large folder's index in many more calls.
+constexpr std::size_t batchBytes = 256 * 1024;
+// A list of some hundred thousand names has its keys made as its names come, which takes about
+// 40 bytes a name until the sort; a larger one has them made as it is sorted, in groups that take
+// little memory each (natural_order.h).
+constexpr std::size_t keyedAtMost = std::size_t(1) << 18;
+
+using Batch = std::pair<std::unique_ptr<char[]>, std::size_t>;
+
+} // namespace
+
+// What a list gets besides its names while they come: their keys, and their prefixes for the
+// search, in the order they came; no order once the list has too many names for that.
+struct FolderContentsBuilder::List
+{
+    std::optional<NaturalOrderBuilder> order{std::in_place};
+    std::vector<std::uint32_t> prefixes;
+};
+
+// Sorts out the batches on a thread of its own, in the order they were read, and sorts the lists
+// once the last one is in: the thread that made the keys has them in its caches.
+class FolderContentsBuilder::Sorter
+{
+public:
+    // One being read, one being sorted out and one waiting, should the reading get ahead.
+    static constexpr int buffers = 3;
+
+    explicit Sorter(FolderContentsBuilder& builder) : m_builder(builder)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Sorter() { finish(); }
+    Sorter(const Sorter&) = delete;
+    Sorter& operator=(const Sorter&) = delete;
+
+    std::unique_ptr<char[]> freeBuffer()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_free.empty() && m_made < buffers) {
+            ++m_made;
+            lock.unlock();
+            return std::make_unique_for_overwrite<char[]>(batchBytes);
+        }
+        m_freed.wait(lock, [this] { return !m_free.empty(); });
+        std::unique_ptr<char[]> buffer = std::move(m_free.back());
+        m_free.pop_back();
+        return buffer;
+    }
+
+    // A batch to sort out, in a buffer of freeBuffer()'s unless `adopted`.
+    void add(Batch batch, bool adopted = false)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+            m_made += adopted ? 1 : 0;
+        }
+        m_wake.notify_one();
+    }
+
+    // Returns once every batch is sorted out and the lists sorted; whether they are.
+    bool finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_sorted;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_done || !m_batches.empty(); });
+            if (m_batches.empty())
+                break;
+            Batch batch = std::move(m_batches.front());
+            m_batches.pop_front();
+            lock.unlock();
+            if (!m_builder.m_cancellation.isRequested())
+                m_builder.m_sortOut(QByteArrayView(batch.first.get(), qsizetype(batch.second)),
+                                    m_builder);
+            lock.lock();
+            m_free.push_back(std::move(batch.first));
+            m_freed.notify_one();
+        }
+        lock.unlock();
+        m_sorted = !m_builder.m_cancellation.isRequested() && m_builder.sortLists();
+    }
+
+    FolderContentsBuilder& m_builder;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_freed;
+    std::deque<Batch> m_batches;
+    std::vector<std::unique_ptr<char[]>> m_free;
+    int m_made = 0;
+    bool m_done = false;
+    bool m_sorted = false;
+    std::thread m_thread;
+};
+
+FolderContentsBuilder::FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut)
+    : m_cancellation(cancellation), m_sortOut(std::move(sortOut)),
+      m_contents(std::make_shared<FolderContents>()), m_lists(std::make_unique<List[]>(2))
+{}
+
+FolderContentsBuilder::~FolderContentsBuilder() = default;
+
+std::span<char> FolderContentsBuilder::buffer()
+{
+    m_reading =
+        m_sorter ? m_sorter->freeBuffer() : std::make_unique_for_overwrite<char[]>(batchBytes);
+    return {m_reading.get(), batchBytes};
+}
+
+void FolderContentsBuilder::batchRead(std::size_t size)
+{
+    if (m_sorter) {
+        m_sorter->add({std::move(m_reading), size});
+        return;
+    }
+    m_read.emplace_back(std::move(m_reading), size);
+    // A folder of one batch is small: it is sorted out once it is read, with no thread started.
+    if (m_read.size() < 2)
+        return;
+    // A folder of several batches may have many names: room is made for as many as are keyed,
+    // in memory that costs nothing until it is used, so that no record is copied as they come.
+    for (List& list : std::span(m_lists.get(), 2)) {
+        if (list.order) {
+            list.order->reserve(keyedAtMost);
+            list.prefixes.reserve(keyedAtMost);
+        }
+    }
+    try {
+        m_sorter = std::make_unique<Sorter>(*this);
+    } catch (const std::system_error&) {
+        // No thread: what is read is sorted out here and now.
+        sortOutInline();
+        return;
+    }
+    for (Batch& batch : std::exchange(m_read, {}))
+        m_sorter->add(std::move(batch), true);
+}
+
+void FolderContentsBuilder::sortOutInline()
+{
+    for (const Batch& batch : std::exchange(m_read, {})) {
+        if (!m_cancellation.isRequested())
+            m_sortOut(QByteArrayView(batch.first.get(), qsizetype(batch.second)), *this);
+    }
+}
+
+std::shared_ptr<const FolderContents> FolderContentsBuilder::finish()
+{
+    bool sorted = false;
+    if (m_sorter) {
+        sorted = m_sorter->finish();
+        m_sorter.reset();
+    } else {
+        sortOutInline();
+        sorted = !m_cancellation.isRequested() && sortLists();
+    }
+    if (!sorted)
+        return nullptr;
+    return std::move(m_contents);
+}
+
+void FolderContentsBuilder::add(EntryKind kind, const char* name, std::size_t length)
+{
+    NameList& names = kind == EntryKind::File ? m_contents->files : m_contents->folders;
+    names.append(name, length);
+    List& list = m_lists[int(kind)];
+    if (!list.order)
+        return;
+    if (list.prefixes.size() == keyedAtMost) {
+        list.order.reset();
+        list.prefixes = {};
+        return;
+    }
+    const QByteArrayView bytes(name, qsizetype(length));
+    list.order->add(bytes);
+    list.prefixes.push_back(namePrefix(bytes));
+}
+
+bool FolderContentsBuilder::sortLists()
+{
+    NameList* const names[] = {&m_contents->folders, &m_contents->files};
+    for (int kind = 0; kind < 2; ++kind) {
+        List& list = m_lists[kind];
+        NameList& listed = *names[kind];
+        if (!list.order) {
+            if (!listed.sortNaturally(m_cancellation))
+                return false;
+            continue;
+        }
+        listed.arrange(
+            list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); }),
+            std::exchange(list.prefixes, {}));
+        list.order.reset();
+    }
+    return true;
 }
 
 QString absoluteCleanPath(const QString& path)
@@ -77,16 +410,17 @@ QString parentFolder(const QString& path)
     return separator <= 0 ? u"/"_s : path.first(separator);
 }
 
-ShownFolder readStartFolder()
+ShownFolder readNearestReadable(const QString& path, const FolderSource& read,
+                                const Cancellation& cancellation)
 {
-    // Nobody is told at start-up: the groups just start where they can.
-    ShownFolder start{absoluteCleanPath(currentFolderPath()), {}};
+    // Nobody is told: the lists just go where they can.
+    ShownFolder nearest{absoluteCleanPath(path), {}};
     for (;;) {
-        start.reading = readFolder(start.path);
-        const QString parent = parentFolder(start.path);
-        if (start.reading.succeeded() || parent == start.path)
-            return start;
-        start.path = parent;
+        nearest.reading = read(nearest.path, cancellation);
+        const QString parent = parentFolder(nearest.path);
+        if (nearest.reading.succeeded() || parent == nearest.path || cancellation.isRequested())
+            return nearest;
+        nearest.path = parent;
     }
 }
 

@@ -5,12 +5,19 @@
 // at the end of this file are the only code that differs by system, in one file per system
 // (system_posix.cpp).
 
+#include "browse/volumes.h"
+#include "browse/work_queue.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zendrix {
@@ -31,12 +38,24 @@ public:
     QString nameAt(qsizetype row) const;
     // The row of the name with these bytes, or -1.
     qsizetype rowOf(QByteArrayView name) const;
+    // The first row from `from` on (and then, with `wrap`, from the top) whose display form
+    // (names/name_codec.h) starts with `text`, as QString::startsWith() compares them; -1 for
+    // none. Quick at a million rows: the first characters of every name are kept for it, folded.
+    qsizetype firstStartingWith(QStringView text, qsizetype from, bool wrap,
+                                Qt::CaseSensitivity sensitivity) const;
 
-    // For the reading: adds a name in any order; sortNaturally() puts the rows in order.
-    void append(const char* name, size_t length);
-    void sortNaturally();
+    // For the reading: adds a name in any order, and returns where its bytes are kept, for good;
+    // sortNaturally() puts the rows in order, false when it stopped at the cancellation's
+    // request. Or arrange() does, given the order of the names as they were added (their rows
+    // until then) and their prefixes for the search (m_prefixes) in that order.
+    const char* append(const char* name, size_t length);
+    bool sortNaturally(const Cancellation& cancellation = Cancellation::never());
+    void arrange(std::vector<std::uint32_t> order, const std::vector<std::uint32_t>& prefixes);
 
 private:
+    // The last block keeps what it holds and no more.
+    void trim();
+
     // A name's start: its block in the upper bits, where it begins in the block in the lower.
     static constexpr int offsetBits = 20;
     static constexpr std::size_t largestBlock = std::size_t(1) << offsetBits;
@@ -45,10 +64,18 @@ private:
         return m_blocks[start >> offsetBits].get() + (start & (largestBlock - 1));
     }
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    // Held by malloc, so that the last block gives back what it does not hold without a copy.
+    struct Free
+    {
+        void operator()(char* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<char[], Free>> m_blocks;
     std::size_t m_lastBlockSize = 0;
     std::size_t m_lastBlockUsed = 0;
     std::vector<std::uint32_t> m_starts;
+    // For each row, the first four UTF-16 units of its display form case-folded, a byte each
+    // (searchPrefix() in folder_reading.cpp): what a search looks at first.
+    std::vector<std::uint32_t> m_prefixes;
 };
 
 // The visible entries of a folder, read once for every list that shows it. Folders are folders
@@ -60,12 +87,68 @@ struct FolderContents
     NameList files;
 };
 
+// The kinds of entry the lists show.
+enum class EntryKind
+{
+    Folder,
+    File,
+};
+
+// Collects the names of a folder as its reading finds them and puts them in natural order: what
+// the reading code of each system hands its entries to. The reading reads a batch of entries at a
+// time into a buffer of the builder's; from the second batch on, a thread of the builder's own
+// sorts the batches out (`sortOut`, which hands each entry it keeps to add()) and makes the
+// names' keys while the next batches are read, so that the reading thread does little besides
+// asking the system, and only the sort itself follows the last batch. Everything stops with the
+// cancellation.
+class FolderContentsBuilder
+{
+public:
+    using SortOut = std::function<void(QByteArrayView batch, FolderContentsBuilder& builder)>;
+
+    FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut);
+    ~FolderContentsBuilder();
+    FolderContentsBuilder(const FolderContentsBuilder&) = delete;
+    FolderContentsBuilder& operator=(const FolderContentsBuilder&) = delete;
+
+    // A buffer to read the next batch into; waits while every buffer holds a batch that is still
+    // to be sorted out.
+    std::span<char> buffer();
+    // The buffer last given holds a batch of `size` bytes.
+    void batchRead(std::size_t size);
+    // The contents, in natural order, once every batch is sorted out; null when the cancellation
+    // stopped it.
+    std::shared_ptr<const FolderContents> finish();
+
+    // For `sortOut`: an entry the lists show.
+    void add(EntryKind kind, const char* name, std::size_t length);
+
+private:
+    class Sorter;
+    struct List;
+
+    void sortOutInline();
+    bool sortLists();
+
+    const Cancellation& m_cancellation;
+    SortOut m_sortOut;
+    std::shared_ptr<FolderContents> m_contents;
+    std::unique_ptr<List[]> m_lists;
+    // Batches read before there is a thread that sorts them out, and the buffer being read into.
+    std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> m_read;
+    std::unique_ptr<char[]> m_reading;
+    std::unique_ptr<Sorter> m_sorter;
+};
+
 struct FolderReading
 {
     // Shared by the lists that show the folder; never null, empty when the folder was not read.
     std::shared_ptr<const FolderContents> contents = std::make_shared<const FolderContents>();
     // Empty when the folder was read; otherwise why it could not be, as the system words it.
     QString failure;
+    // The machine's volumes, listed along with the folder, for the drive list that shows where
+    // the folder is; empty when they were not listed.
+    QList<Volume> volumes;
 
     bool succeeded() const { return failure.isEmpty(); }
 };
@@ -77,9 +160,15 @@ struct ShownFolder
     FolderReading reading;
 };
 
-// Where the browser groups start: the process's current folder or, when it cannot be read or no
-// longer exists, the nearest folder above it that can be (at worst the root, read or not).
-ShownFolder readStartFolder();
+// How a folder is read: in batches of entries, stopping once the cancellation is requested (the
+// reading is then empty). readFolder() below unless a test hands in its own.
+using FolderSource = std::function<FolderReading(const QString& folder, const Cancellation&)>;
+
+// `path` (made absolute and clean) or, when it cannot be read or no longer exists, the nearest
+// folder above it that can be (at worst the root, read or not). With `path` "." that is where the
+// browser groups start: the process's current folder.
+ShownFolder readNearestReadable(const QString& path, const FolderSource& read,
+                                const Cancellation& cancellation = Cancellation::never());
 
 // `path` made absolute against the current folder and clean ("." and ".." and doubled
 // separators resolved as text).
@@ -91,8 +180,10 @@ QString parentFolder(const QString& path);
 // ---- The platform seam ----
 
 // Reads `folder` (a path decoded by names/name_codec.h, so its bytes are the folder's own) in
-// one pass.
-FolderReading readFolder(const QString& folder);
+// one pass, a batch of entries at a time; stops between two batches once the cancellation is
+// requested.
+FolderReading readFolder(const QString& folder,
+                         const Cancellation& cancellation = Cancellation::never());
 
 // The process's current folder. Once it has been removed, the path it had.
 QString currentFolderPath();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -109,11 +110,38 @@ unsigned char* writeNumber(unsigned char* out, const unsigned char* digits, std:
 // Writes the key of folded text from `out` on, stopping once `stop` is passed, and returns where
 // it ends; with `asciiOnly`, returns null at the first byte beyond ASCII instead. `out` has room
 // for three bytes a byte of text.
+// 0x80 in each byte of `bytes` that lies strictly between `low` and `high`, for bytes below 0x80
+// ("hasbetween", from Sean Eron Anderson's Bit Twiddling Hacks).
+constexpr std::uint64_t bytesBetween(std::uint64_t bytes, std::uint64_t low, std::uint64_t high)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t sevenBits = ones * 0x7F;
+    return (ones * (127 + high) - (bytes & sevenBits)) & ~bytes &
+           ((bytes & sevenBits) + ones * (127 - low)) & (ones * 0x80);
+}
+
 template <bool asciiOnly>
 unsigned char* writeFoldedText(unsigned char* out, const unsigned char* at,
                                const unsigned char* end, const unsigned char* stop)
 {
     while (at < end && out < stop) {
+        if constexpr (asciiOnly) {
+            // Eight characters at a time where none is a digit: each is its own key byte, in
+            // lower case.
+            if (end - at >= 8) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, at, 8);
+                if (bytes & 0x8080808080808080)
+                    return nullptr;
+                if (!bytesBetween(bytes, '0' - 1, '9' + 1)) {
+                    bytes |= bytesBetween(bytes, 'A' - 1, 'Z' + 1) >> 2;
+                    std::memcpy(out, &bytes, 8);
+                    out += 8;
+                    at += 8;
+                    continue;
+                }
+            }
+        }
         const unsigned char c = *at;
         if (!isDigit(c)) {
             if (asciiOnly && c >= 0x80)

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -19,193 +22,274 @@ namespace zendrix {
 
 namespace {
 
-// The keys of some names of a folder, back to back. A name is known by its place among
-// `members`, which holds its place among the folder's names.
-class KeyTable
+// How many of a key's first bytes a record keeps.
+constexpr size_t keptKeyBytes = 16;
+
+// Eight bytes of a key from `from` on as one big-endian number, zeros past its end. A key has a
+// zero byte only in the count of a number, after the number mark, so no key is another key with
+// zeros added, and the padding confuses no two keys.
+std::uint64_t chunkOf(const unsigned char* key, size_t length, size_t from)
+{
+    if (from + 8 <= length)
+        return qFromBigEndian<std::uint64_t>(key + from);
+    std::uint64_t value = 0;
+    for (size_t i = 0; i < 8; ++i)
+        value = (value << 8) | (from + i < length ? key[from + i] : 0);
+    return value;
+}
+
+// A name to sort: the first sixteen bytes of its key, in two chunks, so that the sort reads them
+// from the record itself rather than from the key, fetched for each comparison; the key's length,
+// up to one more than sixteen; and the name's place. Names that agree on their first sixteen key
+// bytes are few, and only theirs are made whole.
+struct Record
+{
+    std::uint64_t chunk; // the key bytes from the depth the sort is at, 0 or 8
+    std::uint64_t next;  // the eight after them, while the sort is at depth 0
+    std::uint32_t place;
+    std::uint32_t keyLength;
+
+    std::uint32_t name() const { return place; }
+    std::uint32_t length() const { return keyLength; }
+};
+
+// The record of a name whose key shares its first `shared` bytes with every other name sorted
+// with it: it keeps the sixteen after them.
+Record recordOf(std::uint32_t place, QByteArrayView name, NaturalKeyWriter& writer,
+                std::vector<unsigned char>& key, size_t shared)
+{
+    const size_t length = writer.write(key, 0, name, shared + keptKeyBytes + 1);
+    return {chunkOf(key.data(), length, shared), chunkOf(key.data(), length, shared + 8), place,
+            std::uint32_t(length > shared ? length - shared : 0)};
+}
+
+// Sorts records by comparing them, with what that takes: the whole keys of the names whose
+// records do not hold all of theirs, made once each, and the names' own bytes for a tie. One for
+// each thread that sorts.
+class ComparingSort
 {
 public:
-    KeyTable(const NameSource& names, std::span<const std::uint32_t> members,
-             NaturalKeyWriter& writer)
-        : m_names(names), m_members(members)
+    // The keys share their first `shared` bytes; the records hold the sixteen after them.
+    ComparingSort(const NameSource& names, size_t shared) : m_names(names), m_shared(shared) {}
+
+    // Sorts records that agree on their keys before `depth`, where `chunk` holds the key bytes
+    // from `depth` on and `next` the eight after them while `depth` is 0.
+    void sort(std::span<Record> records, size_t depth)
     {
-        m_starts.reserve(members.size() + 1);
-        size_t used = 0;
-        for (const std::uint32_t member : members) {
-            m_starts.push_back(std::uint32_t(used));
-            used = writer.write(m_bytes, used, names(member));
+        const auto kept = [depth](const Record& a, const Record& b) {
+            if (a.chunk != b.chunk)
+                return a.chunk < b.chunk;
+            return depth == 0 && a.next < b.next;
+        };
+        std::sort(records.begin(), records.end(), kept);
+        // Then the names that agree on every byte their records keep.
+        for (size_t first = 0; first < records.size();) {
+            size_t end = first + 1;
+            while (end < records.size() && !kept(records[first], records[end]))
+                ++end;
+            if (end - first > 1)
+                sortAlike(records.subspan(first, end - first));
+            first = end;
         }
-        m_starts.push_back(std::uint32_t(used));
     }
 
-    size_t length(std::uint32_t name) const { return m_starts[name + 1] - m_starts[name]; }
-    const unsigned char* key(std::uint32_t name) const { return m_bytes.data() + m_starts[name]; }
-
-    // Eight key bytes from `depth` on as one big-endian number, zeros past the end. A key has a
-    // zero byte only in the count of a number, after the number mark, so no key is another key
-    // with zeros added and the padding confuses no two keys.
-    std::uint64_t chunk(std::uint32_t name, size_t depth) const
+    // Sorts records that agree on every key byte they keep.
+    void sortAlike(std::span<Record> records)
     {
-        const size_t size = length(name);
-        const unsigned char* key = this->key(name);
-        if (depth + 8 <= size)
-            return qFromBigEndian<std::uint64_t>(key + depth);
-        std::uint64_t value = 0;
-        for (size_t i = 0; i < 8; ++i)
-            value = (value << 8) | (depth + i < size ? key[depth + i] : 0);
-        return value;
-    }
-
-    // Whether name `left` comes before name `right`, their keys known to agree before `depth`.
-    bool before(std::uint32_t left, std::uint32_t right, size_t depth) const
-    {
-        const size_t leftSize = length(left);
-        const size_t rightSize = length(right);
-        const size_t common = std::min(leftSize, rightSize);
-        if (common > depth) {
-            const int order = std::memcmp(key(left) + depth, key(right) + depth, common - depth);
+        m_entries.clear();
+        size_t used = 0;
+        for (const Record& record : records) {
+            Entry entry{record, 0, record.length()};
+            if (record.length() > keptKeyBytes) {
+                entry.keyStart = std::uint32_t(used);
+                used = m_writer.write(m_keys, used, m_names(record.name()));
+                entry.keyLength = std::uint32_t(used - entry.keyStart);
+            }
+            m_entries.push_back(entry);
+        }
+        std::sort(m_entries.begin(), m_entries.end(), [&](const Entry& a, const Entry& b) {
+            // A key that ends with the bytes kept is the shorter.
+            const bool aWhole = a.record.length() <= keptKeyBytes;
+            const bool bWhole = b.record.length() <= keptKeyBytes;
+            if (aWhole || bWhole)
+                return aWhole && bWhole ? bytesBefore(a.record, b.record) : aWhole;
+            const size_t from = m_shared + keptKeyBytes;
+            const size_t common = std::min(a.keyLength, b.keyLength);
+            const int order = std::memcmp(m_keys.data() + a.keyStart + from,
+                                          m_keys.data() + b.keyStart + from, common - from);
             if (order != 0)
                 return order < 0;
-        }
-        if (leftSize != rightSize)
-            return leftSize < rightSize;
-        return bytesBefore(left, right);
-    }
-
-    // The tie-break: the names' own bytes.
-    bool bytesBefore(std::uint32_t left, std::uint32_t right) const
-    {
-        return m_names(m_members[left]) < m_names(m_members[right]);
+            if (a.keyLength != b.keyLength)
+                return a.keyLength < b.keyLength;
+            return bytesBefore(a.record, b.record);
+        });
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i] = m_entries[i].record;
     }
 
 private:
-    const NameSource& m_names;
-    std::span<const std::uint32_t> m_members;
-    std::vector<unsigned char> m_bytes;
-    std::vector<std::uint32_t> m_starts;
-};
+    struct Entry
+    {
+        Record record;
+        std::uint32_t keyStart;
+        std::uint32_t keyLength;
+    };
 
-struct Record
-{
-    std::uint64_t chunk;
-    std::uint32_t name;
+    // The tie-break: the names' own bytes.
+    bool bytesBefore(const Record& left, const Record& right) const
+    {
+        return m_names(left.name()) < m_names(right.name());
+    }
+
+    const NameSource& m_names;
+    const size_t m_shared;
+    NaturalKeyWriter m_writer;
+    std::vector<unsigned char> m_keys;
+    std::vector<Entry> m_entries;
 };
 
 // Sorts records that agree on their keys before `depth + byte`, where `chunk` holds the key
-// bytes from `depth` on. A most-significant-byte radix sort: a comparison sort spends its time
-// on cache misses fetching two keys per comparison, while this reads each record's eight key
-// bytes from the record itself, one linear pass per byte, until few enough are left to compare.
-void radixSort(std::span<Record> records, std::span<Record> scratch, const KeyTable& keys,
-               size_t depth, int byte)
+// bytes from `depth` on (0 or 8), into `records` or, `intoOther`, into `other`, which is as
+// long. A most-significant-byte radix sort: a comparison sort spends its time on cache misses
+// fetching two keys per comparison, while this reads each record's key bytes from the record
+// itself, one linear pass per byte, until few enough are left to compare. Each pass goes from one
+// of the two arrays to the other, so that the records are copied back only where a pass ends.
+void radixSort(std::span<Record> records, std::span<Record> other, bool intoOther,
+               ComparingSort& comparing, size_t depth, int byte)
 {
-    // Records that agree on their chunks compare on the next eight key bytes, loaded once each,
-    // rather than on their keys fetched for each comparison.
+    const auto place = [&] {
+        if (intoOther)
+            std::copy(records.begin(), records.end(), other.begin());
+    };
     if (byte == 8) {
-        const bool anyLonger = std::any_of(records.begin(), records.end(), [&](const Record& r) {
-            return keys.length(r.name) > depth + 8;
-        });
-        if (!anyLonger) {
-            // Equal keys: the names differ in case, accents or leading zeros only.
-            std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-                return keys.bytesBefore(a.name, b.name);
-            });
+        // They agree on sixteen key bytes, or on eight of keys no longer than that.
+        if (depth == 8 || std::none_of(records.begin(), records.end(),
+                                       [](const Record& r) { return r.length() > 8; })) {
+            comparing.sortAlike(records);
+            place();
             return;
         }
-        depth += 8;
-        byte = 0;
         for (Record& record : records)
-            record.chunk = keys.chunk(record.name, depth);
+            record.chunk = record.next;
+        depth = 8;
+        byte = 0;
     }
     constexpr size_t fewEnoughToCompare = 64;
     if (records.size() <= fewEnoughToCompare) {
-        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-            if (a.chunk != b.chunk)
-                return a.chunk < b.chunk;
-            return keys.before(a.name, b.name, depth + 8);
-        });
+        comparing.sort(records, depth);
+        place();
         return;
     }
     const int shift = 56 - 8 * byte;
     std::array<std::uint32_t, 257> starts{};
     for (const Record& record : records)
         ++starts[((record.chunk >> shift) & 0xFF) + 1];
-    if (std::find(starts.begin(), starts.end(), records.size()) == starts.end()) {
+    if (std::find(starts.begin(), starts.end(), records.size()) != starts.end()) {
+        // All records share this byte.
+        radixSort(records, other, intoOther, comparing, depth, byte + 1);
+        return;
+    }
+    for (size_t bucket = 1; bucket < starts.size(); ++bucket)
+        starts[bucket] += starts[bucket - 1];
+    std::array<std::uint32_t, 256> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (const Record& record : records)
+        other[next[(record.chunk >> shift) & 0xFF]++] = record;
+    for (size_t bucket = 0; bucket < 256; ++bucket) {
+        const size_t size = starts[bucket + 1] - starts[bucket];
+        const std::span<Record> moved = other.subspan(starts[bucket], size);
+        const std::span<Record> back = records.subspan(starts[bucket], size);
+        if (size > 1)
+            radixSort(moved, back, !intoOther, comparing, depth, byte + 1);
+        else if (size == 1 && !intoOther)
+            back[0] = moved[0];
+    }
+}
+
+// The places of the names of `records` in natural order; `names` gives a name's bytes by its
+// place.
+std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameSource& names,
+                                        size_t shared)
+{
+    const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
+    const std::span<Record> other(scratch.get(), records.size());
+    // Tens of thousands of names are sorted on two threads, by the groups their keys' first
+    // byte makes, the larger groups shared out first: a second thread saves a folder read in
+    // several batches half of what follows its last batch, where more would cost more than they
+    // save.
+    constexpr size_t enoughForTwoThreads = 16384;
+    if (records.size() < enoughForTwoThreads || std::thread::hardware_concurrency() < 2) {
+        ComparingSort comparing(names, shared);
+        radixSort(records, other, false, comparing, 0, 0);
+    } else {
+        std::array<std::uint32_t, 257> starts{};
+        for (const Record& record : records)
+            ++starts[(record.chunk >> 56) + 1];
         for (size_t bucket = 1; bucket < starts.size(); ++bucket)
             starts[bucket] += starts[bucket - 1];
         std::array<std::uint32_t, 256> next;
         std::copy(starts.begin(), starts.end() - 1, next.begin());
         for (const Record& record : records)
-            scratch[next[(record.chunk >> shift) & 0xFF]++] = record;
-        std::copy(scratch.begin(), scratch.begin() + records.size(), records.begin());
-    } else {
-        // All records share this byte.
-        starts.fill(0);
-        std::fill(starts.begin() + ((records.front().chunk >> shift) & 0xFF) + 1, starts.end(),
-                  std::uint32_t(records.size()));
-    }
-    for (size_t bucket = 0; bucket < 256; ++bucket) {
-        const size_t size = starts[bucket + 1] - starts[bucket];
-        if (size > 1)
-            radixSort(records.subspan(starts[bucket], size), scratch, keys, depth, byte + 1);
-    }
-}
-
-// Sorts records on their whole chunks, least significant byte first: eight linear passes of the
-// records, with none of the bookkeeping a most-significant-byte sort pays for each of the
-// thousands of small buckets that names sharing a few letters make. A pass whose byte is the
-// same in every record is skipped. The sorted records end in `records`.
-void sortByChunk(std::vector<Record>& records, std::vector<Record>& scratch)
-{
-    std::array<std::array<std::uint32_t, 256>, 8> counts{};
-    for (const Record& record : records) {
-        for (int byte = 0; byte < 8; ++byte)
-            ++counts[size_t(byte)][(record.chunk >> (8 * byte)) & 0xFF];
-    }
-    for (int byte = 0; byte < 8; ++byte) {
-        std::array<std::uint32_t, 256>& count = counts[size_t(byte)];
-        if (std::find(count.begin(), count.end(), records.size()) != count.end())
-            continue;
-        std::uint32_t next = 0;
-        for (std::uint32_t& bucket : count)
-            next += std::exchange(bucket, next);
-        for (const Record& record : records)
-            scratch[count[(record.chunk >> (8 * byte)) & 0xFF]++] = record;
-        records.swap(scratch);
-    }
-}
-
-// Puts `members` (places among the names) in natural order.
-void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
-                 NaturalKeyWriter& writer)
-{
-    const KeyTable keys(names, members, writer);
-    std::vector<Record> records(members.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        records[i] = {keys.chunk(std::uint32_t(i), 0), std::uint32_t(i)};
-    std::vector<Record> scratch;
-    constexpr size_t fewEnoughToCompare = 64;
-    if (records.size() <= fewEnoughToCompare) {
-        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-            if (a.chunk != b.chunk)
-                return a.chunk < b.chunk;
-            return keys.before(a.name, b.name, 8);
+            other[next[record.chunk >> 56]++] = record;
+        std::array<std::uint8_t, 256> buckets;
+        std::iota(buckets.begin(), buckets.end(), 0);
+        std::sort(buckets.begin(), buckets.end(), [&](std::uint8_t a, std::uint8_t b) {
+            return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
         });
-    } else {
-        scratch.resize(records.size());
-        sortByChunk(records, scratch);
+        std::array<std::vector<std::uint8_t>, 2> shares;
+        std::array<size_t, 2> loads{};
+        for (const std::uint8_t bucket : buckets) {
+            const size_t less = loads[1] < loads[0] ? 1 : 0;
+            shares[less].push_back(bucket);
+            loads[less] += starts[bucket + 1] - starts[bucket];
+        }
+        const auto sortShare = [&](const std::vector<std::uint8_t>& share) {
+            ComparingSort comparing(names, shared);
+            for (const std::uint8_t bucket : share) {
+                const size_t size = starts[bucket + 1] - starts[bucket];
+                const std::span<Record> moved = other.subspan(starts[bucket], size);
+                const std::span<Record> back = std::span(records).subspan(starts[bucket], size);
+                if (size > 1)
+                    radixSort(moved, back, true, comparing, 0, 1);
+                else if (size == 1)
+                    back[0] = moved[0];
+            }
+        };
+        std::thread helper;
+        try {
+            helper = std::thread(sortShare, std::cref(shares[1]));
+        } catch (const std::system_error&) {
+            sortShare(shares[1]);
+        }
+        sortShare(shares[0]);
+        if (helper.joinable())
+            helper.join();
     }
-    // Names whose keys agree on their first eight bytes are sorted on the rest.
-    for (size_t first = 0; first < records.size();) {
-        size_t end = first + 1;
-        while (end < records.size() && records[end].chunk == records[first].chunk)
-            ++end;
-        if (end - first > 1 && !scratch.empty())
-            radixSort(std::span(records).subspan(first, end - first), scratch, keys, 0, 8);
-        first = end;
-    }
-    std::vector<std::uint32_t> sorted;
-    sorted.reserve(records.size());
+    std::vector<std::uint32_t> order;
+    order.reserve(records.size());
     for (const Record& record : records)
-        sorted.push_back(members[record.name]);
+        order.push_back(record.name());
+    return order;
+}
+
+// Puts `members` (places among the names), whose keys share their first `shared` bytes, in
+// natural order.
+void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
+                 NaturalKeyWriter& writer, size_t shared = 0)
+{
+    std::vector<Record> records;
+    records.reserve(members.size());
+    std::vector<unsigned char> key;
+    for (size_t i = 0; i < members.size(); ++i)
+        records.push_back(recordOf(std::uint32_t(i), names(members[i]), writer, key, shared));
+    const NameSource byPlace = [&](std::uint32_t place) {
+        return names(members[place]);
+    };
+    const std::vector<std::uint32_t> order = naturalOrder(std::move(records), byPlace, shared);
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(order.size());
+    for (const std::uint32_t place : order)
+        sorted.push_back(members[place]);
     std::copy(sorted.begin(), sorted.end(), members.begin());
 }
 
@@ -339,6 +423,40 @@ bool split(const NameSource& names, std::span<std::uint32_t> members, const Grou
 
 } // namespace
 
+struct NaturalOrderBuilder::Keys
+{
+    NaturalKeyWriter writer;
+    std::vector<unsigned char> key;
+    std::vector<Record> records;
+};
+
+NaturalOrderBuilder::NaturalOrderBuilder() : m_keys(std::make_unique<Keys>()) {}
+
+NaturalOrderBuilder::~NaturalOrderBuilder() = default;
+
+void NaturalOrderBuilder::reserve(std::size_t names)
+{
+    m_keys->records.reserve(names);
+}
+
+void NaturalOrderBuilder::add(QByteArrayView name)
+{
+    const auto place = std::uint32_t(m_keys->records.size());
+    m_keys->records.push_back(recordOf(place, name, m_keys->writer, m_keys->key, 0));
+}
+
+std::size_t NaturalOrderBuilder::size() const
+{
+    return m_keys->records.size();
+}
+
+std::vector<std::uint32_t> NaturalOrderBuilder::order(const NameSource& names)
+{
+    std::vector<std::uint32_t> order = naturalOrder(std::exchange(m_keys->records, {}), names, 0);
+    m_keys = std::make_unique<Keys>();
+    return order;
+}
+
 bool naturallyBefore(QStringView left, QStringView right)
 {
     const std::vector<unsigned char> leftKey = naturalKey(left);
@@ -348,7 +466,8 @@ bool naturallyBefore(QStringView left, QStringView right)
     return encodeName(left) < encodeName(right);
 }
 
-void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
+bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
+                 const Cancellation& cancellation)
 {
     // The names are sorted in groups by their keys' first two bytes, on as many threads as the
     // machine has cores, up to eight; each group's sort needs memory for that group alone.
@@ -359,7 +478,7 @@ void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
     if (count <= fewEnoughToSortWhole) {
         NaturalKeyWriter writer;
         sortMembers(names, members, writer);
-        return;
+        return true;
     }
     constexpr size_t fewEnoughForOneThread = 8192;
     const unsigned workers =
@@ -385,15 +504,22 @@ void naturalSort(std::span<std::uint32_t> members, const NameSource& names)
     // A group too large for one thread, or for memory, is split by its next two key bytes.
     const size_t splitAbove = std::max<size_t>(4096, count / (32 * workers));
     GroupQueue queue(std::move(tasks));
+    std::atomic<bool> stopped = false;
     onThreads(workers, [&](unsigned) {
         NaturalKeyWriter writer;
         std::vector<unsigned char> key;
         for (Group group; queue.pop(group); queue.done()) {
+            // The groups left are only counted off once the sort is to stop.
+            if (stopped || cancellation.isRequested()) {
+                stopped = true;
+                continue;
+            }
             const std::span part = members.subspan(group.start, group.size);
             if (group.size <= splitAbove || !split(names, part, group, writer, key, queue))
-                sortMembers(names, part, writer);
+                sortMembers(names, part, writer, group.depth);
         }
     });
+    return !stopped;
 }
 
 } // namespace zendrix

@@ -5,8 +5,11 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include "browse/work_queue.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,7 +30,34 @@ bool naturallyBefore(QStringView left, QStringView right);
 using NameSource = std::function<QByteArrayView(std::uint32_t name)>;
 
 // Puts numbers that stand for names in the natural order of their names, in place. Large
-// folders are sorted on several threads, in groups that need little memory each.
-void naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf);
+// folders are sorted on several threads, in groups that need little memory each, between which
+// the sort stops once the cancellation is requested; then it returns false and the order is
+// left unfinished.
+bool naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf,
+                 const Cancellation& cancellation = Cancellation::never());
+
+// The natural order of names that come a few at a time, as a folder is being read: each name's
+// key is made as it is added, on whichever thread adds it, so that once the last name is in only
+// the sort itself is left. Names are known by their places, in the order they were added. Until
+// the order is asked for, the keys take 24 bytes a name, and the sort as much again: for folders
+// of some hundred thousand names, not a million.
+class NaturalOrderBuilder
+{
+public:
+    NaturalOrderBuilder();
+    ~NaturalOrderBuilder();
+
+    // Room for `names` names; what stays unused of it costs no memory.
+    void reserve(std::size_t names);
+    void add(QByteArrayView name);
+    std::size_t size() const;
+    // The places of the names added in natural order, `names` giving a name's bytes by its place
+    // for names whose keys tie; the keys are freed, and the builder starts empty again.
+    std::vector<std::uint32_t> order(const NameSource& names);
+
+private:
+    struct Keys;
+    std::unique_ptr<Keys> m_keys;
+};
 
 } // namespace zendrix

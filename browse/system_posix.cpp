@@ -19,8 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <system_error>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -48,19 +49,23 @@ struct Descriptor
     const int descriptor;
 };
 
-// Where an entry goes: its type from the folder itself spares a stat for plain files and
-// folders; links, and file systems that do not report types, need one. A link that leads
-// nowhere (broken, or a loop) fails the stat and is left out.
-NameList* listFor(FolderContents& contents, int folder, const dirent64& entry)
+// What an entry is: its type from the folder itself spares a stat for plain files and folders;
+// links, and file systems that do not report types, need one. A link that leads nowhere (broken,
+// or a loop) fails the stat and is left out, and so are sockets, devices and pipes.
+std::optional<EntryKind> kindOf(int folder, const dirent64& entry)
 {
     unsigned char type = entry.d_type;
     if (type == DT_LNK || type == DT_UNKNOWN) {
         struct stat status;
         if (::fstatat(folder, entry.d_name, &status, 0) != 0)
-            return nullptr;
+            return std::nullopt;
         type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
     }
-    return type == DT_REG ? &contents.files : type == DT_DIR ? &contents.folders : nullptr;
+    if (type == DT_REG)
+        return EntryKind::File;
+    if (type == DT_DIR)
+        return EntryKind::Folder;
+    return std::nullopt;
 }
 
 QHash<QString, QString> labelsByDevice()
@@ -81,7 +86,7 @@ QString systemErrorText(int errorNumber)
     return QString::fromLocal8Bit(std::generic_category().message(errorNumber));
 }
 
-FolderReading readFolder(const QString& folder)
+FolderReading readFolder(const QString& folder, const Cancellation& cancellation)
 {
     FolderReading reading;
     const QByteArray path = encodeName(folder);
@@ -99,39 +104,42 @@ FolderReading readFolder(const QString& folder)
         reading.failure = systemErrorText(errno);
         return reading;
     }
-    constexpr size_t bufferSize = 256 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
-    auto contents = std::make_shared<FolderContents>();
+    // The entries of each batch are sorted out on the builder's thread, while the next batch is
+    // read.
+    FolderContentsBuilder contents(
+        cancellation, [descriptor](QByteArrayView batch, FolderContentsBuilder& into) {
+            for (qsizetype at = 0; at < batch.size();) {
+                const auto* entry = reinterpret_cast<const dirent64*>(batch.data() + at);
+                at += entry->d_reclen;
+                // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
+                if (entry->d_name[0] == '.')
+                    continue;
+                if (const std::optional<EntryKind> kind = kindOf(descriptor, *entry))
+                    into.add(*kind, entry->d_name, std::strlen(entry->d_name));
+            }
+        });
     for (;;) {
-        const ssize_t filled = ::getdents64(descriptor, buffer.get(), bufferSize);
+        // A read that is replaced stops here, between two batches, and frees what it read.
+        if (cancellation.isRequested()) {
+            reading.failure = systemErrorText(ECANCELED);
+            return reading;
+        }
+        const std::span<char> buffer = contents.buffer();
+        const ssize_t filled = ::getdents64(descriptor, buffer.data(), buffer.size());
         if (filled < 0) {
             reading.failure = systemErrorText(errno);
             return reading;
         }
         if (filled == 0)
             break;
-        for (ssize_t at = 0; at < filled;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
-            at += entry->d_reclen;
-            // Dot-files are hidden, and "." and ".." are no entries a person wants to see.
-            if (entry->d_name[0] == '.')
-                continue;
-            if (NameList* list = listFor(*contents, descriptor, *entry))
-                list->append(entry->d_name, std::strlen(entry->d_name));
-        }
+        contents.batchRead(std::size_t(filled));
     }
-    // The two lists sorted side by side, but for a small folder, whose sort costs less than
-    // starting a thread.
-    constexpr qsizetype fewEnoughForOneThread = 4096;
-    if (contents->folders.size() + contents->files.size() <= fewEnoughForOneThread) {
-        contents->folders.sortNaturally();
-        contents->files.sortNaturally();
-    } else {
-        std::thread folders([&] { contents->folders.sortNaturally(); });
-        contents->files.sortNaturally();
-        folders.join();
+    std::shared_ptr<const FolderContents> sorted = contents.finish();
+    if (!sorted) {
+        reading.failure = systemErrorText(ECANCELED);
+        return reading;
     }
-    reading.contents = std::move(contents);
+    reading.contents = std::move(sorted);
     return reading;
 }
 

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "browse/drive_list.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,6 +156,7 @@ void CaptionFitTest::initTestCase()
 {
     m_main = std::make_unique<zendrix::MainWindow>(m_recorded.services());
     m_main->show();
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_main));
     m_about = new zendrix::AboutWindow(m_main.get(), QPoint());
     m_about->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_about));

@@ -11,6 +11,7 @@
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 #include "tests/support/stand_in_emulator.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ void LaunchHandlersTest::init()
     m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 void LaunchHandlersTest::cleanup()
@@ -205,11 +207,13 @@ void LaunchHandlersTest::commandLine()
     QCOMPARE(m_recorded.startedCalls(), QList<QStringList>());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.startedCalls(), QList<QStringList>{started});
     QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
 
     // Pressing again builds everything afresh, to the same result.
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.startedCalls(), (QList<QStringList>{started, started}));
 }
 
@@ -220,6 +224,7 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
     m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     const QString emulator = m_folder.filePath(u"zmame"_s);
     QFile::remove(emulator + u".args"_s);
 
@@ -240,6 +245,7 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
     openFolder(u"dirbrowser"_s, elsewhere);
     selectFile(u"filebrowser"_s, u"galaga.7z"_s);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
     QCOMPARE(m_recorded.starts.size(), 1);
     const zendrix::ProgramStart& start = m_recorded.starts[0];
@@ -255,6 +261,7 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
     openFolder(u"dirbrowser"_s, m_folder.path());
     openFolder(u"mamedir"_s, elsewhere);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.starts.size(), 2);
     QCOMPARE(m_recorded.startedCalls()[1],
              QStringList{QString()} + initialOptions.split(u' ', Qt::SkipEmptyParts));
@@ -285,6 +292,7 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
     m_window = std::make_unique<MainWindow>(zendrix::systemServices());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     const QDir elsewhere(m_folder.filePath(u"elsewhere"_s));
     const QString picked = elsewhere.filePath(u"zmame"_s);
     writeStandIn(picked);

@@ -11,6 +11,7 @@
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -145,6 +146,7 @@ void MachineTitlesWindowTest::openWindow(const QString& adapters)
     m_window = std::make_unique<MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
@@ -153,6 +155,8 @@ void MachineTitlesWindowTest::pick(const QString& folder, const QString& name)
     if (folders->path() != folder)
         zendrix::testing::openFolder(folders, folder);
     zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), name);
+    // Whether the pick goes through the adapter is checked off the window's thread.
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 QModelIndex MachineTitlesWindowTest::romRow(const QString& name)

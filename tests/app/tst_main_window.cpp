@@ -14,6 +14,8 @@
 #include "tests/support/opening_state.h"
 #include "tests/support/option_tables.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
+#include "tests/support/window_probes.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -43,6 +46,7 @@
 using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
 using zendrix::testing::RecordingServices;
+using zendrix::testing::visibleAboutWindow;
 
 namespace {
 
@@ -50,15 +54,6 @@ namespace {
 int px(int twips)
 {
     return qRound(twips / 15.0);
-}
-
-QWidget* visibleAboutWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == u"About" && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
 }
 
 // Everything a user can change in the window, as text, to tell whether anything changed.
@@ -130,6 +125,7 @@ private slots:
     void closing_data();
     void closing();
     void aFolderReadThatHangsLeavesTheWindowWorking();
+    void aReadThatEndsUnderAMessageBoxIsShownOnceItGoes();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
@@ -157,6 +153,7 @@ void MainWindowTest::init()
     m_window = std::make_unique<MainWindow>(m_recorded.services());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
 void MainWindowTest::cleanup()
@@ -613,8 +610,9 @@ void MainWindowTest::enterPressesTheFocusedButton()
     QCOMPARE(QApplication::focusWidget(), find(button));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
-    QCOMPARE(m_recorded.starts.size(), button == u"Startgame" ? 1 : 0);
+    QCOMPARE(m_recorded.startedCalls().size(), button == u"Startgame" ? 1 : 0);
     QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
     QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
     QCOMPARE(m_window->isVisible(), button != u"Command1");
@@ -858,7 +856,7 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     QVERIFY(QDir(share.path()).mkdir(u"roms"_s));
     const QString hanging = share.filePath(u"roms"_s);
     zendrix::testing::HeldReading held(hanging);
-    m_window = std::make_unique<MainWindow>(m_recorded.services(), held.reader());
+    m_window = std::make_unique<MainWindow>(m_recorded.services(), held.sources());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     auto* folders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
@@ -868,16 +866,7 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     QVERIFY(held.waitUntilHeld());
 
     // The window repaints, ...
-    struct PaintCounter : QObject
-    {
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-        int count = 0;
-    } paints;
-    m_window->installEventFilter(&paints);
+    zendrix::testing::PaintCounter paints(m_window.get());
     m_window->update();
     QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, zendrix::testing::deadlineMs);
     QCOMPARE(folders->path(), shown);
@@ -897,6 +886,45 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     m_window.reset();
     QCoreApplication::processEvents();
     QCOMPARE(m_recorded.messages, QStringList());
+}
+
+// A folder read that ends while a message box is open changes nothing under the box; once it is
+// dismissed the lists show the folder.
+void MainWindowTest::aReadThatEndsUnderAMessageBoxIsShownOnceItGoes()
+{
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    QVERIFY(QDir(share.path()).mkdir(u"roms"_s));
+    QVERIFY(QFile(share.filePath(u"roms/pacman.zip"_s)).open(QIODevice::WriteOnly));
+    const QString roms = share.filePath(u"roms"_s);
+    zendrix::testing::HeldReading held(roms);
+    zendrix::PlatformServices services = m_recorded.services();
+    auto* folders = static_cast<zendrix::DirectoryList*>(nullptr);
+    auto* files = static_cast<zendrix::FileList*>(nullptr);
+    QStringList underTheBox;
+    // Stands in for the box: while it is open the read is let go and comes back.
+    services.showMessage = [&](QWidget*, const QString&) {
+        held.release();
+        QVERIFY(QTest::qWaitFor([&] { return folders->reader()->hasHeldResults(); },
+                                zendrix::testing::deadlineMs));
+        underTheBox = QStringList{folders->path()} + files->fileNames();
+    };
+    m_window = std::make_unique<MainWindow>(services, held.sources());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    folders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
+    files = find<zendrix::FileList>(u"filebrowser"_s);
+    const QStringList before = QStringList{folders->path()} + files->fileNames();
+    folders->setPath(roms);
+    QVERIFY(held.waitUntilHeld());
+
+    QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+
+    QCOMPARE(underTheBox, before);
+    QCOMPARE(folders->path(), roms);
+    QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -13,6 +13,7 @@
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/options_in_names.h"
+#include "tests/support/settling.h"
 
 #include <QApplication>
 #include <QFile>
@@ -148,6 +149,8 @@ void NamesAreDataTest::nothingInANameReachesTheRealEmulator()
     const QMap<QString, QByteArray> before = zendrix::testing::folderSnapshot(m_root.path());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    // The start is made off the window's thread.
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     if (name.startsWith(u'-')) {
         QCOMPARE(m_starts.size(), 0);
         QCOMPARE(m_messages,

@@ -12,6 +12,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 #include "tests/support/stand_in_emulator.h"
 #include "tests/support/virtual_pad.h"
 
@@ -199,6 +200,7 @@ void PadNavigationTest::makeWindow(zendrix::PlatformServices services, PadNaviga
     m_reader->start();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QVERIFY(m_heard->waitForConnected(m_pad->id()));
 }
 
@@ -247,7 +249,7 @@ QString PadNavigationTest::focused() const
 QString PadNavigationTest::stateOf(const QString& name)
 {
     if (name == u"started")
-        return QString::number(m_recorded.starts.size());
+        return QString::number(m_recorded.startedCalls().size());
     if (name == u"shown")
         return QString::number(m_recorded.messages.size());
     if (name == u"About")
@@ -409,7 +411,8 @@ void PadNavigationTest::theAboutWindow()
     for (const PadInput input : {PadInput::East, PadInput::Start, PadInput::RightShoulder})
         QVERIFY(tap(input));
     QCOMPARE(visibleWindowNamed(u"About"_s), about);
-    QCOMPARE(m_recorded.starts.size(), 0);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    QCOMPARE(m_recorded.startedCalls().size(), 0);
     QCOMPARE(focused(), u"AboutButton"_s);
     // A presses its one button.
     QVERIFY(tap(PadInput::South));
@@ -499,7 +502,8 @@ void PadNavigationTest::anInactiveWindowIgnoresThePad()
         QVERIFY(tap(input));
     QCOMPARE(other.keys, 0);
     QCOMPARE(stateOf(u"Tweak"_s), u"off"_s);
-    QCOMPARE(m_recorded.starts.size(), 0);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    QCOMPARE(m_recorded.startedCalls().size(), 0);
     QCOMPARE(m_recorded.messages.size(), 0);
     QVERIFY(!m_navigation->isRepeating());
 

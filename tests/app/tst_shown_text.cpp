@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -127,6 +128,8 @@ MainWindow* ShownTextTest::openWindowOn(const QString& entry, bool isFolder)
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         qFatal("the window was not shown");
+    if (!zendrix::testing::waitUntilSettled(*m_window))
+        qFatal("the folders were not read");
     return m_window.get();
 }
 

@@ -3,6 +3,7 @@
 
 #include "browse/directory_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -373,7 +374,7 @@ void doubleClickRow(QAbstractItemView* view, int row)
 
 bool readingEnded(const DirectoryList& folders)
 {
-    return QTest::qWaitFor([&] { return !folders.isReading(); }, zendrix::testing::deadlineMs);
+    return zendrix::testing::waitUntilSettled(*folders.reader()) && !folders.isReading();
 }
 
 bool openPath(DirectoryList& folders, const QString& path)

@@ -6,6 +6,8 @@
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
+#include "tests/support/held_reading.h"
+#include "tests/support/settling.h"
 #include "tests/support/stray_byte.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -27,26 +30,78 @@ using namespace zendrix::test;
 namespace {
 
 using zendrix::testing::stray;
+using zendrix::testing::waitUntilSettled;
 
 QString errorText(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+// The volumes a test lists, which it may change while the readers list them on their threads.
+class TestVolumes
+{
+public:
+    explicit TestVolumes(const QList<Volume>& volumes) : m_state(std::make_shared<State>())
+    {
+        m_state->volumes = volumes;
+    }
+
+    void operator=(const QList<Volume>& volumes)
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->volumes = volumes;
+    }
+    void append(const Volume& volume)
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->volumes.append(volume);
+    }
+
+    ReadingSources sources(const FolderSource& readFolder = {}) const
+    {
+        ReadingSources sources;
+        if (readFolder)
+            sources.readFolder = readFolder;
+        sources.listVolumes = [state = m_state] {
+            const std::lock_guard lock(state->mutex);
+            return state->volumes;
+        };
+        return sources;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        QList<Volume> volumes;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+DirectoryList* readingFrom(DirectoryList* folders, const ReadingSources& sources)
+{
+    folders->reader()->setSources(sources);
+    return folders;
+}
+
 // One browser group as the main window builds it, with its messages recorded. Its drive list
 // lists `volumes`, which a test may change.
 struct Group
 {
-    // `left` places the group in the window, so that two groups do not overlap.
-    Group(QWidget* window, const QList<Volume>& volumes, const ShownFolder& start, int left = 0)
-        : volumes(volumes), drives(new DriveList([this] { return this->volumes; }, window)),
-          folders(new DirectoryList(window)), files(new FileList(window)),
+    // `left` places the group in the window, so that two groups do not overlap. Folders are read
+    // with `readFolder` when given.
+    Group(QWidget* window, const QList<Volume>& volumes, StartFolder* start, int left = 0,
+          const FolderSource& readFolder = {})
+        : volumes(volumes), drives(new DriveList(window)),
+          folders(readingFrom(new DirectoryList(window), this->volumes.sources(readFolder))),
+          files(new FileList(window)),
           group(new BrowserGroup(drives, folders, files, start, window)),
           messages(group, &BrowserGroup::readFailed)
     {
         drives->setGeometry(left, 0, 400, 25);
         folders->setGeometry(left, 30, 200, 600);
         files->setGeometry(left + 200, 30, 200, 600);
+        settle();
     }
 
     // Everything of the group that a user could see change.
@@ -72,14 +127,15 @@ struct Group
         settle();
     }
 
-    // Waits until the folder list has read and shown the folder it opened last.
-    void settle() { QVERIFY(readingEnded(*folders)); }
+    // Waits until the group has read and shown everything it was asked to.
+    void settle() { QVERIFY(waitUntilSettled(*group)); }
 
     void openFolder(const QString& name)
     {
         const int row = int(rowTexts(folders).lastIndexOf(name));
         QVERIFY2(row >= 0, qPrintable(name));
         doubleClickRow(folders, row);
+        settle();
     }
 
     void selectFile(const QString& name)
@@ -89,9 +145,13 @@ struct Group
         clickRow(files, row);
     }
 
-    void openFolderRow(int row) { doubleClickRow(folders, row); }
+    void openFolderRow(int row)
+    {
+        doubleClickRow(folders, row);
+        settle();
+    }
 
-    QList<Volume> volumes;
+    TestVolumes volumes;
     DriveList* drives;
     DirectoryList* folders;
     FileList* files;
@@ -136,6 +196,10 @@ private slots:
     void opensAFolderWhoseNameIsNotValidUtf8();
     void theGroupsStayIndependent_data();
     void theGroupsStayIndependent();
+    void whileAFolderIsReadAndOnceItIs_data();
+    void whileAFolderIsReadAndOnceItIs();
+    void aVanishedFolderIsToldOnceAndGoes_data();
+    void aVanishedFolderIsToldOnceAndGoes();
     void unreadableDriveLeavesTheGroupAsItWas_data();
     void unreadableDriveLeavesTheGroupAsItWas();
     void unreadableFolderLeavesTheGroupAsItWas_data();
@@ -146,11 +210,15 @@ private slots:
 private:
     // Two drives (folders standing in for them) and a window with both groups on them.
     void makeDrivesAndWindow();
+    // The process's current folder, read as a window's groups start on it, the volumes listed
+    // along; it lives until the test ends.
+    StartFolder* startHere(const QList<Volume>& volumes);
 
     QString m_startFolder = QDir::currentPath();
     std::optional<TemporaryFolder> m_temporary;
     QString m_driveA;
     QString m_driveB;
+    std::vector<std::unique_ptr<StartFolder>> m_starts;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<Group> m_emulator;
     std::unique_ptr<Group> m_roms;
@@ -169,6 +237,7 @@ void BrowserGroupTest::cleanup()
     m_roms.reset();
     m_emulator.reset();
     m_window.reset();
+    m_starts.clear();
     QDir::setCurrent(m_startFolder);
     m_temporary.reset();
 }
@@ -187,11 +256,17 @@ void BrowserGroupTest::makeDrivesAndWindow()
     const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
-    const ShownFolder start = readStartFolder();
+    StartFolder* start = startHere(volumes);
     m_emulator = std::make_unique<Group>(m_window.get(), volumes, start);
     m_roms = std::make_unique<Group>(m_window.get(), volumes, start, 450);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+StartFolder* BrowserGroupTest::startHere(const QList<Volume>& volumes)
+{
+    m_starts.push_back(std::make_unique<StartFolder>(TestVolumes(volumes).sources()));
+    return m_starts.back().get();
 }
 
 void BrowserGroupTest::bothGroupsStartOnTheCurrentFolder()
@@ -215,7 +290,8 @@ void BrowserGroupTest::bothGroupsStartFromOneReading()
     makeFolder(m_driveA);
     makeFile(m_driveA + u"/early.zip"_s);
     QVERIFY(QDir::setCurrent(m_driveA));
-    const ShownFolder start = readStartFolder();
+    StartFolder* start = startHere({{m_driveA, u"drive A"_s}});
+    QVERIFY(QTest::qWaitFor([&] { return start->isRead(); }, zendrix::testing::deadlineMs));
     makeFile(m_driveA + u"/late.zip"_s);
     makeFolder(m_driveA + u"/late"_s);
     QWidget window;
@@ -249,7 +325,7 @@ void BrowserGroupTest::anUnreadableStartShowsTheNearestReadableFolder()
     QWidget window;
     window.resize(900, 700);
 
-    const ShownFolder start = readStartFolder();
+    StartFolder* start = startHere({{m_driveA, u"drive A"_s}});
     Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
     Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
     window.show();
@@ -273,8 +349,10 @@ void BrowserGroupTest::machineDrivesStartOnTheCurrentVolume()
 {
     QWidget window;
     auto* drives = new DriveList(&window);
-    new BrowserGroup(drives, new DirectoryList(&window), new FileList(&window), readStartFolder(),
-                     &window);
+    StartFolder start{ReadingSources()};
+    auto* group = new BrowserGroup(drives, new DirectoryList(&window), new FileList(&window),
+                                   &start, &window);
+    QVERIFY(waitUntilSettled(*group));
 
     QList<Volume> listed;
     for (const QString& root : rootsListed(drives))
@@ -293,24 +371,25 @@ void BrowserGroupTest::machineDrivesStartOnTheCurrentVolume()
 void BrowserGroupTest::droppingDownRereadsTheDrives()
 {
     makeFolder(m_driveA);
-    QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
+    QVERIFY(QDir::setCurrent(m_driveA));
+    const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
     QWidget window;
-    DriveList drives([&volumes] { return volumes; }, &window);
-    drives.showDriveOf(m_driveA);
+    Group group(&window, volumes, startHere(volumes));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy changes(&drives, &DriveList::changed);
-    QCOMPARE(drives.selectedDrive(), m_driveA);
+    QSignalSpy changes(group.drives, &DriveList::changed);
+    QCOMPARE(group.drives->selectedDrive(), m_driveA);
 
     // A stick comes, and the drive shown goes away while the folder list is still on it.
     const QString stick = m_temporary->filePath(u"stick"_s);
-    volumes = {{m_driveB, u"drive B"_s}, {stick, u"stick"_s}};
-    drives.showPopup();
-    drives.hidePopup();
+    group.volumes = {{m_driveB, u"drive B"_s}, {stick, u"stick"_s}};
+    group.drives->showPopup();
+    group.settle();
+    group.drives->hidePopup();
 
-    QCOMPARE(rootsListed(&drives), (QStringList{m_driveB, stick, m_driveA}));
-    QCOMPARE(drives.selectedDrive(), m_driveA);
-    QCOMPARE(drives.currentText(), displayText({m_driveA, u"drive A"_s}));
+    QCOMPARE(rootsListed(group.drives), (QStringList{m_driveB, stick, m_driveA}));
+    QCOMPARE(group.drives->selectedDrive(), m_driveA);
+    QCOMPARE(group.drives->currentText(), displayText({m_driveA, u"drive A"_s}));
     QCOMPARE(changes.size(), 0);
 }
 
@@ -360,6 +439,7 @@ void BrowserGroupTest::aDriveGoneWhileTheListIsOpenCannotBeChosen()
 
     group.drives->setCurrentIndex(1);
     group.drives->hidePopup();
+    group.settle();
 
     QCOMPARE(group.state(), before);
     QCOMPARE(rootsListed(group.drives), QStringList{m_driveA});
@@ -482,18 +562,15 @@ void BrowserGroupTest::theFileListShowsWhatTheFolderListRead()
 {
     makeDrivesAndWindow();
     QWidget window;
-    auto* drives = new DriveList(
-        [this] {
-            return QList<Volume>{{m_driveA, u"drive A"_s}};
-        },
-        &window);
+    auto* drives = new DriveList(&window);
     auto* folders = new DirectoryList(&window);
     auto* files = new FileList(&window);
     // Runs between the folder list's reading and the file list following it.
     int readings = 0;
     connect(folders, &DirectoryList::changed, folders,
             [&] { makeFile(folders->path() + u"/late%1.zip"_s.arg(++readings)); });
-    new BrowserGroup(drives, folders, files, readStartFolder(), &window);
+    QVERIFY(waitUntilSettled(
+        *new BrowserGroup(drives, folders, files, startHere({{m_driveA, u"drive A"_s}}), &window)));
 
     QVERIFY(openPath(*folders, m_driveA + u"/mame/roms"_s));
     QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
@@ -570,6 +647,128 @@ void BrowserGroupTest::theGroupsStayIndependent()
     QCOMPARE(other.state(), otherBefore);
 }
 
+void BrowserGroupTest::whileAFolderIsReadAndOnceItIs_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("held");        // the folder whose read is held, under the drives
+    QTest::addColumn<bool>("keepsSelection"); // while the read is held
+    QTest::addColumn<QStringList>("after");   // the drive, path, files and file selected then
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("another folder opened")
+        << u"open roms"_s << u"driveA/mame/roms"_s << false
+        << QStringList{u"driveA"_s, u"driveA/mame/roms"_s, u"pacman.zip"_s, QString()} << 0;
+    QTest::newRow("another drive picked")
+        << u"pick drive B"_s << u"driveB"_s << false
+        << QStringList{u"driveB"_s, u"driveB"_s, u"1942.zip|galaga.zip"_s, QString()} << 0;
+    QTest::newRow("the folder shown opened again")
+        << u"open mame"_s << u"driveA/mame"_s << true
+        << QStringList{u"driveA"_s, u"driveA/mame"_s, u"mame|mame.ini"_s, u"mame.ini"_s} << 0;
+    QTest::newRow("a folder that goes while it is read")
+        << u"open roms, removed"_s << u"driveA/mame/roms"_s << false
+        << QStringList{u"driveA"_s, u"driveA/mame"_s, u"mame|mame.ini"_s, u"mame.ini"_s} << 1;
+}
+
+// Until a folder is read the group shows where it was, but no file is selected the moment another
+// folder is opened; a read that takes long shows a busy cursor; the three lists change together.
+void BrowserGroupTest::whileAFolderIsReadAndOnceItIs()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, held);
+    QFETCH(bool, keepsSelection);
+    QFETCH(QStringList, after);
+    QFETCH(int, messages);
+    makeDrivesAndWindow();
+    const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
+    zendrix::testing::HeldReading reading(m_temporary->filePath(held));
+    QWidget window;
+    window.resize(450, 700);
+    Group group(&window, volumes, startHere(volumes), 0, reading.reader());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    group.selectFile(u"mame.ini"_s);
+    const QStringList before = group.state();
+    // When the folder list changes, the other two have followed.
+    QStringList withTheChange;
+    connect(group.folders, &DirectoryList::changed, group.folders, [&] {
+        withTheChange = {group.drives->selectedDrive(), group.files->folder()};
+    });
+
+    if (action.startsWith(u"open"_s)) {
+        // A double-click, which returns at once: the read it starts is held.
+        const QString name = action.section(u' ', 1, 1).remove(u',');
+        const int row = int(rowTexts(group.folders).lastIndexOf(name));
+        const QPoint centre =
+            group.folders->visualRect(group.folders->model()->index(row, 0)).center();
+        QTest::mouseClick(group.folders->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(group.folders->viewport(), Qt::LeftButton, {}, centre);
+    } else {
+        group.drives->setCurrentIndex(1);
+    }
+    QVERIFY(reading.waitUntilHeld());
+    if (action.endsWith(u"removed"_s))
+        QVERIFY(QDir(m_temporary->filePath(held)).removeRecursively());
+
+    // As before but for the highlight, which the click moved, and the file selected.
+    QStringList during = group.state();
+    QCOMPARE(during.takeLast(),
+             u"selected file: "_s + (keepsSelection ? u"mame.ini"_s : QString()));
+    during.removeAt(4);
+    QCOMPARE(during,
+             (QStringList{before[0], before[1], before[2], before[3], before[5], before[6]}));
+    for (QWidget* list : std::initializer_list<QWidget*>{group.drives, group.folders, group.files})
+        QTRY_COMPARE_WITH_TIMEOUT(list->cursor().shape(), Qt::BusyCursor,
+                                  zendrix::testing::deadlineMs);
+
+    reading.release();
+    group.settle();
+    const auto under = [this](const QString& path) {
+        return m_temporary->filePath(path);
+    };
+    QCOMPARE(group.drives->selectedDrive(), under(after[0]));
+    QCOMPARE(group.folders->path(), under(after[1]));
+    QCOMPARE(group.files->folder(), under(after[1]));
+    QCOMPARE(group.files->fileNames().join(u'|'), after[2]);
+    QCOMPARE(group.files->selectedFileName(), after[3]);
+    if (messages == 0)
+        QCOMPARE(withTheChange, (QStringList{under(after[0]), under(after[1])}));
+    QCOMPARE(group.messages.size(), messages);
+    for (QWidget* list : std::initializer_list<QWidget*>{group.drives, group.folders, group.files})
+        QCOMPARE(list->cursor().shape(), Qt::ArrowCursor);
+}
+
+void BrowserGroupTest::aVanishedFolderIsToldOnceAndGoes_data()
+{
+    QTest::addColumn<QString>("opened"); // the row opened once the folder shown has gone
+
+    QTest::newRow("the folder shown") << u"roms"_s;
+    QTest::newRow("a folder inside it") << u"arcade"_s;
+}
+
+// The folder shown is removed, and a row of it opened: one message, then the group shows the
+// nearest folder above that is still there.
+void BrowserGroupTest::aVanishedFolderIsToldOnceAndGoes()
+{
+    QFETCH(QString, opened);
+    makeDrivesAndWindow();
+    makeFolder(m_driveA + u"/mame/roms/arcade"_s);
+    Group& group = *m_emulator;
+    group.openFolder(u"roms"_s);
+    QCOMPARE(group.files->fileNames(), QStringList{u"pacman.zip"_s});
+    QVERIFY(QDir(m_driveA + u"/mame/roms"_s).removeRecursively());
+
+    group.openFolder(opened);
+
+    QCOMPARE(group.messages.size(), 1);
+    QVERIFY2(group.messages[0][0].toString().contains(errorText(ENOENT)),
+             qPrintable(group.messages[0][0].toString()));
+    QCOMPARE(group.folders->path(), m_driveA + u"/mame"_s);
+    QVERIFY(!rowTexts(group.folders).contains(u"roms"_s));
+    QCOMPARE(group.files->folder(), m_driveA + u"/mame"_s);
+    QCOMPARE(group.files->fileNames(), (QStringList{u"mame"_s, u"mame.ini"_s}));
+    QCOMPARE(group.drives->selectedDrive(), m_driveA);
+}
+
 void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas_data()
 {
     addFaultRows(FaultRows::All);
@@ -588,7 +787,7 @@ void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas()
     const QList<Volume> volumes = {{m_driveA, u"good drive"_s}, {faulty.path(), u"bad drive"_s}};
     QWidget window;
     window.resize(900, 700);
-    const ShownFolder start = readStartFolder();
+    StartFolder* start = startHere(volumes);
     Group group(&window, volumes, start);
     Group other(&window, volumes, start, 450);
     window.show();
@@ -626,7 +825,7 @@ void BrowserGroupTest::unreadableFolderLeavesTheGroupAsItWas()
     FaultyFolder faulty(fault, m_driveA);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}}, readStartFolder());
+    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere({{m_driveA, u"drive A"_s}}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     group.selectFile(u"pacman.zip"_s);
@@ -666,7 +865,7 @@ void BrowserGroupTest::messagesShowNamesOnOneLine()
     makeFolderNamed(gone);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}}, readStartFolder());
+    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere({{m_driveA, u"drive A"_s}}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(QDir(decodeName(gone)).removeRecursively());
@@ -688,7 +887,7 @@ void BrowserGroupTest::openingALinkToItsOwnFolderEndsInAMessage()
     makeLink(u"."_s, m_driveA + u"/loop"_s);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}}, readStartFolder());
+    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere({{m_driveA, u"drive A"_s}}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

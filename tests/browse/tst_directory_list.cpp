@@ -5,6 +5,7 @@
 #include "folder_fixture.h"
 #include "tests/support/deadline.h"
 #include "tests/support/held_reading.h"
+#include "tests/support/window_probes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,18 +25,7 @@ using namespace zendrix::test;
 namespace {
 
 using zendrix::testing::HeldReading;
-
-// Counts the paint events a widget receives.
-struct PaintCounter : QObject
-{
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
+using zendrix::testing::PaintCounter;
 
 // The rows a directory list shows for `path` above its subfolders: the root, then one row per
 // folder name.
@@ -78,6 +68,7 @@ private slots:
     void theChangeComesOnceTheFolderIsShown();
     void aHeldReadKeepsTheListUntilALaterOpenReplacesIt();
     void aListGoneBeforeItsReadEndsIsLeftAlone();
+    void aHeldFolderOpenedAgainIsReadOnce();
     void theSamePathIsReadAgain_data();
     void theSamePathIsReadAgain();
     void openingTheShownFolderReadsItAgain_data();
@@ -256,7 +247,7 @@ void DirectoryListTest::aHeldReadKeepsTheListUntilALaterOpenReplacesIt()
     window.resize(300, 600);
     DirectoryList folders(&window);
     folders.resize(300, 600);
-    folders.setFolderReader(held.reader());
+    folders.reader()->setSources(held.sources());
     QVERIFY(openPath(folders, shown));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -299,7 +290,7 @@ void DirectoryListTest::aListGoneBeforeItsReadEndsIsLeftAlone()
     {
         QWidget window;
         DirectoryList folders(&window);
-        folders.setFolderReader(held.reader());
+        folders.reader()->setSources(held.sources());
         folders.setPath(slow);
         QVERIFY(held.waitUntilHeld());
     }
@@ -308,6 +299,35 @@ void DirectoryListTest::aListGoneBeforeItsReadEndsIsLeftAlone()
     // The reading posted to the list that is gone is dropped.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// A share that stops answering: opened again and again, with another folder opened between, its
+// folder is read once, on one thread, and the other folder opens beside it.
+void DirectoryListTest::aHeldFolderOpenedAgainIsReadOnce()
+{
+    const QString hung = m_temporary->filePath(u"hung"_s);
+    const QString other = m_temporary->filePath(u"other"_s);
+    makeFolder(hung + u"/inside-hung"_s);
+    makeFolder(other);
+    HeldReading held(hung);
+    QWidget window;
+    DirectoryList folders(&window);
+    folders.reader()->setSources(held.sources());
+    folders.setPath(hung);
+    QVERIFY(held.waitUntilHeld());
+
+    QVERIFY(openPath(folders, other));
+    QCOMPARE(folders.path(), other);
+    QSignalSpy changes(&folders, &DirectoryList::changed);
+    for (int open = 0; open < 3; ++open)
+        folders.setPath(hung);
+    held.release();
+    QVERIFY(readingEnded(folders));
+
+    QCOMPARE(held.started(), 1);
+    QCOMPARE(folders.path(), hung);
+    QCOMPARE(rowTexts(&folders).last(), u"inside-hung"_s);
+    QCOMPARE(changes.size(), 1);
 }
 
 void DirectoryListTest::theSamePathIsReadAgain_data()

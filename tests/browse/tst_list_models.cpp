@@ -8,9 +8,11 @@
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
+#include "tests/support/stray_byte.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +27,59 @@ private slots:
     void fileNamesModelKeepsItsContract();
     void titlesAreTooltipsAndDescriptions();
     void folderChainModelKeepsItsContract();
+    void typeAheadFindsAsQtsSearchFinds_data();
+    void typeAheadFindsAsQtsSearchFinds();
+    void typeAheadAgreesWithQtsSearchEverywhere();
+    void typingInTheListsSelectsWhatItFinds();
+};
+
+namespace {
+
+// The names of makeNamesToSearch(), as their bytes.
+const QByteArray namesToSearch[] = {
+    "Alpha.zip",
+    "alpha2.zip",
+    "\xc3\x89lan.zip",
+    "E\xcc\x81lan2.zip",
+    "\xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9.zip",
+    "\xe2\x84\xaa"
+    "elvin.zip",
+    "\xc5\xbftra\xc3\x9f"
+    "e.zip",
+    "\xf0\x9f\x98\x80smile.zip",
+    "tab\tname.zip",
+    "bad\xff.zip",
+    "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3.zip",
+    "game10.zip",
+    "game2.zip",
+    "Game2.zip",
+};
+
+} // namespace
+
+// A file and a folder of each of namesToSearch, in a temporary folder, read and shown by both
+// list models: names in several scripts, some of which case folding joins and some of which the
+// display form changes.
+struct SearchedModels
+{
+    SearchedModels()
+    {
+        QVERIFY(folder.isValid());
+        makeFolder(path);
+        for (const QByteArray& name : namesToSearch) {
+            makeFileNamed(encodeName(path) + '/' + name);
+            makeFolderNamed(encodeName(path) + "/folder " + name);
+        }
+        reading = readFolder(path);
+        files.show(reading.contents);
+        folders.show({path, reading});
+    }
+
+    TemporaryFolder folder;
+    const QString path = folder.filePath(u"names"_s);
+    FolderReading reading;
+    FileNamesModel files;
+    FolderChainModel folders{QIcon(), QIcon()};
 };
 
 void ListModelsTest::fileNamesModelKeepsItsContract()
@@ -125,6 +180,116 @@ void ListModelsTest::folderChainModelKeepsItsContract()
     }
     QCOMPARE(below, (QStringList{u"a"_s, u"b"_s, u"c9"_s, u"c10"_s}));
     QCOMPARE(model.index(pathRow + 4).data(FolderChainModel::PathRole).toString(), top + u"/c10"_s);
+}
+
+void ListModelsTest::typeAheadFindsAsQtsSearchFinds_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("from");  // the row the search starts on
+    QTest::addColumn<QString>("found"); // empty for none
+
+    QTest::newRow("a letter, case folded") << u"a"_s << u"game2.zip"_s << u"Alpha.zip"_s;
+    QTest::newRow("longer than the first characters kept")
+        << u"ALPHA2.Z"_s << u"Alpha.zip"_s << u"alpha2.zip"_s;
+    QTest::newRow("from the row on") << u"game"_s << u"game2.zip"_s << u"game2.zip"_s;
+    QTest::newRow("a precomposed accent") << u"\u00e9"_s << u"Alpha.zip"_s << u"\u00c9lan.zip"_s;
+    QTest::newRow("a decomposed accent") << u"e\u0301"_s << u"Alpha.zip"_s << u"E\u0301lan2.zip"_s;
+    QTest::newRow("Arabic") << u"\u0644\u0639"_s << u"Alpha.zip"_s
+                            << u"\u0644\u0639\u0628\u0629.zip"_s;
+    QTest::newRow("the Kelvin sign folds to k")
+        << u"kel"_s << u"Alpha.zip"_s << u"\u212aelvin.zip"_s;
+    QTest::newRow("the long s folds to s")
+        << u"STRA"_s << u"Alpha.zip"_s << u"\u017ftra\u00dfe.zip"_s;
+    QTest::newRow("a character beyond the first plane")
+        << u"\U0001F600s"_s << u"Alpha.zip"_s << u"\U0001F600smile.zip"_s;
+    QTest::newRow("a control character as it is shown")
+        << u"tab\u2409"_s << u"Alpha.zip"_s << u"tab\tname.zip"_s;
+    QTest::newRow("the control character itself is not shown")
+        << u"tab\t"_s << u"Alpha.zip"_s << QString();
+    QTest::newRow("a stray byte as it is shown")
+        << u"bad\ufffd"_s << u"Alpha.zip"_s << u"bad"_s + zendrix::testing::stray(0xFF) + u".zip"_s;
+    QTest::newRow("Greek") << u"\u03c3\u03af\u03c3"_s << u"Alpha.zip"_s
+                           << u"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3.zip"_s;
+    QTest::newRow("nothing starts so") << u"x"_s << u"Alpha.zip"_s << QString();
+}
+
+// What a list's type-ahead finds: the first row from the one it starts on, then from the top,
+// whose text starts with what was typed, case folded, as QAbstractItemModel::match() found it.
+void ListModelsTest::typeAheadFindsAsQtsSearchFinds()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, from);
+    QFETCH(QString, found);
+    SearchedModels models;
+    const FileNamesModel& files = models.files;
+    const FolderChainModel& folders = models.folders;
+    const int pathRow = folders.pathRow();
+
+    const auto rowOf = [](const QAbstractItemModel& model, const QString& name) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (encodeName(model.index(row, 0).data().toString()) == encodeName(displayName(name)))
+                return row;
+        }
+        return -1;
+    };
+    constexpr Qt::MatchFlags typeAhead = Qt::MatchStartsWith | Qt::MatchWrap;
+    const QModelIndexList inFiles =
+        files.match(files.index(rowOf(files, from)), Qt::DisplayRole, typed, 1, typeAhead);
+    QCOMPARE(inFiles.size(), found.isEmpty() ? 0 : 1);
+    if (!found.isEmpty())
+        QCOMPARE(inFiles.front().row(), rowOf(files, found));
+    const QModelIndexList inFolders =
+        folders.match(folders.index(rowOf(folders, u"folder "_s + from)), Qt::DisplayRole,
+                      u"folder "_s + typed, 1, typeAhead);
+    QCOMPARE(inFolders.size(), found.isEmpty() ? 0 : 1);
+    if (!found.isEmpty()) {
+        QCOMPARE(inFolders.front().row(), rowOf(folders, u"folder "_s + found));
+        QVERIFY(inFolders.front().row() > pathRow);
+    }
+}
+
+// The same answer as QAbstractItemModel::match(), which asks every row for its text, for every
+// name typed in part, from every row, with and without wrapping and case.
+void ListModelsTest::typeAheadAgreesWithQtsSearchEverywhere()
+{
+    SearchedModels models;
+    for (const QAbstractItemModel* model :
+         std::initializer_list<const QAbstractItemModel*>{&models.files, &models.folders}) {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, 0).data().toString();
+            for (qsizetype length : {1, 2, 3, 4, 5, 8})
+                texts.append(text.first(std::min(length, text.size())).toUpper());
+        }
+        for (const QString& text : std::as_const(texts)) {
+            for (int start = 0; start < model->rowCount(); ++start) {
+                for (const Qt::MatchFlags flags :
+                     {Qt::MatchStartsWith | Qt::MatchWrap, Qt::MatchFlags(Qt::MatchStartsWith),
+                      Qt::MatchStartsWith | Qt::MatchWrap | Qt::MatchCaseSensitive}) {
+                    const QModelIndex from = model->index(start, 0);
+                    QCOMPARE(
+                        model->match(from, Qt::DisplayRole, text, 1, flags),
+                        model->QAbstractItemModel::match(from, Qt::DisplayRole, text, 1, flags));
+                }
+            }
+        }
+    }
+}
+
+void ListModelsTest::typingInTheListsSelectsWhatItFinds()
+{
+    SearchedModels models;
+    FileList files;
+    files.showFolder({models.path, models.reading});
+    files.resize(200, 300);
+    files.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&files));
+
+    QTest::keyClicks(&files, u"GAME1"_s);
+    QCOMPARE(files.selectedFileName(), u"game10.zip"_s);
+    // A key that matches nothing leaves the selection as it is.
+    QTest::keyClicks(&files, u"x"_s);
+    QCOMPARE(files.selectedFileName(), u"game10.zip"_s);
 }
 
 QTEST_MAIN(ListModelsTest)

@@ -5,7 +5,7 @@
 // that stops answering would; every other folder is read at once. It reads the real folder once
 // released.
 
-#include "browse/folder_loader.h"
+#include "browse/folder_reader.h"
 #include "tests/support/deadline.h"
 
 #include <chrono>
@@ -31,17 +31,25 @@ public:
     HeldReading(const HeldReading&) = delete;
     HeldReading& operator=(const HeldReading&) = delete;
 
-    FolderReader reader() const
+    // The system's folders and volumes, but for the held read.
+    ReadingSources sources() const
     {
-        return [state = m_state](const QString& folder) {
+        ReadingSources sources;
+        sources.readFolder = reader();
+        return sources;
+    }
+
+    FolderSource reader() const
+    {
+        return [state = m_state](const QString& folder, const Cancellation& cancellation) {
             if (folder != state->held)
-                return readFolder(folder);
+                return readFolder(folder, cancellation);
             std::unique_lock lock(state->mutex);
             ++state->started;
             state->changed.notify_all();
             state->changed.wait(lock, [&] { return state->released; });
             lock.unlock();
-            FolderReading reading = readFolder(folder);
+            FolderReading reading = readFolder(folder, cancellation);
             lock.lock();
             ++state->returned;
             state->changed.notify_all();
@@ -59,6 +67,12 @@ public:
         const std::lock_guard lock(m_state->mutex);
         m_state->released = true;
         m_state->changed.notify_all();
+    }
+    // How many reads of the held folder have begun.
+    int started() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->started;
     }
     // Whether every held read has returned its reading, within the deadline.
     bool waitUntilReturned()

@@ -6,6 +6,7 @@
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 
 #include <QTest>
 
@@ -23,12 +24,13 @@ inline void clickFile(FileList* files, const QString& name)
     QCOMPARE(files->selectedFileName(), name);
 }
 
-// Opens `folder` in `folders` as a double-click on its row would, and waits until it is read.
+// Opens `folder` in `folders` as a double-click on its row would, and waits until it is read and
+// shown.
 inline void openFolder(DirectoryList* folders, const QString& folder)
 {
     folders->setPath(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(folders->path(), folder, deadlineMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!folders->isReading(), deadlineMs);
+    QVERIFY(waitUntilSettled(*folders->reader()));
+    QCOMPARE(folders->path(), folder);
 }
 
 } // namespace zendrix::testing

@@ -5,20 +5,26 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
+
 namespace zendrix::testing {
 
 // Stands in for the message box and the process start: records what the program asked for and
-// returns at once, as if the user had dismissed the message.
+// returns at once, as if the user had dismissed the message. The window starts processes off
+// its own thread, so the starts are recorded under a lock; read them once the window is settled.
 struct RecordingServices
 {
     QStringList messages;
     QList<QWidget*> messageParents; // the window each message was shown over
     QList<ProgramStart> starts;
     bool startSucceeds = true;
+    std::shared_ptr<std::mutex> startLock = std::make_shared<std::mutex>();
 
     // Each start as the program and then its arguments, one word each.
     QList<QStringList> startedCalls() const
     {
+        const std::lock_guard lock(*startLock);
         QList<QStringList> calls;
         for (const ProgramStart& start : starts)
             calls << QStringList{start.program} + start.arguments;
@@ -32,7 +38,8 @@ struct RecordingServices
             messages << text;
             messageParents << parent;
         };
-        services.startProcess = [this](const ProgramStart& start) {
+        services.startProcess = [this, lock = startLock](const ProgramStart& start) {
+            const std::lock_guard locked(*lock);
             starts << start;
             return startSucceeds;
         };

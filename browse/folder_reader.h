@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "browse/folder_reading.h"
+#include "browse/volumes.h"
+#include "browse/work_queue.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+namespace zendrix {
+
+// How a reader reaches the system: the folders and the volumes, both asked on the reader's
+// threads. The system's own unless a test hands in its own.
+struct ReadingSources
+{
+    FolderSource readFolder = [](const QString& folder, const Cancellation& cancellation) {
+        return zendrix::readFolder(folder, cancellation);
+    };
+    std::function<QList<Volume>()> listVolumes = machineVolumes;
+};
+
+// What a reader is asked to read.
+struct ReadRequest
+{
+    // The folder as given; made absolute and clean on the reader's thread.
+    QString path;
+    // When set, the folder is read only while a volume of this root is listed: a drive picked
+    // that went away fails as a device that is gone, even where its mount point is still a folder.
+    QString requiredVolume = {};
+    // When the folder cannot be read, the nearest folder above it that can be is read instead,
+    // and nobody is told.
+    bool nearestReadable = false;
+
+    bool operator==(const ReadRequest&) const = default;
+};
+
+// Reads the folders of one browser group off the window's thread (work_queue.h), listing the
+// volumes along with each, so that a folder of a million entries or a share that stops answering
+// never holds the window up. A later read replaces the one under way, which stops within one
+// batch of entries, frees what it read and is never delivered; a read of the very folder that a
+// replaced read is still reading takes that read over. A read that never returns holds one
+// thread; the next read runs beside it.
+class FolderReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    using FolderDone = std::function<void(const ShownFolder& folder)>;
+    using VolumesDone = std::function<void(const QList<Volume>& volumes)>;
+
+    explicit FolderReader(QObject* parent = nullptr);
+
+    void setSources(ReadingSources sources);
+
+    // Reads what is asked and calls `done` on this object's thread with the folder (its
+    // reading's failure says why when it could not be read), unless a later read replaced it.
+    void read(const ReadRequest& request, FolderDone done);
+    // Lists the volumes and calls `done` with them, unless a later listing or a later read (which
+    // lists them too) replaced this one.
+    void listVolumes(VolumesDone done);
+
+    // Whether a read has yet to call its `done`.
+    bool isReading() const { return m_read.id != 0; }
+    // Whether nothing asked of the reader is under way or waiting to be delivered.
+    bool isSettled() const { return m_queue->isSettled(); }
+    // Results wait while held, and come in order once released (work_queue.h).
+    void setHeld(bool held) { m_queue->setHeld(held); }
+    // Whether results have come back and wait for the hold to end.
+    bool hasHeldResults() const { return m_queue->hasHeld(); }
+
+signals:
+    // The reader has become settled.
+    void settled();
+
+private:
+    struct Read
+    {
+        quint64 id = 0;
+        WorkQueue::Ticket ticket = 0;
+        ReadRequest request;
+        FolderDone done;
+    };
+
+    void delivered(quint64 id, const ShownFolder& folder);
+
+    WorkQueue* m_queue;
+    ReadingSources m_sources;
+    quint64 m_lastId = 0;
+    Read m_read;
+    // Reads replaced that may still be under way.
+    QList<Read> m_replaced;
+    WorkQueue::Ticket m_listing = 0;
+};
+
+} // namespace zendrix
