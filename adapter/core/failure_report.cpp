@@ -15,6 +15,11 @@ namespace zendrix::adapter {
 
 namespace {
 
+std::string adapterName()
+{
+    return std::string(handoff::mame.adapterName);
+}
+
 // The emulator's exit statuses that the report tells apart.
 constexpr int missingFilesStatus = 2;
 constexpr int invalidConfigStatus = 6;
@@ -131,8 +136,8 @@ FailureReport refusedWord(const StartContext& context)
             '"' + context.machine + "\" cannot be a game's name.",
             {},
             {},
-            "After the ROM name zendrix-mame takes only the switches that Zendrix writes, and " +
-                word +
+            "After the ROM name " + adapterName() +
+                " takes only the switches that Zendrix writes, and " + word +
                 " is none of them, so the emulator was not started. A front-end that splits "
                 "the command line at spaces gives the words of a ROM file's name so. Rename the "
                 "file after its game's short name, for instance galaga.zip for Galaga; on "
@@ -143,9 +148,8 @@ FailureReport refusedWord(const StartContext& context)
             (context.machine.empty() ? std::string(".") : " on " + context.machine + '.'),
         {},
         {},
-        "After the ROM name zendrix-mame takes only the switches that Zendrix writes "
-        "(zendrix-mame(6) lists them). Leave " +
-            word + " out.",
+        "After the ROM name " + adapterName() + " takes only the switches that Zendrix writes (" +
+            adapterName() + "(6) lists them). Leave " + word + " out.",
     };
 }
 
@@ -183,10 +187,10 @@ FailureReport rejectedOption(std::span<const std::string> tail)
         "The emulator refused an option it was given.",
         errors.empty() ? withoutBlankEnds(tail) : errors,
         {},
-        "zendrix-mame gives it no option but -rompath and the present-day equivalents of "
-        "Zendrix's switches that this build lists, so the option most likely comes from the "
-        "emulator's own "
-        "settings: correct it there (~/.mame/mame.ini).",
+        adapterName() +
+            " gives it no option but -rompath and the present-day equivalents of "
+            "Zendrix's switches that this build lists, so the option most likely comes from the "
+            "emulator's own settings: correct it there (~/.mame/mame.ini).",
     };
 }
 
@@ -255,15 +259,17 @@ std::optional<FailureReport> untitledReport(const EmulatorOutcome& outcome,
         return FailureReport{"The emulator cannot be found: " + outcome.problem + '.',
                              {},
                              {},
-                             "Install it (on Debian: sudo apt-get install mame), or set "
-                             "ZENDRIX_MAME to the emulator's path."};
+                             "Install it (on Debian: sudo apt-get install mame), or set " +
+                                 std::string(handoff::mame.emulatorVariable) +
+                                 " to the emulator's path."};
     case CannotStart:
-        return FailureReport{"The emulator " + context.emulator +
-                                 " cannot be started: " + outcome.problem + '.',
-                             {},
-                             {},
-                             "Check that it is a program for this system that you may run, or "
-                             "set ZENDRIX_MAME to another emulator's path."};
+        return FailureReport{
+            "The emulator " + context.emulator + " cannot be started: " + outcome.problem + '.',
+            {},
+            {},
+            "Check that it is a program for this system that you may run, or "
+            "set " +
+                std::string(handoff::mame.emulatorVariable) + " to another emulator's path."};
     case Exited:
         if (outcome.code == 0 || outcome.stopRequested)
             return std::nullopt;
