@@ -53,8 +53,9 @@ QString target(int descriptor, const QString& process = u"self"_s)
 }
 
 // `told`, as /bin/sleep 600: started, the program is what it got of its caller until it is
-// ended, which /proc shows once the system has made it the new program. A start returns a
-// little before that is done: its environment is the last of it that the system sets.
+// ended, which /proc shows once the system has made it the new program and it has gone to
+// sleep. A start returns a little before that is done, and the program's own start (its loader,
+// its locale) opens files for a moment, so a look at it waits until the system says it sleeps.
 zendrix::process::Started sleeper(Program told)
 {
     told.path = "/bin/sleep";
@@ -66,7 +67,13 @@ zendrix::process::Started sleeper(Program told)
     const bool made = QTest::qWaitFor(
         [&] {
             QFile file(environment);
-            return file.open(QIODevice::ReadOnly) && !file.readAll().isEmpty();
+            if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+                return false;
+            QFile waits(u"/proc/%1/wchan"_s.arg(started.child.id()));
+            if (!waits.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray where = waits.readAll();
+            return where.contains("sleep");
         },
         zendrix::testing::deadlineMs);
     if (!made)
