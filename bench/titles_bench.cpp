@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -232,7 +233,8 @@ int main(int argc, char** argv)
                     qPrintable(realEmulator));
         return 0;
     }
-    const QString adapter = QString::fromUtf8(ZENDRIX_MAME_ADAPTER);
+    // The folder of the adapters: the build's, which holds zendrix-mame.
+    const QString adapter = QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path();
     QTemporaryDir base;
     // The window opens on the current folder: the ROM list shows pong.zip there. The emulator
     // folder holds a mame that leads to the real one, and another program to pick in between.

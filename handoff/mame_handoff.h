@@ -2,13 +2,14 @@
 #pragma once
 
 // The contract between the front-end and zendrix-mame, written once for both sides: which
-// programs the front-end starts through the adapter, the variables that carry what the command
-// line cannot, how a ROM name is made from a ROM file's name and which ROM names no program is
-// given, the legacy switches: the only words the front-end writes after the ROM name and the
-// only ones the adapter takes there, and how the adapter's audit is asked and answers. Plain
-// C++, so that the adapter's core, which has no Qt, includes it as launch/ does. Names are bytes
-// here; the front-end's text of a name is its lossless decoding (names/name_codec.h), whose idea
-// of valid UTF-8 is the one below.
+// programs the front-end starts through an adapter, and which adapter (the emulator families),
+// the variables that carry what the command line cannot, how a ROM name is made from a ROM file's
+// name and which ROM names no program is given, the legacy switches: the only words the
+// front-end writes after the ROM name and the only ones the adapter takes there, and how the
+// adapter's requests are asked and answer (the titles, the audit). Plain C++, so that the
+// adapter's core, which has no Qt, includes it as launch/ does. Names are bytes here; the
+// front-end's text of a name is its lossless decoding (names/name_codec.h), whose idea of valid
+// UTF-8 is the one below.
 
 #include <algorithm>
 #include <array>
@@ -21,16 +22,61 @@
 
 namespace zendrix::handoff {
 
-// The adapter's file name, the same in the build tree and once installed.
-inline constexpr std::string_view adapterName = "zendrix-mame";
+// ---- The emulator families ----
+
+// An emulator that the front-end starts through an adapter of Zendrix's, which speaks for it.
+struct EmulatorFamily
+{
+    // The file names its builds install: a program picked under one of them is started through
+    // the adapter, which tells it from an emulator of the legacy switches.
+    std::span<const std::string_view> programNames;
+    // The adapter's file name, the same in the build tree and once installed, where it lies
+    // beside the front-end.
+    std::string_view adapterName;
+    // The variable that names the emulator the adapter starts, as a path: the front-end sets it
+    // to the picked program when it starts that program through the adapter or asks the adapter
+    // about it.
+    const char* emulatorVariable;
+    // The file name the adapter looks for in the folders of PATH when no variable names the
+    // emulator.
+    std::string_view searchedName;
+};
+
+inline constexpr std::string_view mameProgramNames[] = {"mame", "mame64"};
+
+// Every family, one a row.
+inline constexpr EmulatorFamily emulatorFamilies[] = {
+    // Today's emulator.
+    {mameProgramNames, "zendrix-mame", "ZENDRIX_MAME", "mame"},
+};
+
+// The family zendrix-mame speaks for.
+inline constexpr const EmulatorFamily& mame = emulatorFamilies[0];
+
+// The family whose builds install a program of this file name; nothing for another name.
+inline const EmulatorFamily* familyOfProgram(std::string_view fileName)
+{
+    for (const EmulatorFamily& family : emulatorFamilies)
+        if (std::ranges::find(family.programNames, fileName) != family.programNames.end())
+            return &family;
+    return nullptr;
+}
+
+// The family whose adapter has this file name; nothing for another name.
+inline const EmulatorFamily* familyOfAdapter(std::string_view fileName)
+{
+    for (const EmulatorFamily& family : emulatorFamilies)
+        if (family.adapterName == fileName)
+            return &family;
+    return nullptr;
+}
+
+// ---- The variables of a game ----
 
 // Set by the front-end for every game it starts, even when empty, so that no value of its own
 // environment passes for them: the ROM browser's folder and the picked file's own name.
 inline constexpr const char* romFolderVariable = "ZENDRIX_ROM_FOLDER";
 inline constexpr const char* romFileVariable = "ZENDRIX_ROM_FILE";
-// The emulator the adapter starts, as a path; the front-end sets it to the picked program when
-// it starts that program through the adapter.
-inline constexpr const char* emulatorVariable = "ZENDRIX_MAME";
 
 #ifdef ZENDRIX_MAME_FALLBACK
 // Where the adapter looks for the emulator when no folder of PATH holds one. The build's
@@ -39,11 +85,11 @@ inline constexpr const char* emulatorVariable = "ZENDRIX_MAME";
 inline constexpr const char* fallbackEmulator = ZENDRIX_MAME_FALLBACK;
 #endif
 
-// Today's emulator by the file names its builds install: a program picked under one of them is
-// started through the adapter, which tells it from an emulator of the legacy switches.
-inline bool isEmulatorName(std::string_view fileName)
+// ---- Text ----
+
+inline constexpr char asciiLower(char letter)
 {
-    return fileName == "mame" || fileName == "mame64";
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
 }
 
 // The length of the valid UTF-8 sequence that starts at `at` (below bytes.size()), and its code
@@ -90,6 +136,35 @@ inline std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at, char32
     return length;
 }
 
+// Writes `codePoint` (at most U+10FFFF, no surrogate) as UTF-8 into `out`; returns how many
+// bytes, 1 to 4.
+inline std::size_t encodeUtf8(char32_t codePoint, char (&out)[4])
+{
+    const auto byte = [](char32_t value) {
+        return static_cast<char>(value);
+    };
+    if (codePoint < 0x80) {
+        out[0] = byte(codePoint);
+        return 1;
+    }
+    if (codePoint < 0x800) {
+        out[0] = byte(0xC0 | (codePoint >> 6));
+        out[1] = byte(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    if (codePoint < 0x10000) {
+        out[0] = byte(0xE0 | (codePoint >> 12));
+        out[1] = byte(0x80 | ((codePoint >> 6) & 0x3F));
+        out[2] = byte(0x80 | (codePoint & 0x3F));
+        return 3;
+    }
+    out[0] = byte(0xF0 | (codePoint >> 18));
+    out[1] = byte(0x80 | ((codePoint >> 12) & 0x3F));
+    out[2] = byte(0x80 | ((codePoint >> 6) & 0x3F));
+    out[3] = byte(0x80 | (codePoint & 0x3F));
+    return 4;
+}
+
 // The ROM name the front-end puts on the command line: the ROM file's name less its last four
 // characters, whatever they are. A character is a valid UTF-8 sequence or a stray byte, one
 // each; a name of fewer than four characters cannot be cut and is returned whole.
@@ -111,16 +186,59 @@ inline std::string cutRomName(std::string_view romFileName)
     return std::string(romFileName.substr(0, starts[count % dropped]));
 }
 
+// ---- The titles: zendrix-mame --titles ----
+//
+// The front-end asks the adapter for the machines its emulator knows and their titles. It starts
+// `zendrix-mame --titles`, with the picked emulator in the family's emulatorVariable (none when
+// the adapter itself was picked), and reads its standard output to the end. The adapter writes
+// one line a machine, in the emulator's order: the short name, a tab and the title, in UTF-8,
+// each line ending in "\n", then ends with status 0. A title holds no tab and no newline. When it
+// has no list it writes nothing to standard output, one line on standard error says why, and it
+// ends with another status.
+
+inline constexpr std::string_view titlesOption = "--titles";
+
+// Today's emulator lists 45,000 machines in about 2.5 MB; an answer many times that size is no
+// list: neither the adapter nor the front-end reads on past this.
+inline constexpr std::size_t titlesAnswerLimit = std::size_t(64) << 20;
+
+// One line of the titles' answer, the "\n" taken off.
+struct TitleLine
+{
+    std::string_view name;
+    std::string_view title;
+};
+
+// Nothing for a line that names no machine: no tab, or nothing before it.
+inline std::optional<TitleLine> parseTitleLine(std::string_view line)
+{
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || tab == 0)
+        return std::nullopt;
+    return TitleLine{line.substr(0, tab), line.substr(tab + 1)};
+}
+
+// Appends the line of one machine; a tab or a newline in its title becomes a space.
+inline void appendTitleLine(std::string& answer, std::string_view name, std::string_view title)
+{
+    answer.append(name);
+    answer.push_back('\t');
+    for (const char character : title)
+        answer.push_back(character == '\t' || character == '\n' ? ' ' : character);
+    answer.push_back('\n');
+}
+
 // ---- The audit: zendrix-mame --audit ----
 //
 // The front-end asks the adapter which of its ROM files will play. It starts `zendrix-mame
-// --audit` with the ROM folder in romFolderVariable and the emulator in emulatorVariable, as for
-// a game, and writes machine names to its standard input, one a line ending in "\n"; an empty
-// line ends a batch, which the audit starts at once, in order, one emulator call at a time. The
-// end of standard input stops the audit, and the emulator call under way with it: keep it open
-// until every line is in. For each distinct name of a batch the audit writes one line to its
-// standard output once the call that checked it has ended: the name as given, a tab and the
-// verdict, which holds no tab and no newline, so that a name is what comes before the last tab.
+// --audit` with the ROM folder in romFolderVariable and the emulator in the family's
+// emulatorVariable, as for a game, and writes machine names to its standard input, one a line
+// ending in "\n"; an empty line ends a batch, which the audit starts at once, in order, one
+// emulator call at a time. The end of standard input stops the audit, and the emulator call under
+// way with it: keep it open until every line is in. For each distinct name of a batch the audit
+// writes one line to its standard output once the call that checked it has ended: the name as
+// given, a tab and the verdict, which holds no tab and no newline, so that a name is what comes
+// before the last tab.
 
 inline constexpr std::string_view auditOption = "--audit";
 
@@ -278,11 +396,8 @@ inline constexpr auto all = [] {
 // Whether two texts are the same but for the letter case of ASCII letters.
 inline bool equalIgnoringAsciiCase(std::string_view left, std::string_view right)
 {
-    const auto lower = [](char letter) {
-        return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-    };
     return std::ranges::equal(left, right,
-                              [lower](char a, char b) { return lower(a) == lower(b); });
+                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
 }
 
 // How many of `arguments`, from the first, make one legacy switch: 1 for a word alone, 2 for a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/launch_commands.h"
 
+#include "launch/adapter_route.h"
 #include "launch/command_line.h"
 
 #include "handoff/mame_handoff.h"
@@ -12,15 +13,19 @@ namespace zendrix {
 
 ProgramStart gameStart(const ControlReadings& readings, const QString& adapter)
 {
+    ProgramStart start{readings.executableName,
+                       startGameArguments(readings),
+                       readings.emulatorFolder,
+                       {{QString::fromLatin1(handoff::romFolderVariable), readings.romFolder},
+                        {QString::fromLatin1(handoff::romFileVariable), readings.romFileName}}};
     const QByteArray name = encodeName(readings.executableName);
-    const bool throughAdapter =
-        handoff::isEmulatorName(std::string_view(name.constData(), std::size_t(name.size())));
-    return {readings.executableName,
-            startGameArguments(readings),
-            readings.emulatorFolder,
-            {{QString::fromLatin1(handoff::romFolderVariable), readings.romFolder},
-             {QString::fromLatin1(handoff::romFileVariable), readings.romFileName}},
-            throughAdapter ? adapter : QString()};
+    const handoff::EmulatorFamily* family =
+        handoff::familyOfProgram(std::string_view(name.constData(), std::size_t(name.size())));
+    if (family != nullptr && !adapter.isEmpty()) {
+        start.adapter = adapterIn(adapter, *family);
+        start.emulatorVariable = QString::fromLatin1(family->emulatorVariable);
+    }
+    return start;
 }
 
 QString startRefusal(const ControlReadings& readings)

@@ -18,7 +18,8 @@ namespace zendrix {
 // emulator folder, where the program is looked for first; and, for the emulator to find the game
 // by, the ROM folder in ZENDRIX_ROM_FOLDER and the ROM file's own name in ZENDRIX_ROM_FILE (both
 // set even when empty, so that no value of the front-end's own environment passes for them). A
-// program picked as mame or mame64 is started through `adapter`, the zendrix-mame beside the
+// program picked under a name of an emulator family's builds (mame or mame64) is started through
+// that family's adapter (zendrix-mame) in `adapter`, the folder of the adapters beside the
 // front-end (empty for none), so that today's emulator understands the switches; the arguments
 // are the same.
 ProgramStart gameStart(const ControlReadings& readings, const QString& adapter = {});

@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/platform_services.h"
 
+#include "launch/adapter_route.h"
 #include "launch/message_box.h"
 #include "launch/process_start.h"
 
 #include "handoff/mame_handoff.h"
 
 #include <QCoreApplication>
-#include <QDir>
+
+#include <algorithm>
 
 namespace zendrix {
 
-QString adapterBesideFrontEnd()
+QString adaptersBesideFrontEnd()
 {
-    const QString path = QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QString::fromUtf8(handoff::adapterName.data(),
-                                                         qsizetype(handoff::adapterName.size())));
+    const QString folder = QCoreApplication::applicationDirPath();
     // findProgram() takes a path with a slash as it stands.
-    return findProgram(path).filePath;
+    const bool holdsOne = std::ranges::any_of(
+        handoff::emulatorFamilies, [&folder](const handoff::EmulatorFamily& family) {
+            return !findProgram(adapterIn(folder, family)).filePath.isEmpty();
+        });
+    return holdsOne ? folder : QString();
 }
 
 PlatformServices systemServices()
@@ -25,7 +29,8 @@ PlatformServices systemServices()
     PlatformServices services;
     services.showMessage = showLiteralMessage;
     services.startProcess = startDetachedProgram;
-    services.adapter = adapterBesideFrontEnd();
+    services.startRequest = startRequest;
+    services.adapter = adaptersBesideFrontEnd();
     return services;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "launch/adapter_request.h"
 #include "launch/process_start.h"
 
 #include <QString>
@@ -11,9 +12,9 @@ class QWidget;
 
 namespace zendrix {
 
-// The two ways the program reaches outside itself, and the one program it may start in another's
-// place. The window receives them at construction, so tests hand in their own and observe every
-// message shown and every process started.
+// The ways the program reaches outside itself, and where the adapters it may start in another
+// program's place are. The window receives them at construction, so tests hand in their own and
+// observe every message shown, every process started and every request put to an adapter.
 struct PlatformServices
 {
     // Shows `text` in a modal message box with a single OK button, no icon and the application
@@ -22,16 +23,20 @@ struct PlatformServices
     // Starts the start's program on its arguments, detached; false when nothing could be
     // started.
     std::function<bool(const ProgramStart& start)> startProcess;
-    // The zendrix-mame beside the front-end, through which a picked mame or mame64 is started and
-    // asked for its machines' titles (adapter_route.h, titles_request.h); empty for none.
+    // Puts a request to an adapter, such as the machines' titles (titles_request.h).
+    RequestStarter startRequest = zendrix::startRequest;
+    // Where the adapters are: the folder beside the front-end that holds the adapter of each
+    // emulator family under its name (handoff/mame_handoff.h), through which a picked mame or
+    // mame64 is started and asked for its machines' titles (adapter_route.h); empty for none.
     QString adapter = {};
 };
 
-// The zendrix-mame in the front-end's own folder (where the install puts it, and where the build
-// links the built one); empty when there is no executable file of that name.
-QString adapterBesideFrontEnd();
+// The front-end's own folder, where the install puts the adapters and the build links the built
+// ones, when it holds the executable adapter of at least one emulator family; else empty.
+QString adaptersBesideFrontEnd();
 
-// The real message box, the real process start and the adapter beside the front-end.
+// The real message box, the real process start and requests, and the adapters beside the
+// front-end.
 PlatformServices systemServices();
 
 } // namespace zendrix

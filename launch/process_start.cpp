@@ -1,33 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one place where the program starts another process. Only the POSIX start exists.
+// Where the front-end finds the program a game start names, and starts it detached.
 
 #include "launch/process_start.h"
 
-#include "handoff/mame_handoff.h"
 #include "names/name_codec.h"
+#include "process/spawn.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThread>
 
-#include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -77,123 +68,91 @@ QString realPath(const QString& path)
     return decodeName(QByteArrayView(resolved));
 }
 
-// The front-end's environment with `variables` set: an entry of the same name is left out.
-// Returns the entries to pass; `added` keeps the bytes of the new ones alive.
-std::vector<char*> environmentWith(const QList<std::pair<QString, QString>>& variables,
-                                   std::vector<QByteArray>& added)
+// What the system is given of a text: its bytes (systemBytes()).
+std::string systemString(const QString& text)
 {
-    std::vector<QByteArray> prefixes;
-    for (const auto& [name, value] : variables) {
-        prefixes.push_back(systemBytes(name) + '=');
-        added.push_back(prefixes.back() + systemBytes(value));
-    }
-    std::vector<char*> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const QByteArrayView text(*entry);
-        const bool replaced =
-            std::any_of(prefixes.begin(), prefixes.end(),
-                        [text](const QByteArray& prefix) { return text.startsWith(prefix); });
-        if (!replaced)
-            entries.push_back(*entry);
-    }
-    for (QByteArray& entry : added)
-        entries.push_back(entry.data());
-    entries.push_back(nullptr);
-    return entries;
+    const QByteArray bytes = systemBytes(text);
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-// A descriptor that becomes readable when the child ends; -1 where the kernel has none (before
-// 5.3). Called directly: glibc's own wrapper is missing from some releases.
-int openProcessDescriptor(pid_t child)
+// A started game, until it is collected. Stopped only by its own end: when the application goes
+// first, the game is let go as it is, and the system collects it once the front-end has ended.
+class GameReaper : public QObject
 {
-    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-}
+public:
+    GameReaper(process::Child child, QObject* parent)
+        : QObject(parent), m_child(std::move(child)),
+          m_ended(m_child.endDescriptor(), QSocketNotifier::Read)
+    {
+        connect(&m_ended, &QSocketNotifier::activated, this, [this] {
+            if (!m_child.reapIfEnded())
+                return;
+            m_ended.setEnabled(false);
+            deleteLater();
+        });
+    }
+    ~GameReaper() override
+    {
+        m_ended.setEnabled(false);
+        m_child.release();
+    }
+
+private:
+    process::Child m_child;
+    QSocketNotifier m_ended;
+};
+
+// A child on its way to the application's thread, let go should it never arrive.
+struct ChildInTransit
+{
+    process::Child child;
+    ~ChildInTransit() { child.release(); }
+};
 
 // Collects a child once it has ended, so that no zombie is left while the front-end runs. The
 // kernel makes a process descriptor readable when the child ends, and the event loop of the
-// user-interface thread collects the child then, as one more event: no thread, and the SIGCHLD
-// disposition stays as it is (QProcess keeps its own child handling). Where there is no process
-// descriptor (kernels before 5.3) or no event loop, a small detached thread waits instead.
-void reapWhenEnded(pid_t child)
+// application's thread collects the child then, as one more event: no thread waits for it, and
+// the SIGCHLD disposition stays as it is (QProcess keeps its own child handling). A start made
+// off that thread hands the child over to it. Where there is no process descriptor (kernels
+// before 5.3) or no event loop, the child is let go, and collected by the system once the
+// front-end has ended.
+void reapWhenEnded(process::Child child)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    // A start made off the user-interface thread hands the child over to that thread's loop.
-    if (application && QThread::currentThread() != application->thread()) {
-        QMetaObject::invokeMethod(application, [child] { reapWhenEnded(child); });
+    if (application == nullptr || child.endDescriptor() < 0) {
+        child.release();
         return;
     }
-    const int descriptor = application ? openProcessDescriptor(child) : -1;
-    if (descriptor >= 0) {
-        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, application);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, child] {
-            notifier->setEnabled(false);
-            waitpid(child, nullptr, WNOHANG);
-            close(static_cast<int>(notifier->socket()));
-            notifier->deleteLater();
+    if (QThread::currentThread() != application->thread()) {
+        auto transit = std::make_shared<ChildInTransit>();
+        transit->child = std::move(child);
+        QMetaObject::invokeMethod(application, [transit, application] {
+            new GameReaper(std::move(transit->child), application);
         });
         return;
     }
-    try {
-        std::thread([child] {
-            while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Then the child is collected when the front-end ends.
-    }
+    new GameReaper(std::move(child), application);
 }
 
-// posix_spawn starts the child from a vfork-like clone, so the call blocks for about the same
-// short time however much memory the front-end holds; fork, as QProcess::startDetached uses it,
-// copies the page tables and grows slower with the front-end's size. Returns 0 or an errno value.
+// The program in a session of its own, so that closing the terminal or pressing Ctrl+C there
+// does not end it with the front-end; its standard output and error are the front-end's, its
+// input the null device. posix_spawn (process/spawn.h) starts it from a vfork-like clone, so the
+// call blocks for about the same short time however much memory the front-end holds; fork, as
+// QProcess::startDetached uses it, copies the page tables and grows slower with the front-end's
+// size. Returns 0 or an errno value.
 int spawnDetached(const QString& filePath, const QString& program, const QStringList& arguments,
                   const QList<std::pair<QString, QString>>& variables)
 {
-    const QByteArray path = systemBytes(filePath);
-    std::vector<QByteArray> encodedArguments;
-    encodedArguments.reserve(arguments.size() + 1);
-    encodedArguments.push_back(systemBytes(program));
+    process::Program detached{systemString(filePath), {systemString(program)}};
     for (const QString& argument : arguments)
-        encodedArguments.push_back(systemBytes(argument));
-    std::vector<char*> argv;
-    argv.reserve(encodedArguments.size() + 1);
-    for (QByteArray& argument : encodedArguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fileActions;
-    posix_spawn_file_actions_init(&fileActions);
-    const auto destroyFileActions =
-        qScopeGuard([&fileActions] { posix_spawn_file_actions_destroy(&fileActions); });
-    // Standard output and error stay with the front-end's; no other descriptor reaches the child.
-    posix_spawn_file_actions_addopen(&fileActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&fileActions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    const auto destroyAttributes =
-        qScopeGuard([&attributes] { posix_spawnattr_destroy(&attributes); });
-    // A session of its own keeps the child out of the terminal's job control, so closing the
-    // terminal or pressing Ctrl+C there does not end it with the front-end. Every signal starts
-    // unblocked and with its default action, whatever the front-end ignores.
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<QByteArray> addedVariables;
-    std::vector<char*> environment = environmentWith(variables, addedVariables);
-
-    pid_t child = 0;
-    const int error = posix_spawn(&child, path.constData(), &fileActions, &attributes, argv.data(),
-                                  environment.data());
-    if (error == 0)
-        reapWhenEnded(child);
-    return error;
+        detached.arguments.push_back(systemString(argument));
+    for (const auto& [name, value] : variables)
+        detached.set.emplace_back(systemString(name), systemString(value));
+    detached.group = process::Group::Session;
+    process::Started started = process::spawn(detached);
+    if (started.error == 0)
+        reapWhenEnded(std::move(started.child));
+    return started.error;
 }
 
 } // namespace
@@ -259,7 +218,7 @@ bool startDetachedProgram(const ProgramStart& start)
         !isSameFile(emulator, start.adapter)) {
         filePath = start.adapter;
         program = start.adapter;
-        environment.append({QString::fromLatin1(handoff::emulatorVariable), emulator});
+        environment.append({start.emulatorVariable, emulator});
     }
     const int error = spawnDetached(filePath, program, start.arguments, environment);
     if (error != 0) {

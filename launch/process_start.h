@@ -25,11 +25,13 @@ struct ProgramStart
     // Name and value of each variable set for the program, in place of the front-end's own of
     // that name.
     QList<std::pair<QString, QString>> environment = {};
-    // zendrix-mame, when the program is to be started through it: the adapter then runs in the
-    // program's place with the same arguments and the program's real path in ZENDRIX_MAME. Empty,
-    // or naming no executable file, or naming the very file the program's name leads to: the
-    // program is started itself.
+    // The adapter that speaks for the program's emulator family (handoff/mame_handoff.h), when
+    // the program is to be started through it: the adapter then runs in the program's place with
+    // the same arguments and the program's real path in `emulatorVariable` (the family's, such
+    // as ZENDRIX_MAME). Empty, or naming no executable file, or naming the very file the
+    // program's name leads to: the program is started itself.
     QString adapter = {};
+    QString emulatorVariable = {};
 };
 
 // Where a program name leads. A name with a slash is a path as it stands; a bare name is looked
@@ -48,12 +50,14 @@ FoundProgram findProgram(const QString& program, const QString& programFolder = 
 // system by the names' bytes.
 bool isSameFile(const QString& one, const QString& other);
 
-// Starts the start's program with its arguments, detached: no shell, the front-end's current
-// folder, its environment with the start's variables set, standard input from the null device,
-// a session of its own. The program's first argument is its name as the start gives it (the
+// Starts the start's program with its arguments, detached (process/spawn.h): no shell, the
+// front-end's current folder, its environment with the start's variables set, standard input
+// from the null device, a session of its own, no other descriptor of the front-end's, no signal
+// blocked or ignored. The program's first argument is its name as the start gives it (the
 // adapter's path, when the start goes through it). Returns once the program runs, without
-// waiting for it; false when nothing was started (an empty program name included), after one
-// line on standard error that names the program and the reason.
+// waiting for it, which is collected once it has ended; false when nothing was started (an
+// empty program name included), after one line on standard error that names the program and
+// the reason. It may be called from any thread.
 bool startDetachedProgram(const ProgramStart& start);
 
 } // namespace zendrix

@@ -1,97 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/titles_request.h"
 
-#include <QProcess>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-using namespace Qt::StringLiterals;
+#include "handoff/mame_handoff.h"
 
 namespace zendrix {
 
-namespace {
+TitlesRequest::TitlesRequest(QObject* parent, RequestStarter start)
+    : QObject(parent), m_start(std::move(start))
+{}
 
-// Today's emulator's answer is 2 MB; one many times larger is no list of machines.
-constexpr qsizetype answerLimit = qsizetype(64) << 20;
-
-// Ends the adapter and everything in its process group, the emulator it runs included. The
-// group may not exist yet when the child has not reached its exec; the child itself is killed
-// then, before it could start anything.
-void killRequest(QProcess* process)
-{
-    const qint64 id = process->processId();
-    if (id > 0)
-        ::kill(-pid_t(id), SIGKILL);
-    process->kill();
-}
-
-} // namespace
-
-TitlesRequest::TitlesRequest(QObject* parent) : QObject(parent) {}
-
+// The requests stopped are children of this object, killed but perhaps not yet collected: they
+// are collected as they go with it, so that none is left behind, not even as a zombie.
 TitlesRequest::~TitlesRequest()
 {
     stop();
-    // The processes stopped are children of this object, killed but perhaps not yet collected:
-    // collected here, so that none is left behind, not even as a zombie.
-    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
-        process->waitForFinished();
 }
 
 bool TitlesRequest::isAsking() const
 {
-    return m_process != nullptr;
+    return m_request != nullptr;
 }
 
 void TitlesRequest::ask(const AdapterRoute& route)
 {
     stop();
-    auto* process = new QProcess(this);
-    m_process = process;
-    m_answer.clear();
-    process->setProgram(route.adapter);
-    process->setArguments({u"--titles"_s});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    RequestStart request{route.adapter,
+                         {QString::fromLatin1(handoff::titlesOption.data(),
+                                              qsizetype(handoff::titlesOption.size()))}};
     if (!route.emulator.isEmpty())
-        environment.insert(u"ZENDRIX_MAME"_s, route.emulator);
-    process->setProcessEnvironment(environment);
-    process->setStandardInputFile(QProcess::nullDevice());
-    // The adapter's one line on why it has no list stays visible on a terminal.
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A group of its own, so that the adapter is stopped with the emulator it runs; and the
-    // adapter dies with the front-end, should the front-end itself be killed.
-    process->setChildProcessModifier([] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
-        m_answer += process->readAllStandardOutput();
-        if (m_answer.size() > answerLimit)
+        request.environment.append({route.emulatorVariable, route.emulator});
+    RunningRequest* running = m_start(request, this).request;
+    if (running == nullptr)
+        return;
+    m_request = running;
+    connect(running, &RunningRequest::answered, this, [this](const QByteArray& bytes) {
+        m_answer += bytes;
+        if (std::size_t(m_answer.size()) > handoff::titlesAnswerLimit)
             stop();
     });
-    connect(process, &QProcess::finished, this, [this, process] { finish(process); });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish(process);
-    });
-    process->start();
+    connect(running, &RunningRequest::finished, this, &TitlesRequest::finish);
 }
 
-void TitlesRequest::finish(QProcess* process)
+void TitlesRequest::finish(bool succeeded)
 {
-    if (process != m_process)
+    RunningRequest* running = std::exchange(m_request, nullptr);
+    if (running == nullptr)
         return;
-    m_process = nullptr;
-    process->disconnect(this);
-    process->deleteLater();
-    const bool ended = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
-                       process->error() != QProcess::FailedToStart;
-    QByteArray answer = std::exchange(m_answer, {});
-    if (!ended)
+    running->deleteLater();
+    const QByteArray answer = std::exchange(m_answer, {});
+    if (!succeeded)
         return;
-    answer += process->readAllStandardOutput();
     auto titles = std::make_shared<const MachineTitles>(MachineTitles::fromListing(answer));
     if (!titles->isEmpty())
         emit answered(std::move(titles));
@@ -99,21 +57,13 @@ void TitlesRequest::finish(QProcess* process)
 
 void TitlesRequest::stop()
 {
-    QProcess* process = std::exchange(m_process, nullptr);
+    RunningRequest* running = std::exchange(m_request, nullptr);
     m_answer.clear();
-    if (!process)
+    if (running == nullptr)
         return;
-    process->disconnect(this);
-    if (process->state() == QProcess::NotRunning) {
-        process->deleteLater();
-        return;
-    }
-    killRequest(process);
-    // Collected as soon as it has ended, without waiting here.
-    connect(process, &QProcess::stateChanged, process, [process](QProcess::ProcessState state) {
-        if (state == QProcess::NotRunning)
-            process->deleteLater();
-    });
+    running->disconnect(this);
+    // Collected, and deleted, as soon as it has ended, without waiting here.
+    running->stop();
 }
 
 } // namespace zendrix

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "launch/adapter_request.h"
 #include "launch/adapter_route.h"
 #include "names/machine_titles.h"
 
@@ -9,21 +10,21 @@
 
 #include <memory>
 
-class QProcess;
-
 namespace zendrix {
 
 // Asks an adapter in the background for the machines its emulator knows and their titles
-// (`zendrix-mame --titles`), one request at a time; the one seam through which the window runs a
-// program and reads what it says. The adapter runs in a process group of its own, with the
-// emulator it starts, and is stopped with it: by a new request, by stop() and when this object
-// goes. No request is given a time limit; one that fails or never ends simply never answers.
+// (`zendrix-mame --titles`, handoff/mame_handoff.h), one request at a time, through `start`, the
+// request seam of the platform services (PlatformServices::startRequest). The adapter runs in a
+// process group of its own, with the emulator it starts, and is stopped with it: by a new
+// request, by stop() and when this object goes, which collects it. No request is given a time
+// limit; one that fails, writes more than handoff::titlesAnswerLimit or never ends simply never
+// answers.
 class TitlesRequest : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TitlesRequest(QObject* parent = nullptr);
+    explicit TitlesRequest(QObject* parent = nullptr, RequestStarter start = startRequest);
     ~TitlesRequest() override;
 
     // Starts asking the route's adapter; a request still under way is stopped first.
@@ -38,9 +39,10 @@ signals:
     void answered(std::shared_ptr<const MachineTitles> titles);
 
 private:
-    void finish(QProcess* process);
+    void finish(bool succeeded);
 
-    QProcess* m_process = nullptr;
+    RequestStarter m_start;
+    RunningRequest* m_request = nullptr;
     QByteArray m_answer;
 };
 

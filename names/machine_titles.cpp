@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "names/machine_titles.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace zendrix {
 
@@ -25,8 +28,7 @@ MachineTitles MachineTitles::fromListing(QByteArrayView listing)
         const QByteArrayView line =
             fieldFrom(listing.data() + at, listing.data() + listing.size(), '\n');
         at += line.size() + 1;
-        const qsizetype tab = line.indexOf('\t');
-        if (tab <= 0)
+        if (!handoff::parseTitleLine(std::string_view(line.data(), std::size_t(line.size()))))
             continue;
         titles.m_starts.push_back(std::uint32_t(titles.m_bytes.size()));
         titles.m_bytes.insert(titles.m_bytes.end(), line.begin(), line.end());

@@ -17,8 +17,9 @@ namespace zendrix {
 class MachineTitles
 {
 public:
-    // From the adapter's listing: one machine a line, its name, a tab and its title (UTF-8).
-    // A line without a tab, or with an empty name, is passed over; of a name listed twice, the
+    // From the adapter's answer to --titles (handoff/mame_handoff.h): one machine a line, its
+    // name, a tab and its title (UTF-8). A line without a tab, or with an empty name, is passed
+    // over; of a name listed twice, the
     // first title counts.
     static MachineTitles fromListing(QByteArrayView listing);
 

@@ -20,21 +20,8 @@ bool isStrayByte(QStringView text, qsizetype at)
 
 void appendUtf8(QByteArray& bytes, char32_t c)
 {
-    if (c < 0x80) {
-        bytes.append(char(c));
-    } else if (c < 0x800) {
-        bytes.append(char(0xC0 | (c >> 6)));
-        bytes.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        bytes.append(char(0xE0 | (c >> 12)));
-        bytes.append(char(0x80 | ((c >> 6) & 0x3F)));
-        bytes.append(char(0x80 | (c & 0x3F)));
-    } else {
-        bytes.append(char(0xF0 | (c >> 18)));
-        bytes.append(char(0x80 | ((c >> 12) & 0x3F)));
-        bytes.append(char(0x80 | ((c >> 6) & 0x3F)));
-        bytes.append(char(0x80 | (c & 0x3F)));
-    }
+    char encoded[4];
+    bytes.append(encoded, qsizetype(handoff::encodeUtf8(c, encoded)));
 }
 
 } // namespace

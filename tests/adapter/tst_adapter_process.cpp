@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -623,6 +624,9 @@ void AdapterProcessTest::startsTheEmulatorWhenItsSettingsCannotBeRead()
     writeStandIn(emulatorFolder, {}, answer);
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
     environment.insert(u"ZENDRIX_ROM_FOLDER"_s, u"/roms"_s);
+    // An answer that never comes is waited for as briefly as a test may.
+    if (answer == ConfigAnswer::NeverEnds)
+        environment.insert(u"ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS"_s, u"100"_s);
 
     const Run run = runProgram(adapterWithTestHooks(),
                                words(u"pacman "_s + everyGroupChosenSwitches()), environment);
@@ -747,38 +751,47 @@ void AdapterProcessTest::passesSignalsOn()
 void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("termination") << SIGTERM;
-    QTest::newRow("hang-up") << SIGHUP;
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("termination") << SIGTERM << true;
+    QTest::newRow("hang-up") << SIGHUP << true;
+    // The user's, who can send another.
+    QTest::newRow("an interrupt is only passed on") << SIGINT << false;
 }
 
-// Today's emulator, started without a game, ignores a termination: after a few seconds' grace
-// the adapter kills it, so that neither outlives the session that ended, and reports nothing.
+// Today's emulator, started without a game, ignores a termination: after a grace (none here)
+// the adapter kills it, so that neither outlives the session that ended, and reports nothing. An
+// interrupt it ignores leaves it running: here it notes the interrupt and ends once told to,
+// with status 3.
 void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
 {
     QFETCH(int, signal);
+    QFETCH(bool, killed);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     const QString emulatorFolder = temporary.filePath(u"games"_s);
     QVERIFY(QDir().mkpath(emulatorFolder));
     QFile script(emulatorFolder + u"/mame"_s);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    // The process id is written once the signals are ignored, and the sleep inherits that.
+    // The process id is written once the signals are ignored or trapped.
     script.write((u"#!/bin/sh\n"
                   "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
                   debianConfigFixture() +
                   u"'\n"
-                  "trap '' INT TERM HUP\n"
-                  "echo $$ > '"_s +
-                  emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder + u"/pid.part' '"_s +
-                  emulatorFolder + u"/pid.txt'\nexec /bin/sleep 600\n"_s)
+                  "trap 'echo > \"%1/interrupted\"' INT\n"
+                  "trap '' TERM HUP\n"
+                  "echo $$ > '%1/pid.part'; /bin/mv '%1/pid.part' '%1/pid.txt'\n"
+                  "while [ ! -e '%1/go' ]; do /bin/sleep 0.05; done\n"
+                  "exit 3\n"_s.arg(emulatorFolder))
                      .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcess adapter;
-    adapter.setProgram(installedAdapter());
+    adapter.setProgram(adapterWithTestHooks());
     adapter.setArguments({u"pong"_s});
-    adapter.setProcessEnvironment(environmentWithPath(emulatorFolder));
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"0"_s);
+    adapter.setProcessEnvironment(environment);
     adapter.start();
     QVERIFY(adapter.waitForStarted());
     const QString pidFile = emulatorFolder + u"/pid.txt"_s;
@@ -787,13 +800,20 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     const auto emulator = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
     QVERIFY(emulator > 0);
+    const auto killEmulator = qScopeGuard([emulator] { ::kill(emulator, SIGKILL); });
     QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+    if (!killed) {
+        // Killed, it could note nothing more; the adapter would have ended.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(emulatorFolder + u"/interrupted"_s) ||
+                                     adapter.state() == QProcess::NotRunning,
+                                 zendrix::testing::deadlineMs);
+        QFile go(emulatorFolder + u"/go"_s);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    }
 
     const Run run = finish(adapter);
-    if (!run.finished)
-        ::kill(emulator, SIGKILL);
     QVERIFY2(run.finished, run.standardError.constData());
-    QCOMPARE(run.exitCode, 128 + SIGKILL);
+    QCOMPARE(run.exitCode, killed ? 128 + SIGKILL : 3);
     QCOMPARE(run.standardError, QByteArray());
     QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
 }
@@ -1200,6 +1220,8 @@ void AdapterProcessTest::reportsOnStandardErrorAloneWhenNoWindowCanOpen()
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
     environment.remove(u"QT_QPA_PLATFORM"_s);
     environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_TEXT"_s, windowText);
+    // No display here answers: it is waited for as briefly as a test may.
+    environment.insert(u"ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS"_s, u"100"_s);
     std::optional<SilentXServer> silent;
     DisplayServer stoppedX;
     if (x == u"silent"_s) {

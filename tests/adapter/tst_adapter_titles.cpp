@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
 using namespace zendrix::testing;
 
@@ -68,6 +72,7 @@ private slots:
     void standIns_data();
     void standIns();
     void noEmulator();
+    void endsWhenNothingReadsTheAnswer();
 };
 
 void AdapterTitlesTest::listsTheRealEmulatorsMachines()
@@ -131,6 +136,48 @@ void AdapterTitlesTest::noEmulator()
     QCOMPARE(run.status, 127);
     QCOMPARE(run.output, QByteArray());
     QVERIFY2(run.errors.contains("cannot find the emulator"), run.errors.constData());
+}
+
+// A front-end that has gone reads the answer no more: the request ends, and its emulator with it,
+// however long the emulator would take. The reader here holds the pipe of the adapter's
+// standard output open, reading nothing, until it is told to go.
+void AdapterTitlesTest::endsWhenNothingReadsTheAnswer()
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath(u"pid"_s);
+    const QString emulator =
+        writeEmulator(folder, "echo $$ > '" + pidFile.toUtf8() + ".part'; mv '" + pidFile.toUtf8() +
+                                  ".part' '" + pidFile.toUtf8() + "'; exec /bin/sleep 600");
+    const QString go = folder.filePath(u"go"_s);
+    const QString status = folder.filePath(u"status"_s);
+    QProcess pipeline;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, emulator);
+    pipeline.setProcessEnvironment(environment);
+    pipeline.start(u"/bin/sh"_s, {u"-c"_s,
+                                  u"{ \"$1\" --titles; echo $? > \"$3\"; } | "
+                                  "while [ ! -e \"$2\" ]; do /bin/sleep 0.05; done"_s,
+                                  u"sh"_s, QString::fromUtf8(ZENDRIX_MAME_ADAPTER), go, status});
+    QVERIFY(pipeline.waitForStarted(deadlineMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), deadlineMs);
+    QFile recorded(pidFile);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const auto listing = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
+    QVERIFY(listing > 0);
+
+    QFile(go).open(QIODevice::WriteOnly);
+    const bool ended = pipeline.waitForFinished(deadlineMs);
+    if (!ended)
+        ::kill(listing, SIGKILL);
+    QVERIFY(ended);
+    QFile statusFile(status);
+    QVERIFY(statusFile.open(QIODevice::ReadOnly));
+    QCOMPARE(statusFile.readAll(), QByteArray("1\n"));
+    const QByteArray errors = pipeline.readAllStandardError();
+    QVERIFY2(errors.contains("-listfull was stopped: nothing reads the answer any more"),
+             errors.constData());
+    // Reaped by the adapter before it ended.
+    QVERIFY(::kill(listing, 0) != 0 && errno == ESRCH);
 }
 
 QTEST_GUILESS_MAIN(AdapterTitlesTest)

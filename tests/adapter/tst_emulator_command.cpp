@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/emulator_command.h"
-#include "adapter/emulator_config.h"
+#include "adapter/core/emulator_command.h"
+#include "adapter/core/emulator_config.h"
 #include "handoff/mame_handoff.h"
 #include "legacy_command_lines.h"
 

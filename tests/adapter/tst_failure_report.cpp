@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/failure_report.h"
-#include "adapter/line_tail.h"
+#include "adapter/core/failure_report.h"
+#include "adapter/core/line_tail.h"
 #include "legacy_command_lines.h"
 
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using zendrix::adapter::ChildEnd;
 using zendrix::adapter::EmulatorOutcome;
 using zendrix::adapter::FailureReport;
 using zendrix::adapter::LineTail;
@@ -19,6 +20,8 @@ using zendrix::adapter::StartContext;
 using Kind = zendrix::adapter::EmulatorOutcome::Kind;
 
 Q_DECLARE_METATYPE(EmulatorOutcome)
+Q_DECLARE_METATYPE(ChildEnd)
+Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
@@ -72,6 +75,8 @@ private slots:
     void tellsWhichWordWasRefused_data();
     void tellsWhichWordWasRefused();
     void writesTheReportAsText();
+    void outcomeOfAChildsEnd_data();
+    void outcomeOfAChildsEnd();
 };
 
 void FailureReportTest::keepsTheLastLines_data()
@@ -279,6 +284,46 @@ void FailureReportTest::writesTheReportAsText()
     const FailureReport bare{"Summary.", {}, {}, "Do this."};
     QCOMPARE(QString::fromStdString(zendrix::adapter::reportText(bare)),
              u"Summary.\n\nWhat to do: Do this.\n"_s);
+}
+
+void FailureReportTest::outcomeOfAChildsEnd_data()
+{
+    QTest::addColumn<ChildEnd>("end");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("stopRequested");
+    QTest::newRow("not started") << ChildEnd{false, "Exec format error"} << Kind::CannotStart << 0
+                                 << QString() << u"Exec format error"_s << false;
+    QTest::newRow("status 0") << ChildEnd{true, {}, true, 0} << Kind::Exited << 0 << QString()
+                              << QString() << false;
+    QTest::newRow("status 5") << ChildEnd{true, {}, true, 5} << Kind::Exited << 5 << QString()
+                              << QString() << false;
+    QTest::newRow("a crash") << ChildEnd{true, {}, false, SIGSEGV} << Kind::Killed << 11
+                             << u"Segmentation fault"_s << QString() << false;
+    QTest::newRow("killed after a termination it was passed")
+        << ChildEnd{true, {}, false, SIGKILL, true} << Kind::Killed << 9 << u"Killed"_s << QString()
+        << true;
+    QTest::newRow("ended by itself after an interrupt it was passed")
+        << ChildEnd{true, {}, true, 3, true} << Kind::Exited << 3 << QString() << QString() << true;
+}
+
+// How the child ended, as the report tells it.
+void FailureReportTest::outcomeOfAChildsEnd()
+{
+    QFETCH(ChildEnd, end);
+    QFETCH(Kind, kind);
+    QFETCH(int, code);
+    QFETCH(QString, signalName);
+    QFETCH(QString, problem);
+    QFETCH(bool, stopRequested);
+    const EmulatorOutcome outcome = zendrix::adapter::outcomeOf(end);
+    QCOMPARE(outcome.kind, kind);
+    QCOMPARE(outcome.code, code);
+    QCOMPARE(QString::fromStdString(outcome.signalName), signalName);
+    QCOMPARE(QString::fromStdString(outcome.problem), problem);
+    QCOMPARE(outcome.stopRequested, stopRequested);
 }
 
 QTEST_GUILESS_MAIN(FailureReportTest)

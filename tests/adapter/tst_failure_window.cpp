@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/failure_window.h"
+#include "adapter/window/failure_window.h"
 #include "tests/support/accessible_text.h"
 #include "tests/support/deadline.h"
 

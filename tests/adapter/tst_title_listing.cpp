@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/title_listing.h"
+#include "adapter/core/title_listing.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // The audit's reading of the emulator's -verifyroms, its verdicts, and its input, without a
 // process: the lines are those Debian's emulator 0.251 wrote for real sets, written out.
 
-#include "adapter/audit_input.h"
-#include "adapter/verify_reading.h"
+#include "adapter/core/audit_input.h"
+#include "adapter/core/verify_reading.h"
 #include "handoff/mame_handoff.h"
 #include "legacy_command_lines.h"
 

@@ -178,7 +178,7 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     QFETCH(QString, path);
     QFETCH(Trigger, trigger);
     QFETCH(bool, throughAdapter);
-    openWindow(throughAdapter ? m_base.filePath(u"local/zendrix-mame"_s) : QString());
+    openWindow(throughAdapter ? m_base.filePath(u"local"_s) : QString());
     auto* romFolders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
     // Names in more than one script: a decomposed accent, Arabic.
     QCOMPARE(find<zendrix::FileList>(u"filebrowser"_s)->fileNames(),

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
@@ -30,6 +31,7 @@ using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
 using zendrix::testing::deadlineMs;
+using zendrix::testing::processEnded;
 using zendrix::testing::RecordingServices;
 
 namespace {
@@ -43,18 +45,6 @@ void writeExecutable(const QString& path, const QString& text)
     file.write(text.toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-// Whether the process has ended; an orphan whose new parent has not collected it yet counts.
-bool processEnded(qint64 id)
-{
-    if (::kill(pid_t(id), 0) != 0)
-        return errno == ESRCH;
-    QFile status(u"/proc/%1/stat"_s.arg(id));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = status.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace
@@ -77,7 +67,8 @@ private:
     {
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
-    void openWindow(const QString& installedAdapter);
+    // Opens the window with the adapters of the folder `adapters`.
+    void openWindow(const QString& adapters);
     // Picks the emulator `name` in `folder`, as a click on its row does.
     void pick(const QString& folder, const QString& name);
     void selectRom(const QString& name);
@@ -147,11 +138,11 @@ void MachineTitlesWindowTest::cleanup()
     m_window.reset();
 }
 
-void MachineTitlesWindowTest::openWindow(const QString& installedAdapter)
+void MachineTitlesWindowTest::openWindow(const QString& adapters)
 {
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
-    services.adapter = installedAdapter;
+    services.adapter = adapters;
     m_window = std::make_unique<MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -216,7 +207,7 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
 {
     if (!QFile::exists(realEmulator))
         QSKIP("Debian's emulator is not installed");
-    openWindow(QString::fromUtf8(ZENDRIX_MAME_ADAPTER));
+    openWindow(QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path());
     auto* roms = find<FileList>(u"filebrowser"_s);
     const QStringList rows = roms->fileNames();
     selectRom(u"nosuchgame.zip"_s);
@@ -264,7 +255,7 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
 
 void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
 {
-    openWindow(m_folder.filePath(u"adapter/zendrix-mame"_s));
+    openWindow(m_folder.filePath(u"adapter"_s));
     const QString emulators = m_folder.filePath(u"emulators"_s);
     pick(emulators, u"other"_s);
     pick(emulators, u"mame"_s);
@@ -310,7 +301,7 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
 
 void MachineTitlesWindowTest::requestThatHangs()
 {
-    openWindow(m_folder.filePath(u"adapter/zendrix-mame"_s));
+    openWindow(m_folder.filePath(u"adapter"_s));
     const QString hang = m_folder.filePath(u"hang"_s);
     pick(hang, u"mame"_s);
     QVERIFY(QTest::qWaitFor([&] { return hangingIds().size() == 2; }, deadlineMs));

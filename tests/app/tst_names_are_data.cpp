@@ -97,7 +97,12 @@ void NamesAreDataTest::initTestCase()
         m_starts << start;
         return zendrix::startDetachedProgram(start);
     };
-    services.adapter = QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT);
+    // The folder of the adapters holds the build of zendrix-mame that the tests watch.
+    const QString adapters = m_root.filePath(u"adapters"_s);
+    QVERIFY(QDir().mkpath(adapters));
+    QVERIFY(
+        QFile::link(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT), adapters + u"/zendrix-mame"_s));
+    services.adapter = adapters;
     m_window = std::make_unique<zendrix::MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -74,7 +74,8 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame_data()
     QTest::addColumn<QString>("executableName");
     QTest::addColumn<QString>("adapter");
     QTest::addColumn<bool>("throughAdapter");
-    const QString adapter = u"/usr/games/zendrix-mame"_s;
+    // The folder of the adapters.
+    const QString adapter = u"/usr/games"_s;
     QTest::addRow("mame") << u"mame"_s << adapter << true;
     QTest::addRow("mame64") << u"mame64"_s << adapter << true;
     QTest::addRow("mame, no adapter installed") << u"mame"_s << QString() << false;
@@ -104,7 +105,8 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
     QCOMPARE(recorder.startedCalls().constFirst(),
              QStringList({executableName, u"pacman"_s}) +
                  initialOptions.split(u' ', Qt::SkipEmptyParts));
-    QCOMPARE(start.adapter, throughAdapter ? adapter : QString());
+    QCOMPARE(start.adapter, throughAdapter ? u"/usr/games/zendrix-mame"_s : QString());
+    QCOMPARE(start.emulatorVariable, throughAdapter ? u"ZENDRIX_MAME"_s : QString());
     QCOMPARE(start.environment.size(), 2);
 }
 
@@ -137,7 +139,7 @@ void LaunchCommandsTest::startGameRefusesARomNameThatReadsAsAnOption()
     QFETCH(QString, refusedName);
     RecordingServices recorder;
     zendrix::PlatformServices services = recorder.services();
-    services.adapter = u"/usr/games/zendrix-mame"_s;
+    services.adapter = u"/usr/games"_s;
     zendrix::ControlReadings readings = pacmanReadings();
     readings.executableName = executableName;
     readings.romFileName = romFileName;

@@ -42,8 +42,9 @@ mv "$record.part" "$record.args"
 )script"_s.replace(u"$ZENDRIX_TAG"_s, tag);
 }
 
-// A stand-in that records the two variables a game start sets, each as its value's bytes in hex
-// and how many entries of that name its environment holds.
+// A stand-in that records the two variables a game start sets, as the environment it was
+// started with holds them (not as its shell, which keeps one of each name, sees them): how many
+// entries of each name, and the first one's value as its bytes in hex.
 QString environmentScript()
 {
     return uR"script(#!/bin/sh
@@ -51,8 +52,9 @@ record="$ZENDRIX_STANDIN_RECORDS/$$"
 {
     echo environment
     for name in ZENDRIX_ROM_FOLDER ZENDRIX_ROM_FILE; do
-        eval "value=\${$name-unset}"
-        echo "$name=$(printf '%s' "$value" | od -An -tx1 | tr -d ' \n') $(env | grep -c "^$name=")"
+        entries=$(tr '\0' '\n' < /proc/$$/environ | grep "^$name=")
+        first=$(printf '%s\n' "$entries" | head -n 1)
+        echo "$name=$(printf '%s' "${first#*=}" | od -An -tx1 | tr -d ' \n') $(printf '%s\n' "$entries" | grep -c "^$name=")"
     done
 } > "$record.part"
 mv "$record.part" "$record.args"
@@ -397,18 +399,23 @@ void ProcessStartTest::looksInTheProgramFolderFirst()
     QCOMPARE(recordedRuns().constFirst().constFirst(), startedCopy);
 }
 
-// The start's variables reach the program as the bytes of their values, each once, in place of
-// the front-end's own of the same name; the rest of the environment is the front-end's (the
-// stand-in finds its records folder by it).
+// A game's variables reach the program as the bytes of their values, each once, in place of the
+// front-end's own of the same name, an empty one too; the rest of the environment is the
+// front-end's (the stand-in finds its records folder by it).
 void ProcessStartTest::setsTheStartsVariables()
 {
     writeFile(QDir(currentFolder()).filePath(u"env"_s), environmentScript(), executable);
     qputenv("ZENDRIX_ROM_FOLDER", "/the/front-end's/own");
-    const auto restore = qScopeGuard([] { qunsetenv("ZENDRIX_ROM_FOLDER"); });
-    const zendrix::ProgramStart start{.program = u"env"_s,
-                                      .environment = {{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/Ærø roms"_s},
-                                                      {u"ZENDRIX_ROM_FILE"_s, QString()}}};
-    QVERIFY(zendrix::startDetachedProgram(start));
+    qputenv("ZENDRIX_ROM_FILE", "own.zip");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("ZENDRIX_ROM_FOLDER");
+        qunsetenv("ZENDRIX_ROM_FILE");
+    });
+    zendrix::ControlReadings readings = zendrix::testing::openingReadings();
+    readings.executableName = u"env"_s;
+    readings.romFolder = u"/srv/Ærø roms"_s;
+    readings.romFileName = QString();
+    zendrix::startGame(readings, zendrix::systemServices(), nullptr);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // "/srv/Ærø roms" in UTF-8, and the empty value, set all the same.
@@ -431,7 +438,8 @@ void ProcessStartTest::startsMameThroughTheAdapter_data()
 
 // The real adapter tells an emulator of the legacy switches by its -showconfig and hands it
 // exactly the front-end's arguments, once, the ROM name with its spaces as one; a program of
-// another name never meets the adapter.
+// another name never meets the adapter, and the adapter is told of the picked emulator whatever
+// the front-end's own environment says.
 void ProcessStartTest::startsMameThroughTheAdapter()
 {
     QFETCH(QString, programName);
@@ -440,22 +448,29 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     const QString program = QDir(programFolder()).filePath(programName);
     writeFile(program, legacyEmulatorScript(), executable);
     qputenv("ZENDRIX_TEST_PID", QByteArray::number(QCoreApplication::applicationPid()));
-    const auto restore = qScopeGuard([] { qunsetenv("ZENDRIX_TEST_PID"); });
+    // The front-end's own is no emulator: the picked one replaces it.
+    qputenv("ZENDRIX_MAME", "/nonexistent/mame");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("ZENDRIX_TEST_PID");
+        qunsetenv("ZENDRIX_MAME");
+    });
     zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = programName;
     readings.romFileName = u"Pac Man -listxml.zip"_s;
     readings.emulatorFolder = programFolder();
     zendrix::PlatformServices services = zendrix::systemServices();
-    services.adapter = adapterThere ? QString::fromUtf8(ZENDRIX_MAME_ADAPTER)
-                                    : m_root->filePath(u"no such adapter"_s);
+    // The folder of the adapters: the build's, or one without any.
+    services.adapter = adapterThere ? QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path()
+                                    : m_root->filePath(u"no adapters"_s);
     zendrix::startGame(readings, services, nullptr);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // Once the adapter too has ended, there is still only the one run.
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().size(), 1);
-    const QString emulator =
-        startedBy == u"started directly"_s ? u"unset"_s : QFileInfo(program).canonicalFilePath();
+    const QString emulator = startedBy == u"started directly"_s
+                                 ? u"/nonexistent/mame"_s
+                                 : QFileInfo(program).canonicalFilePath();
     QCOMPARE(recordedRuns().constFirst(),
              QStringList({startedBy, u"emulator="_s + emulator, u"Pac Man -listxml"_s}) +
                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts));

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <signal.h>
+
 namespace zendrix::testing {
 
 // This process's children, running or ended and not yet collected, as "pid state".
@@ -26,6 +30,19 @@ inline QStringList childProcesses()
             children.append(entry + u' ' + fields[0]);
     }
     return children;
+}
+
+// Whether the process has ended; one that has ended and waits to be collected, as an orphan does
+// until its new parent collects it, counts.
+inline bool processEnded(qint64 id)
+{
+    if (::kill(pid_t(id), 0) != 0)
+        return errno == ESRCH;
+    QFile status(QStringLiteral("/proc/%1/stat").arg(id));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = status.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace zendrix::testing

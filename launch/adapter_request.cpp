@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launch/adapter_request.h"
+
+#include "names/name_codec.h"
+#include "process/spawn.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace zendrix {
+
+namespace {
+
+std::string systemString(const QString& text)
+{
+    const QByteArray bytes = encodeName(text);
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// Where the system gives no descriptor of a child's end (kernels before 5.3), how often it is
+// looked at.
+constexpr int endLookMilliseconds = 50;
+
+} // namespace
+
+struct RunningRequest::Running
+{
+    process::Child child;
+    std::unique_ptr<QSocketNotifier> output;
+    std::unique_ptr<QSocketNotifier> input;
+    std::unique_ptr<QSocketNotifier> ended;
+    std::unique_ptr<QTimer> endLook;
+    QByteArray queued;
+    bool closeWhenWritten = false;
+    bool stopped = false;
+};
+
+RunningRequest::RunningRequest(std::unique_ptr<Running> running, QObject* parent)
+    : QObject(parent), m_running(std::move(running))
+{
+    Running& r = *m_running;
+    r.output = std::make_unique<QSocketNotifier>(r.child.output.get(), QSocketNotifier::Read);
+    connect(r.output.get(), &QSocketNotifier::activated, this, &RunningRequest::readOutput);
+    if (r.child.input.get() >= 0) {
+        r.input = std::make_unique<QSocketNotifier>(r.child.input.get(), QSocketNotifier::Write);
+        r.input->setEnabled(false);
+        connect(r.input.get(), &QSocketNotifier::activated, this, &RunningRequest::writeInput);
+    }
+    if (r.child.endDescriptor() >= 0) {
+        r.ended = std::make_unique<QSocketNotifier>(r.child.endDescriptor(), QSocketNotifier::Read);
+        connect(r.ended.get(), &QSocketNotifier::activated, this, &RunningRequest::checkEnd);
+    } else {
+        r.endLook = std::make_unique<QTimer>();
+        connect(r.endLook.get(), &QTimer::timeout, this, &RunningRequest::checkEnd);
+        r.endLook->start(endLookMilliseconds);
+    }
+}
+
+RunningRequest::~RunningRequest()
+{
+    // The notifiers go before the descriptors they watch; the child, should it still run, is
+    // killed with its group and collected as it goes.
+    m_running->output.reset();
+    m_running->input.reset();
+    m_running->ended.reset();
+    m_running->endLook.reset();
+}
+
+bool RunningRequest::write(const QByteArray& bytes)
+{
+    Running& r = *m_running;
+    if (r.stopped || r.child.input.get() < 0 || r.closeWhenWritten)
+        return false;
+    r.queued += bytes;
+    writeInput();
+    return r.child.input.get() >= 0;
+}
+
+void RunningRequest::closeInput()
+{
+    m_running->closeWhenWritten = true;
+    writeInput();
+}
+
+// The notifiers are only ever disabled while the request lives, never deleted: one may be the
+// sender of the signal that is being handled.
+void RunningRequest::writeInput()
+{
+    Running& r = *m_running;
+    if (r.child.input.get() < 0)
+        return;
+    while (!r.queued.isEmpty()) {
+        const ssize_t written = process::writeWithoutPipeSignal(
+            r.child.input.get(), std::string_view(r.queued.constData(), r.queued.size()));
+        if (written > 0) {
+            r.queued.remove(0, qsizetype(written));
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            r.input->setEnabled(true);
+            return;
+        }
+        // Its reader has gone: nothing more reaches it.
+        r.queued.clear();
+        r.closeWhenWritten = true;
+    }
+    r.input->setEnabled(false);
+    if (r.closeWhenWritten)
+        r.child.input.reset();
+}
+
+void RunningRequest::readOutput()
+{
+    Running& r = *m_running;
+    std::array<char, 65536> buffer{};
+    while (r.child.output.get() >= 0 && !r.stopped) {
+        const ssize_t count = ::read(r.child.output.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (count <= 0) {
+            r.output->setEnabled(false);
+            r.child.output.reset();
+            return;
+        }
+        emit answered(QByteArray(buffer.data(), qsizetype(count)));
+    }
+}
+
+void RunningRequest::checkEnd()
+{
+    Running& r = *m_running;
+    if (!r.child.peekEnd())
+        return;
+    // Nothing of its group outlives it, and all it wrote is in the pipe now.
+    r.child.signal(SIGKILL);
+    readOutput();
+    if (r.ended)
+        r.ended->setEnabled(false);
+    if (r.endLook)
+        r.endLook->stop();
+    r.output->setEnabled(false);
+    if (r.input)
+        r.input->setEnabled(false);
+    const process::End end = r.child.wait();
+    if (r.stopped) {
+        deleteLater();
+        return;
+    }
+    r.stopped = true;
+    emit finished(end.exited && end.code == 0);
+}
+
+void RunningRequest::stop()
+{
+    Running& r = *m_running;
+    if (r.stopped)
+        return;
+    r.stopped = true;
+    r.output->setEnabled(false);
+    if (r.input)
+        r.input->setEnabled(false);
+    r.queued.clear();
+    r.child.signal(SIGKILL);
+}
+
+StartedRequest startRequest(const RequestStart& start, QObject* parent)
+{
+    process::Program program{systemString(start.adapter), {systemString(start.adapter)}};
+    for (const QString& argument : start.arguments)
+        program.arguments.push_back(systemString(argument));
+    for (const auto& [name, value] : start.environment)
+        program.set.emplace_back(systemString(name), systemString(value));
+    program.input = start.takesInput ? process::Stream::Pipe : process::Stream::Null;
+    program.output = process::Stream::Pipe;
+    process::Started started = process::spawn(program);
+    if (started.error != 0)
+        return {nullptr, QString::fromLocal8Bit(std::strerror(started.error))};
+    auto running = std::make_unique<RunningRequest::Running>();
+    running->child = std::move(started.child);
+    return {new RunningRequest(std::move(running), parent), {}};
+}
+
+} // namespace zendrix

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace zendrix {
+
+// A request put to an adapter, such as `zendrix-mame --titles`: the adapter, its arguments after
+// its name, the variables set for it in place of the front-end's own of those names, and whether
+// the front-end writes to its standard input (else that is the null device).
+struct RequestStart
+{
+    QString adapter;
+    QStringList arguments;
+    QList<std::pair<QString, QString>> environment = {};
+    bool takesInput = false;
+};
+
+class RunningRequest;
+
+struct StartedRequest
+{
+    // Null when nothing was started; owned by the parent it was given.
+    RunningRequest* request = nullptr;
+    // Why nothing was started, in the system's words; empty when it was.
+    QString problem;
+};
+
+// An adapter that answers a request, started by startRequest(): in a process group of its own
+// with whatever it starts, its standard output read as it comes and its standard error the
+// front-end's. Everything happens as events of the event loop of the thread that started it,
+// which never waits for it, but for destroying one that still runs: that ends its group and
+// collects it, which a killed process lets happen at once.
+class RunningRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~RunningRequest() override;
+
+    // Queues `bytes` for its standard input, written as it takes them; false when it has no
+    // standard input of the front-end's, or it was closed, or its reader has gone.
+    bool write(const QByteArray& bytes);
+    // Closes its standard input once what is queued is written.
+    void closeInput();
+    // Ends it and everything in its group; it says nothing more, and deletes itself once it has
+    // ended and been collected.
+    void stop();
+
+signals:
+    // A piece of its standard output, in order.
+    void answered(const QByteArray& bytes);
+    // It ended by itself, its standard output read to the end: `succeeded` when with status 0.
+    void finished(bool succeeded);
+
+private:
+    struct Running;
+    explicit RunningRequest(std::unique_ptr<Running> running, QObject* parent);
+    void readOutput();
+    void writeInput();
+    void checkEnd();
+    void finishIfDone();
+
+    std::unique_ptr<Running> m_running;
+
+    friend StartedRequest startRequest(const RequestStart& start, QObject* parent);
+};
+
+// Starts the request (process/spawn.h: no shell, the three standard streams as above and no
+// other descriptor of the front-end's, no signal blocked or ignored), as a child of `parent`.
+StartedRequest startRequest(const RequestStart& start, QObject* parent);
+
+// The seam through which the front-end puts its requests to adapters (PlatformServices): tests
+// hand in their own.
+using RequestStarter = std::function<StartedRequest(const RequestStart& start, QObject* parent)>;
+
+} // namespace zendrix

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Requests put to an adapter, with stand-in adapters that answer as told: what they are given
+// and what comes back, how one that is stopped or goes ends with everything it started, and the
+// titles request through the seam the platform services hand it.
+
+#include "launch/adapter_request.h"
+#include "launch/titles_request.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/deadline.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+using zendrix::RequestStart;
+using zendrix::RunningRequest;
+using zendrix::testing::childProcesses;
+using zendrix::testing::deadlineMs;
+using zendrix::testing::processEnded;
+
+namespace {
+
+QString writeAdapter(const QTemporaryDir& folder, const QString& body)
+{
+    const QString path = folder.filePath(u"zendrix-mame"_s);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    script.write((u"#!/bin/sh\n"_s + body + u'\n').toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// What a request said and how it ended, gathered from its signals.
+struct Answer
+{
+    QByteArray output;
+    std::optional<bool> succeeded;
+
+    void listen(RunningRequest* request)
+    {
+        QObject::connect(request, &RunningRequest::answered,
+                         [this](const QByteArray& bytes) { output += bytes; });
+        QObject::connect(request, &RunningRequest::finished,
+                         [this](bool ended) { succeeded = ended; });
+    }
+};
+
+// The ids the stand-in below writes: its own and its child's.
+QList<qint64> idsIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<qint64> ids;
+    for (const QByteArray& word : file.readAll().simplified().split(' '))
+        ids.append(word.toLongLong());
+    return ids;
+}
+
+// A stand-in that starts a child, writes both ids to `ids`, and waits for ever.
+QString hangingBody(const QString& ids)
+{
+    return u"/bin/sleep 600 &\necho \"$$ $!\" > '%1.part' && /bin/mv '%1.part' '%1'\nwait"_s.arg(
+        ids);
+}
+
+} // namespace
+
+class AdapterRequestTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void aRequestThatCannotStartSaysWhy();
+    void aStoppedRequestEndsWithItsGroup();
+    void aRequestThatGoesIsCollectedAtOnce();
+    void titlesAreAskedThroughTheSeam();
+};
+
+void AdapterRequestTest::answers_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("takesInput");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("succeeded");
+    // The arguments, the variable, and a title in more than one script.
+    QTest::newRow("its arguments and variables")
+        << uR"(printf '%s|' "$@"; printf '%s\n' "$ZENDRIX_MAME")"_s << false
+        << QByteArray("--titles|Cafe\xcc\x81 \xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9|/opt/mame\n") << true;
+    QTest::newRow("no input of the front-end's: the null device")
+        << u"cat; echo end"_s << false << QByteArray("end\n") << true;
+    QTest::newRow("what the front-end writes")
+        << u"cat; echo end"_s << true << QByteArray("pong\npacman\n\nend\n") << true;
+    // What it leaves behind ends with it, though it held the output open.
+    QTest::newRow("a process left behind holding its output")
+        << u"/bin/sleep 600 & echo done"_s << false << QByteArray("done\n") << true;
+    QTest::newRow("another status")
+        << u"echo partial; exit 3"_s << false << QByteArray("partial\n") << false;
+    QTest::newRow("killed") << u"echo partial; kill -KILL $$"_s << false << QByteArray("partial\n")
+                            << false;
+}
+
+void AdapterRequestTest::answers()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, takesInput);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, succeeded);
+    QTemporaryDir folder;
+    const RequestStart start{writeAdapter(folder, body),
+                             {u"--titles"_s, u"Cafe\u0301 \u0644\u0639\u0628\u0629"_s},
+                             {{u"ZENDRIX_MAME"_s, u"/opt/mame"_s}},
+                             takesInput};
+    QObject owner;
+    const zendrix::StartedRequest started = zendrix::startRequest(start, &owner);
+    QVERIFY2(started.request, qPrintable(started.problem));
+    QCOMPARE(started.request->parent(), &owner);
+    Answer answer;
+    answer.listen(started.request);
+    if (takesInput) {
+        QVERIFY(started.request->write("pong\npacman\n"));
+        QVERIFY(started.request->write("\n"));
+        started.request->closeInput();
+        QVERIFY(!started.request->write("too late\n"));
+    } else {
+        QVERIFY(!started.request->write("nowhere\n"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answer.succeeded.has_value(), deadlineMs);
+    QCOMPARE(answer.output, output);
+    QCOMPARE(*answer.succeeded, succeeded);
+    QCOMPARE(childProcesses(), QStringList());
+}
+
+void AdapterRequestTest::aRequestThatCannotStartSaysWhy()
+{
+    QTemporaryDir folder;
+    QObject owner;
+    const zendrix::StartedRequest started =
+        zendrix::startRequest({folder.filePath(u"missing"_s), {u"--titles"_s}}, &owner);
+    QCOMPARE(started.request, nullptr);
+    QCOMPARE(started.problem, u"No such file or directory"_s);
+    QVERIFY(owner.children().isEmpty());
+}
+
+// Stopped, it and what it started end, it says nothing more, and once it is collected it goes.
+void AdapterRequestTest::aStoppedRequestEndsWithItsGroup()
+{
+    QTemporaryDir folder;
+    const QString ids = folder.filePath(u"ids"_s);
+    QObject owner;
+    const zendrix::StartedRequest started =
+        zendrix::startRequest({writeAdapter(folder, hangingBody(ids)), {}}, &owner);
+    QVERIFY(started.request);
+    QPointer<RunningRequest> request = started.request;
+    Answer answer;
+    answer.listen(request);
+    QTRY_COMPARE_WITH_TIMEOUT(idsIn(ids).size(), 2, deadlineMs);
+    const QList<qint64> running = idsIn(ids);
+
+    request->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(request.isNull(), deadlineMs);
+    QVERIFY(processEnded(running[0]));
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(running[1]), deadlineMs);
+    QCOMPARE(childProcesses(), QStringList());
+    QVERIFY(!answer.succeeded);
+}
+
+// One that goes with its owner while it runs is collected before it has gone: not even a zombie
+// is left.
+void AdapterRequestTest::aRequestThatGoesIsCollectedAtOnce()
+{
+    QTemporaryDir folder;
+    const QString ids = folder.filePath(u"ids"_s);
+    auto owner = std::make_unique<QObject>();
+    const zendrix::StartedRequest started =
+        zendrix::startRequest({writeAdapter(folder, hangingBody(ids)), {}}, owner.get());
+    QVERIFY(started.request);
+    QTRY_COMPARE_WITH_TIMEOUT(idsIn(ids).size(), 2, deadlineMs);
+    const QList<qint64> running = idsIn(ids);
+
+    owner.reset();
+    QCOMPARE(childProcesses(), QStringList());
+    QCOMPARE(::kill(pid_t(running[0]), 0), -1);
+    QCOMPARE(errno, ESRCH);
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(running[1]), deadlineMs);
+}
+
+// The titles request puts its request through the starter it is given, as the window's gets
+// PlatformServices::startRequest: here one that records each request and then starts it.
+void AdapterRequestTest::titlesAreAskedThroughTheSeam()
+{
+    QTemporaryDir folder;
+    const QString adapter = writeAdapter(
+        folder, u"printf 'pong\\tPong (%s)\\n' \"$ZENDRIX_MAME\"\nprintf 'no tab\\n'"_s);
+    QList<RequestStart> asked;
+    zendrix::TitlesRequest titles(nullptr, [&asked](const RequestStart& start, QObject* parent) {
+        asked.append(start);
+        return zendrix::startRequest(start, parent);
+    });
+    QSignalSpy answered(&titles, &zendrix::TitlesRequest::answered);
+    titles.ask({adapter, u"/opt/mame"_s, u"ZENDRIX_MAME"_s});
+    QVERIFY(titles.isAsking());
+    QVERIFY(answered.wait(deadlineMs));
+    QVERIFY(!titles.isAsking());
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].adapter, adapter);
+    QCOMPARE(asked[0].arguments, QStringList{u"--titles"_s});
+    const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_MAME"_s, u"/opt/mame"_s}};
+    QCOMPARE(asked[0].environment, environment);
+    QCOMPARE(asked[0].takesInput, false);
+    const auto machines = answered[0][0].value<std::shared_ptr<const zendrix::MachineTitles>>();
+    QCOMPARE(machines->size(), 1);
+    QCOMPARE(machines->titleOf("pong"), u"Pong (/opt/mame)"_s);
+
+    // The adapter picked itself finds its emulator on its own: nothing is handed over.
+    titles.ask({adapter, {}, u"ZENDRIX_MAME"_s});
+    QVERIFY(answered.wait(deadlineMs));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].environment, (QList<std::pair<QString, QString>>{}));
+}
+
+QTEST_GUILESS_MAIN(AdapterRequestTest)
+#include "tst_adapter_request.moc"
