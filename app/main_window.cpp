@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
 #include "app/pad_navigation.h"
+#include "app/rom_audit.h"
 #include "app/window_placement.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -176,6 +177,8 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
 
     createControls();
     createBrowserGroups(sources);
+    m_audit = new RomAudit(m_controls.romFiles, m_work, m_services.startRequest,
+                           m_services.auditCache, this);
     createMenus();
     connectCommands();
     placeWindow();
@@ -301,6 +304,7 @@ void MainWindow::connectCommands()
     connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,
             &MainWindow::emulatorPicked);
     connect(m_titles, &TitlesRequest::answered, m_controls.romFiles, &FileList::setMachineTitles);
+    connect(m_controls.romFiles, &FileList::folderShown, m_audit, &RomAudit::folderShown);
     // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
     // initial state.
     for (const OptionWidget& widget : m_controls.options) {
@@ -356,6 +360,7 @@ void MainWindow::emulatorPicked()
         const std::optional<AdapterRoute> route = adapterRoute(picked, adapter);
         return WorkQueue::Delivery([this, route] {
             m_routeCheck = 0;
+            m_audit->setRoute(route);
             if (route) {
                 m_titles->ask(*route);
                 return;
