@@ -38,6 +38,7 @@ struct CachedVerdict
     FileStamp stamp;
     // The whole verdict as the audit wrote it.
     QString verdict;
+    bool operator==(const CachedVerdict&) const = default;
 };
 
 // The ROM files' verdicts by file name (bytes).
