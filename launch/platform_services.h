@@ -2,6 +2,7 @@
 #pragma once
 
 #include "launch/adapter_request.h"
+#include "launch/audit_request.h"
 #include "launch/process_start.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ struct PlatformServices
     // Where the audit keeps what it found (audit_cache.h): $XDG_CACHE_HOME/zendrix by default;
     // empty for no cache.
     QString auditCache = {};
+    // How long the audit may say nothing while verdicts are owed (audit_request.h).
+    std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
 };
 
 // The front-end's own folder, where the install puts the adapters and the build links the built
