@@ -186,8 +186,12 @@ void AuditRequest::stop()
     if (running == nullptr)
         return;
     running->disconnect(this);
-    // Collected, and deleted, as soon as it has ended, without waiting here.
-    running->stop();
+    // The end of its input ends the adapter and the emulator call under way, which is in a
+    // group of its own that a kill of the adapter's would not reach; one that does not end
+    // within the grace is killed. Collected, and deleted, once it has ended, without waiting.
+    connect(running, &RunningRequest::finished, running, &QObject::deleteLater);
+    running->closeInput();
+    QTimer::singleShot(auditStopGrace, running, [running] { running->stop(); });
 }
 
 } // namespace zendrix

@@ -25,11 +25,15 @@ using MachineVerdict = std::pair<QByteArray, QString>;
 // adapter gives one call of the emulator.
 inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::seconds(30);
 
+// How long an adapter asked to stop may take to end its emulator call before it is killed.
+inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds(5);
+
 // Asks an adapter in the background which machines of a ROM folder will play (`zendrix-mame
 // --audit`, handoff/mame_handoff.h), one request at a time, through `start`, the request seam of
 // the platform services. The adapter runs in a process group of its own with the emulator it
-// starts, and is ended with it: by a new request, by stop() and when this object goes, which
-// collects it. Each batch is one audit batch, checked in order, one emulator call at a time: a
+// starts. It is stopped by a new request and by stop(): its input is closed, which ends it and
+// the emulator call under way, and it is killed with its group if it is still there
+// auditStopGrace later; when this object goes, it is killed with its group and collected. Each batch is one audit batch, checked in order, one emulator call at a time: a
 // first small one for the rows on screen, then the rest, which the adapter puts into as few calls
 // as the command line holds. When nothing has come for `answerLimit` while names wait, the
 // request is ended and every name it still owes is "Not checked: the emulator did not answer";
