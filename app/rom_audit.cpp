@@ -100,10 +100,9 @@ void RomAudit::survey()
         auto found = std::make_shared<Survey>();
         found->folder = folder;
         found->key = emulatorKey(route);
-        const CachedVerdicts cached =
-            !key.isEmpty() && key == found->key
-                ? known
-                : readAuditCache(cacheFolder, found->key, folder);
+        const CachedVerdicts cached = !key.isEmpty() && key == found->key
+                                          ? known
+                                          : readAuditCache(cacheFolder, found->key, folder);
         const QDir place(folder);
         QSet<QByteArray> listed;
         const NameList& names = contents->files;

@@ -95,9 +95,8 @@ QByteArray formatAuditCache(const QByteArray& emulatorKey, const QString& romFol
     return bytes;
 }
 
-std::optional<CachedVerdicts> parseAuditCache(const QByteArray& bytes,
-                                              const QByteArray& emulatorKey,
-                                              const QString& romFolder)
+std::optional<CachedVerdicts>
+parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QString& romFolder)
 {
     if (!bytes.startsWith(header))
         return std::nullopt;
@@ -163,8 +162,8 @@ QString auditCacheFile(const QString& cacheFolder, const QByteArray& emulatorKey
     hash.addData(emulatorKey);
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(encodeName(romFolder));
-    return QDir(cacheFolder).filePath(u"verdicts-"_s +
-                                      QString::fromLatin1(hash.result().toHex().left(32)));
+    return QDir(cacheFolder)
+        .filePath(u"verdicts-"_s + QString::fromLatin1(hash.result().toHex().left(32)));
 }
 
 CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,

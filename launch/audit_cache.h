@@ -49,9 +49,8 @@ QByteArray formatAuditCache(const QByteArray& emulatorKey, const QString& romFol
                             const CachedVerdicts& verdicts);
 // The files of a cache of this format's version, emulator key and ROM folder; nothing for
 // anything else (damaged, foreign, another version).
-std::optional<CachedVerdicts> parseAuditCache(const QByteArray& bytes,
-                                              const QByteArray& emulatorKey,
-                                              const QString& romFolder);
+std::optional<CachedVerdicts>
+parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QString& romFolder);
 
 // The key of the emulator that the route asks: empty when it cannot be told (a file gone).
 QByteArray emulatorKey(const AdapterRoute& route);

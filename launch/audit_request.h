@@ -33,11 +33,12 @@ inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds
 // the platform services. The adapter runs in a process group of its own with the emulator it
 // starts. It is stopped by a new request and by stop(): its input is closed, which ends it and
 // the emulator call under way, and it is killed with its group if it is still there
-// auditStopGrace later; when this object goes, it is killed with its group and collected. Each batch is one audit batch, checked in order, one emulator call at a time: a
-// first small one for the rows on screen, then the rest, which the adapter puts into as few calls
-// as the command line holds. When nothing has come for `answerLimit` while names wait, the
-// request is ended and every name it still owes is "Not checked: the emulator did not answer";
-// so are those it owes when it ends by itself.
+// auditStopGrace later; when this object goes, it is killed with its group and collected. Each
+// batch is one audit batch, checked in order, one emulator call at a time: a first small one for
+// the rows on screen, then the rest, which the adapter puts into as few calls as the command line
+// holds. When nothing has come for `answerLimit` while names wait, the request is ended and every
+// name it still owes is "Not checked: the emulator did not answer"; so are those it owes when it
+// ends by itself.
 class AuditRequest : public QObject
 {
     Q_OBJECT

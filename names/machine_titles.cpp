@@ -22,8 +22,8 @@ QByteArrayView fieldFrom(const char* start, const char* end, char terminator)
 
 QByteArray machineOfRomFile(QByteArrayView fileName)
 {
-    const std::string machine = handoff::machineOfRomFile(
-        std::string_view(fileName.data(), std::size_t(fileName.size())));
+    const std::string machine =
+        handoff::machineOfRomFile(std::string_view(fileName.data(), std::size_t(fileName.size())));
     if (!handoff::runsAGame(machine))
         return {};
     return QByteArray(machine.data(), qsizetype(machine.size()));

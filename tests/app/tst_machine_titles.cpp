@@ -115,7 +115,8 @@ void MachineTitlesWindowTest::initTestCase()
         m_folder.filePath(u"adapter/zendrix-mame"_s),
         u"#!/bin/sh\n"
         "if [ \"$1\" = --audit ]; then\n"
-        "    while IFS= read -r name; do [ -z \"$name\" ] || printf '%s\\tReady\\n' \"$name\"; done\n"
+        "    while IFS= read -r name; do [ -z \"$name\" ] || printf '%s\\tReady\\n' \"$name\"; "
+        "done\n"
         "    exit 0\n"
         "fi\n"
         "[ \"$1\" = --titles ] || exit 9\n"
@@ -249,8 +250,7 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
     QVERIFY(pongItem);
     QCOMPARE(pongItem->text(QAccessible::Name), u"pong.zip"_s);
     QCOMPARE(pongItem->text(QAccessible::Description), pong);
-    QCOMPARE(list->child(int(rows.indexOf(u"pong"_s)))->text(QAccessible::Description),
-             QString());
+    QCOMPARE(list->child(int(rows.indexOf(u"pong"_s)))->text(QAccessible::Description), QString());
 
     // The pointer resting on the row shows the title.
     const QRect pongRect = roms->visualRect(romRow(u"pong.zip"_s));
@@ -292,7 +292,9 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
     pick(emulators, u"mame"_s);
     pick(emulators, u"mame64"_s);
     QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s; },
+        [&] {
+            return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s;
+        },
         deadlineMs));
     const QStringList both{u"mame="_s + emulators + u"/mame"_s,
                            u"mame="_s + emulators + u"/mame64"_s};
@@ -332,7 +334,9 @@ void MachineTitlesWindowTest::requestThatHangs()
     // A new pick replaces it: the hanging adapter and its child end, the new one answers.
     pick(m_folder.filePath(u"emulators"_s), u"mame64"_s);
     QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s; },
+        [&] {
+            return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s;
+        },
         deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return processEnded(first[0]); }, deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return processEnded(first[1]); }, deadlineMs));

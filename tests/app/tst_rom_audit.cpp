@@ -144,8 +144,8 @@ QString RomAuditWindowTest::tip(const QString& row)
 
 void RomAuditWindowTest::waitForAudit()
 {
-    QVERIFY(QTest::qWaitFor(
-        [&] { return m_window->isSettled() && m_window->romAudit()->isDone(); }, deadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->isSettled() && m_window->romAudit()->isDone(); },
+                            deadlineMs));
 }
 
 // A second window on the same folder shows what the first found of the files that did not
@@ -232,11 +232,12 @@ void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
     QVERIFY(QDir().mkpath(adapters));
     QFile::remove(adapters + u"/zendrix-mame"_s);
     QVERIFY(QFile::link(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), adapters + u"/zendrix-mame"_s));
-    writeExecutable(m_folder.filePath(u"silent/mame"_s),
-                    u"#!/bin/sh\n"
-                    "if [ \"$1\" = -showconfig ]; then cat '%1'; exit 0; fi\n"
-                    "echo $$ > '%2/silent.part' && mv '%2/silent.part' '%2/silent.id'\n"
-                    "exec sleep 600\n"_s.arg(QString::fromUtf8(ZENDRIX_SHOWCONFIG), m_folder.path()));
+    writeExecutable(
+        m_folder.filePath(u"silent/mame"_s),
+        u"#!/bin/sh\n"
+        "if [ \"$1\" = -showconfig ]; then cat '%1'; exit 0; fi\n"
+        "echo $$ > '%2/silent.part' && mv '%2/silent.part' '%2/silent.id'\n"
+        "exec sleep 600\n"_s.arg(QString::fromUtf8(ZENDRIX_SHOWCONFIG), m_folder.path()));
     writeFile(m_roms + u"/galaga.zip"_s, "one");
     writeFile(m_roms + u"/my game.zip"_s, "one");
     openWindow(adapters, std::chrono::milliseconds(500));

@@ -166,8 +166,8 @@ void ListModelsTest::verdictsFollowTitles_data()
                                        << u"Pac-Man (Midway)\nReady"_s << u"Pac-Man (Midway)"_s;
     QTest::newRow("7z, upper case") << u"GALAGA.7Z"_s << u"Galaga\n"_s + incomplete
                                     << u"Galaga\n"_s + incomplete << u"Galaga"_s;
-    QTest::newRow("title, not yet known") << u"dkong.rar"_s << u"Donkey Kong\nChecking"_s
-                                          << u"Donkey Kong"_s << u"Donkey Kong"_s;
+    QTest::newRow("title, not yet known")
+        << u"dkong.rar"_s << u"Donkey Kong\nChecking"_s << u"Donkey Kong"_s << u"Donkey Kong"_s;
     QTest::newRow("verdict alone")
         << u"e\u0301lan.zip"_s << u"Unknown: the emulator knows no such game."_s
         << u"Unknown: the emulator knows no such game."_s << QString();
@@ -194,10 +194,9 @@ void ListModelsTest::verdictsFollowTitles()
     QAbstractItemModelTester tester(files.model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(rowTexts(&files), QStringList{file});
-    files.setMachineTitles(
-        std::make_shared<const MachineTitles>(MachineTitles::fromListing(
-            "pacman\tPac-Man (Midway)\nGALAGA\tGalaga\ndkong\tDonkey Kong\npong\tPong\n"
-            "-listxml\tOption\n-\tDash\n")));
+    files.setMachineTitles(std::make_shared<const MachineTitles>(MachineTitles::fromListing(
+        "pacman\tPac-Man (Midway)\nGALAGA\tGalaga\ndkong\tDonkey Kong\npong\tPong\n"
+        "-listxml\tOption\n-\tDash\n")));
     auto verdicts = std::make_shared<MachineVerdicts>();
     verdicts->set("pacman", u"Ready"_s);
     verdicts->set("GALAGA", u"Incomplete: 1 file the game needs is missing or wrong: gg1-1.3p "

@@ -4,8 +4,8 @@
 
 #include "launch/audit_cache.h"
 #include "launch/audit_request.h"
-#include "tests/support/stored_zip.h"
 #include "tests/support/deadline.h"
+#include "tests/support/stored_zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,8 +77,7 @@ void AuditRequestTest::judgesRealSets_data()
 {
     QTest::addColumn<QByteArray>("machine");
     QTest::addColumn<QString>("verdict");
-    QTest::newRow("empty ZIP of a game that needs no files")
-        << QByteArray("pong") << u"Ready"_s;
+    QTest::newRow("empty ZIP of a game that needs no files") << QByteArray("pong") << u"Ready"_s;
     QTest::newRow("junk") << QByteArray("pacman")
                           << u"Unreadable: pacman.zip is not a readable ZIP archive."_s;
     QTest::newRow("one file of a wrong checksum")
@@ -120,9 +119,9 @@ void AuditRequestTest::judgesRealSets()
     AuditRequest request;
     Told told;
     told.listen(request);
-    request.ask(AdapterRoute{QString::fromUtf8(ZENDRIX_MAME_ADAPTER), realEmulator,
-                             u"ZENDRIX_MAME"_s},
-                roms, {{machine}, {"pong", "nosuchgame"}});
+    request.ask(
+        AdapterRoute{QString::fromUtf8(ZENDRIX_MAME_ADAPTER), realEmulator, u"ZENDRIX_MAME"_s},
+        roms, {{machine}, {"pong", "nosuchgame"}});
     QVERIFY(request.isAsking());
     QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
     QCOMPARE(told.verdicts.value(machine), verdict);
@@ -157,10 +156,10 @@ void AuditRequestTest::namesNeverReadAsOptions()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString given = folder.filePath(u"given"_s);
-    const QString adapter = writeAdapter(
-        folder, u"printf '%s\\n' \"$@\" > \"$0.args\"\n"
-                "while IFS= read -r name; do printf '%s\\n' \"$name\" >> \"$0.input\";"
-                " [ -n \"$name\" ] && printf '%s\\tReady\\n' \"$name\"; done"_s);
+    const QString adapter =
+        writeAdapter(folder, u"printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                             "while IFS= read -r name; do printf '%s\\n' \"$name\" >> \"$0.input\";"
+                             " [ -n \"$name\" ] && printf '%s\\tReady\\n' \"$name\"; done"_s);
     AuditRequest request;
     Told told;
     told.listen(request);
@@ -181,8 +180,9 @@ void AuditRequestTest::cacheRoundTrip()
     const QString folder = u"/roms/e\u0301t\u00e9 \u0644\u0639\u0628"_s;
     CachedVerdicts verdicts;
     verdicts.insert("pong.zip", {{22, 1'700'000'000'123'456'789}, u"Ready"_s});
-    verdicts.insert("na\xcc\x88me\nwith newline.zip", {{0, -5}, u"Unknown: the emulator knows "
-                                                                   "no such game."_s});
+    verdicts.insert("na\xcc\x88me\nwith newline.zip", {{0, -5},
+                                                       u"Unknown: the emulator knows "
+                                                       "no such game."_s});
     const QByteArray bytes = zendrix::formatAuditCache("key", folder, verdicts);
     QCOMPARE(zendrix::parseAuditCache(bytes, "key", folder).value_or(CachedVerdicts()), verdicts);
     const std::optional<CachedVerdicts> none =

@@ -92,11 +92,12 @@ void MachineTitlesTest::machineOfRomFile_data()
     QTest::newRow("option") << QByteArray("-listxml.zip") << QByteArray();
     QTest::newRow("option once mended") << QByteArray("-.7z") << QByteArray();
     QTest::newRow("spaces") << QByteArray("my game.zip") << QByteArray("my game");
-    QTest::newRow("decomposed accent") << QByteArray("e\xcc\x81lan.7z") << QByteArray("e\xcc\x81lan");
+    QTest::newRow("decomposed accent")
+        << QByteArray("e\xcc\x81lan.7z") << QByteArray("e\xcc\x81lan");
     QTest::newRow("Arabic, cut by characters")
-        << QByteArray("\xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9\xd9\x84")
-        << QByteArray("\xd9\x84");
-    QTest::newRow("stray byte is one character") << QByteArray("ab\xff.bin") << QByteArray("ab\xff");
+        << QByteArray("\xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9\xd9\x84") << QByteArray("\xd9\x84");
+    QTest::newRow("stray byte is one character")
+        << QByteArray("ab\xff.bin") << QByteArray("ab\xff");
 }
 
 // The machine Start Game runs of a ROM file, the one its title and its audit go by.
