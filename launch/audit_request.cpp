@@ -62,12 +62,9 @@ void AuditRequest::ask(const AdapterRoute& route, const QString& romFolder,
     };
     if (!std::ranges::any_of(batches, named))
         return;
-    RequestStart request{route.adapter,
-                         {textOf(handoff::auditOption)},
-                         {{QString::fromLatin1(handoff::romFolderVariable), romFolder}},
-                         true};
-    if (!route.emulator.isEmpty())
-        request.environment.append({route.emulatorVariable, route.emulator});
+    RequestStart request = requestThrough(route, handoff::auditOption);
+    request.environment.append({QString::fromLatin1(handoff::romFolderVariable), romFolder});
+    request.takesInput = true;
     RunningRequest* running = m_start(request, this).request;
     if (running == nullptr)
         return;

@@ -73,6 +73,9 @@ private:
     void pick(const QString& folder, const QString& name);
     QString tip(const QString& row);
     void waitForAudit();
+    // A window on the ROM folder, the stand-in adapter's emulator picked, audited in `round`;
+    // what the stand-in is asked is logged anew.
+    void auditInRound(const char* round);
 
     QWidget m_standIns;
     QTemporaryDir m_folder;
@@ -148,6 +151,18 @@ void RomAuditWindowTest::waitForAudit()
                             deadlineMs));
 }
 
+void RomAuditWindowTest::auditInRound(const char* round)
+{
+    m_window.reset();
+    writeFile(m_folder.filePath(u"round"_s), round);
+    QFile::remove(m_folder.filePath(u"asked"_s));
+    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
+    // Nothing is said of the rows before an emulator is picked.
+    QCOMPARE(tip(u"galaga.zip"_s), QString());
+    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
+    waitForAudit();
+}
+
 // A second window on the same folder shows what the first found of the files that did not
 // change, from the first paint, and asks only of the file that did.
 void RomAuditWindowTest::cacheServesWhatDidNotChange()
@@ -155,12 +170,7 @@ void RomAuditWindowTest::cacheServesWhatDidNotChange()
     for (const QString& name : {u"galaga.zip"_s, u"dkong.7z"_s, u"e\u0301lan.zip"_s})
         writeFile(m_roms + u'/' + name, "one");
     writeFile(m_roms + u"/pong"_s, "one");
-    writeFile(m_folder.filePath(u"round"_s), "1");
-    QFile::remove(m_folder.filePath(u"asked"_s));
-    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
-    QCOMPARE(tip(u"galaga.zip"_s), QString());
-    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
-    waitForAudit();
+    auditInRound("1");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 1"_s);
     QCOMPARE(tip(u"dkong.7z"_s), u"Incomplete: round 1"_s);
     QCOMPARE(tip(u"e\u0301lan.zip"_s), u"Incomplete: round 1"_s);
@@ -169,14 +179,9 @@ void RomAuditWindowTest::cacheServesWhatDidNotChange()
     QByteArrayList asked = contentsOf(m_folder.filePath(u"asked"_s)).split('\n');
     std::ranges::sort(asked);
     QCOMPARE(asked, (QByteArrayList{"", "dkong", "e\xcc\x81lan", "galaga"}));
-    m_window.reset();
 
     writeFile(m_roms + u"/dkong.7z"_s, "changed");
-    writeFile(m_folder.filePath(u"round"_s), "2");
-    QFile::remove(m_folder.filePath(u"asked"_s));
-    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
-    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
-    waitForAudit();
+    auditInRound("2");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 1"_s);
     QCOMPARE(tip(u"e\u0301lan.zip"_s), u"Incomplete: round 1"_s);
     QCOMPARE(tip(u"dkong.7z"_s), u"Incomplete: round 2"_s);
@@ -195,31 +200,19 @@ void RomAuditWindowTest::cacheServesWhatDidNotChange()
 void RomAuditWindowTest::damagedCacheIsIgnored()
 {
     writeFile(m_roms + u"/galaga.zip"_s, "one");
-    writeFile(m_folder.filePath(u"round"_s), "3");
-    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
-    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
-    waitForAudit();
+    auditInRound("3");
     m_window.reset();
     const QStringList caches = QDir(m_cache).entryList(QDir::Files);
     QVERIFY(!caches.isEmpty());
     for (const QString& cache : caches)
         writeFile(QDir(m_cache).filePath(cache), "zendrix audit cache 1\n3:abc\x78\x9c junk");
 
-    writeFile(m_folder.filePath(u"round"_s), "4");
-    QFile::remove(m_folder.filePath(u"asked"_s));
-    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
-    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
-    waitForAudit();
+    auditInRound("4");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 4"_s);
     QVERIFY(contentsOf(m_folder.filePath(u"asked"_s)).contains("galaga\n"));
-    m_window.reset();
 
     // Rebuilt: a third window finds it all there.
-    writeFile(m_folder.filePath(u"round"_s), "5");
-    QFile::remove(m_folder.filePath(u"asked"_s));
-    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
-    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
-    waitForAudit();
+    auditInRound("5");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 4"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray());
 }
