@@ -346,6 +346,8 @@ void MachineTitlesWindowTest::requestThatHangs()
     pick(hang, u"mame"_s);
     QVERIFY(QTest::qWaitFor([&] { return hangingIds().size() == 2; }, deadlineMs));
     const QList<qint64> second = hangingIds();
+    // The audit, of the new pick, answers.
+    QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
     QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole).toString(),
              u"Stand-in Pong (mame64)\nReady"_s);
     m_window.reset();
