@@ -304,7 +304,6 @@ void MainWindow::connectCommands()
     connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,
             &MainWindow::emulatorPicked);
     connect(m_titles, &TitlesRequest::answered, m_controls.romFiles, &FileList::setMachineTitles);
-    connect(m_controls.romFiles, &FileList::folderShown, m_audit, &RomAudit::folderShown);
     // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
     // initial state.
     for (const OptionWidget& widget : m_controls.options) {

@@ -31,6 +31,7 @@ RomAudit::RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QS
       m_request(new AuditRequest(this, std::move(start), answerLimit)),
       m_cacheFolder(std::move(cacheFolder))
 {
+    connect(m_romFiles, &FileList::folderShown, this, &RomAudit::folderShown);
     connect(m_request, &AuditRequest::told, this, &RomAudit::told);
     connect(m_request, &AuditRequest::done, this, [this] {
         save();

@@ -39,8 +39,6 @@ public:
 
     // The emulator picked, or nothing for one that no adapter speaks for.
     void setRoute(const std::optional<AdapterRoute>& route);
-    // The file list has shown a folder.
-    void folderShown();
 
     // Whether every verdict of the folder shown is in (none is "Checking").
     bool isDone() const;
@@ -53,6 +51,8 @@ signals:
 
 private:
     struct Survey;
+    // The file list has shown a folder.
+    void folderShown();
     void survey();
     void surveyed(const std::shared_ptr<Survey>& survey);
     void told(const QList<MachineVerdict>& verdicts);
