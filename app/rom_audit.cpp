@@ -104,7 +104,7 @@ void RomAudit::survey()
         const CachedVerdicts cached = !key.isEmpty() && key == found->key
                                           ? known
                                           : readAuditCache(cacheFolder, found->key, folder);
-        const QDir place(folder);
+        const FolderStamps place(folder);
         QSet<QByteArray> listed;
         const NameList& names = contents->files;
         for (qsizetype row = 0; row < names.size(); ++row) {
@@ -114,7 +114,7 @@ void RomAudit::survey()
             const QByteArray machine = machineOfRomFile(name);
             if (machine.isEmpty())
                 continue;
-            const std::optional<FileStamp> stamp = stampOf(place.filePath(decodeName(name)));
+            const std::optional<FileStamp> stamp = place.of(name);
             if (!stamp)
                 continue;
             found->stamps.insert(name, *stamp);

@@ -9,7 +9,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -146,13 +148,40 @@ QByteArray emulatorKey(const AdapterRoute& route)
     return key;
 }
 
+namespace {
+
+FileStamp stampFrom(const struct stat& status)
+{
+    return FileStamp{qint64(status.st_size),
+                     qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+} // namespace
+
 std::optional<FileStamp> stampOf(const QString& path)
 {
     struct stat status = {};
     if (::stat(encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileStamp{qint64(status.st_size),
-                     qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    return stampFrom(status);
+}
+
+FolderStamps::FolderStamps(const QString& folder)
+    : m_folder(::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{}
+
+FolderStamps::~FolderStamps()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+std::optional<FileStamp> FolderStamps::of(const QByteArray& name) const
+{
+    struct stat status = {};
+    if (m_folder < 0 || ::fstatat(m_folder, name.constData(), &status, 0) != 0)
+        return std::nullopt;
+    return stampFrom(status);
 }
 
 QString auditCacheFile(const QString& cacheFolder, const QByteArray& emulatorKey,

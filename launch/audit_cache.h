@@ -57,6 +57,22 @@ QByteArray emulatorKey(const AdapterRoute& route);
 // The file's stamp; nothing when it cannot be looked at.
 std::optional<FileStamp> stampOf(const QString& path);
 
+// The stamps of the files of one folder, by their names' bytes: the folder is opened once.
+class FolderStamps
+{
+public:
+    explicit FolderStamps(const QString& folder);
+    ~FolderStamps();
+    FolderStamps(const FolderStamps&) = delete;
+    FolderStamps& operator=(const FolderStamps&) = delete;
+
+    // Nothing when the file cannot be looked at.
+    std::optional<FileStamp> of(const QByteArray& name) const;
+
+private:
+    int m_folder = -1;
+};
+
 // The cache file of this emulator and ROM folder in `cacheFolder`.
 QString auditCacheFile(const QString& cacheFolder, const QByteArray& emulatorKey,
                        const QString& romFolder);
