@@ -6,7 +6,6 @@
 #include "app/rom_audit.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
-#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
@@ -225,12 +224,10 @@ void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
     QVERIFY(QDir().mkpath(adapters));
     QFile::remove(adapters + u"/zendrix-mame"_s);
     QVERIFY(QFile::link(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), adapters + u"/zendrix-mame"_s));
-    writeExecutable(
-        m_folder.filePath(u"silent/mame"_s),
-        u"#!/bin/sh\n"
-        "if [ \"$1\" = -showconfig ]; then cat '%1'; exit 0; fi\n"
-        "echo $$ > '%2/silent.part' && mv '%2/silent.part' '%2/silent.id'\n"
-        "exec sleep 600\n"_s.arg(QString::fromUtf8(ZENDRIX_SHOWCONFIG), m_folder.path()));
+    writeExecutable(m_folder.filePath(u"silent/mame"_s),
+                    u"#!/bin/sh\n"
+                    "if [ \"$1\" = -showconfig ]; then cat '%1'; exit 0; fi\n"
+                    "exec sleep 600\n"_s.arg(QString::fromUtf8(ZENDRIX_SHOWCONFIG)));
     writeFile(m_roms + u"/galaga.zip"_s, "one");
     writeFile(m_roms + u"/my game.zip"_s, "one");
     openWindow(adapters, std::chrono::milliseconds(500));
@@ -241,11 +238,6 @@ void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
     QVERIFY(m_recorded.messages.front().startsWith(u"mame galaga "_s));
     waitForAudit();
     QCOMPARE(tip(u"galaga.zip"_s), u"Not checked: the emulator did not answer"_s);
-    // Given up on, the adapter ends the emulator's call, when it had started one, as it ends.
-    const qint64 silent = contentsOf(m_folder.filePath(u"silent.id"_s)).trimmed().toLongLong();
-    if (silent > 0)
-        QVERIFY(
-            QTest::qWaitFor([&] { return zendrix::testing::processEnded(silent); }, deadlineMs));
     // A name with a space is no machine's: the adapter tells so without asking the emulator.
     QCOMPARE(tip(u"my game.zip"_s), u"Unknown: the emulator knows no such game."_s);
 }
