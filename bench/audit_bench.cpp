@@ -12,6 +12,7 @@
 #include "browse/work_queue.h"
 #include "launch/audit_cache.h"
 #include "names/name_codec.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace zendrix;
+using zendrix::bench::median;
+using zendrix::bench::timed;
+using zendrix::bench::Timing;
 
 namespace {
 
@@ -39,38 +43,6 @@ constexpr int fileCount = 2000;
 constexpr int rounds = 3;
 // The ROM list as the window has it: filebrowser 2175 x 4350 twips, at 15 twips a pixel.
 constexpr QSize fileListSize(145, 290);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double cpuSeconds(int who)
-{
-    struct rusage usage = {};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Wall and CPU time (this process and the children it has collected), in milliseconds.
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-Timing timed(const std::function<void()>& run)
-{
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    const double wall = double(timer.nsecsElapsed()) / 1e6;
-    return {wall, (cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1e3};
-}
 
 Timing medianOf(const std::vector<Timing>& timings)
 {
@@ -136,13 +108,29 @@ QByteArray zipOfOneWrongFile()
     return zip;
 }
 
-// Waits for the audit to have every verdict in.
-void waitUntilDone(const RomAudit& audit, WorkQueue& work)
+// The ROM list at the window's size with the window's audit of it, the route picked.
+struct AuditedList
 {
-    QEventLoop loop;
-    while (!(audit.isDone() && work.isSettled()))
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-}
+    AuditedList(const AdapterRoute& route, const QString& cache)
+        : audit(&list, &work, startRequest, cache, nullptr)
+    {
+        list.resize(fileListSize);
+        audit.setRoute(route);
+        waitUntilDone();
+    }
+
+    // Waits for the audit to have every verdict of the folder shown in.
+    void waitUntilDone()
+    {
+        QEventLoop loop;
+        while (!(audit.isDone() && work.isSettled()))
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    WorkQueue work{3};
+    FileList list;
+    RomAudit audit;
+};
 
 } // namespace
 
@@ -200,16 +188,11 @@ int main(int argc, char* argv[])
             run(QStringList{u"-rompath"_s, searchPath, u"-verifyroms"_s} + names);
         }));
         cache = scratch.filePath(u"cache%1"_s.arg(round));
-        WorkQueue work(3);
-        FileList list;
-        list.resize(fileListSize);
-        RomAudit audit(&list, &work, startRequest, cache, nullptr);
-        audit.setRoute(route);
-        waitUntilDone(audit, work);
+        AuditedList audited(route, cache);
         const ShownFolder shown{roms, readFolder(roms)};
         audits.push_back(timed([&] {
-            list.showFolder(shown);
-            waitUntilDone(audit, work);
+            audited.list.showFolder(shown);
+            audited.waitUntilDone();
         }));
         std::printf("round %d: -verifyroms %.0f ms (CPU %.0f ms), audit from shown to every "
                     "verdict %.0f ms (CPU %.0f ms)\n",
@@ -231,15 +214,10 @@ int main(int argc, char* argv[])
                 QCoreApplication::processEvents();
             }));
         }
-        WorkQueue work(3);
-        FileList list;
-        list.resize(fileListSize);
-        RomAudit audit(&list, &work, startRequest, cache, nullptr);
-        audit.setRoute(route);
-        waitUntilDone(audit, work);
+        AuditedList audited(route, cache);
         cachedOpens.push_back(timed([&] {
-            list.showFolder({roms, readFolder(roms)});
-            waitUntilDone(audit, work);
+            audited.list.showFolder({roms, readFolder(roms)});
+            audited.waitUntilDone();
         }));
     }
 
