@@ -141,7 +141,8 @@ PickFigures measurePick(const QString& adapter, const QString& emulators, int ro
         emulatorFiles->setCurrentIndex(rowOf(emulatorFiles, u"other"_s));
         const Timing ready = timed([&] {
             emulatorFiles->setCurrentIndex(rowOf(emulatorFiles, u"mame"_s));
-            while (!pong.data(Qt::ToolTipRole).isValid())
+            // The row's verdict ("Checking" first) may come before its title, on the line after.
+            while (!pong.data(Qt::ToolTipRole).toString().startsWith(u"Pong"_s))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         listWalls.push_back(alone.wall);
