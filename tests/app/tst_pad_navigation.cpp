@@ -328,7 +328,8 @@ void PadNavigationTest::eachInput_data()
     row("stick left: the previous control", "Tweak", "", {I::StickLeft}, "Option5", "Tweak", "off");
     row("stick right: the next control", "Tweak", "", {I::StickRight}, "stretch", "stretch", "off");
     // A works the focused control.
-    row("A presses a button", "Startgame", "", {I::South}, "Startgame", "started", "1");
+    // With no emulator picked, Start Game tells so.
+    row("A presses a button", "Startgame", "", {I::South}, "Startgame", "shown", "1");
     row("A toggles a check box", "Tweak", "", {I::South}, "Tweak", "Tweak", "on");
     row("A toggles it back", "Tweak", "", {I::South, I::South}, "Tweak", "Tweak", "off");
     row("A selects an option button", "clockwise", "", {I::South}, "clockwise", "clockwise", "on");
