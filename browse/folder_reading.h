@@ -38,6 +38,9 @@ public:
     QString nameAt(qsizetype row) const;
     // The row of the name with these bytes, or -1.
     qsizetype rowOf(QByteArrayView name) const;
+    // The row of the name of the most characters, the first of equals; -1 when empty. Found as
+    // the names are added, so that a list's width can be measured on it alone.
+    qsizetype longestRow() const { return m_longestRow; }
     // The first row from `from` on (and then, with `wrap`, from the top) whose display form
     // (names/name_codec.h) starts with `text`, as QString::startsWith() compares them; -1 for
     // none. Quick at a million rows: the first characters of every name are kept for it, folded.
@@ -73,6 +76,10 @@ private:
     std::size_t m_lastBlockSize = 0;
     std::size_t m_lastBlockUsed = 0;
     std::vector<std::uint32_t> m_starts;
+    // The longest name: its characters, where it was added, then its row once in order.
+    std::size_t m_longestLength = 0;
+    std::size_t m_longestAdded = 0;
+    qsizetype m_longestRow = -1;
     // For each row, the first four UTF-16 units of its display form case-folded, a byte each
     // (searchPrefix() in folder_reading.cpp): what a search looks at first.
     std::vector<std::uint32_t> m_prefixes;
