@@ -44,6 +44,15 @@ enum class BeforeThePress
     RunBitCleared,
 };
 
+// Does to the picked file at `path` what happens to it before the press.
+void befall(BeforeThePress happening, const QString& path)
+{
+    if (happening == BeforeThePress::Removed)
+        QVERIFY(QFile::remove(path));
+    if (happening == BeforeThePress::RunBitCleared)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BeforeThePress)
@@ -311,10 +320,7 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
     openFolder(u"mamedir"_s, elsewhere.path());
     selectFile(u"mameexec"_s, u"zmame"_s);
     selectFile(u"filebrowser"_s, u"pacman.zip"_s);
-    if (beforeThePress == BeforeThePress::Removed)
-        QVERIFY(QFile::remove(picked));
-    if (beforeThePress == BeforeThePress::RunBitCleared)
-        QVERIFY(QFile::setPermissions(picked, QFile::ReadOwner | QFile::WriteOwner));
+    befall(beforeThePress, picked);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
 
     // One start runs one copy; which one wrote its record tells where it was found.
@@ -369,10 +375,7 @@ void LaunchHandlersTest::startGameTellsWhyNothingStarted()
     if (picked)
         selectFile(u"mameexec"_s, u"ze\u0301mame"_s);
     selectFile(u"filebrowser"_s, u"pacman.zip"_s);
-    if (beforeThePress == BeforeThePress::Removed)
-        QVERIFY(QFile::remove(program));
-    if (beforeThePress == BeforeThePress::RunBitCleared)
-        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+    befall(beforeThePress, program);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
