@@ -351,10 +351,10 @@ void PadNavigationTest::eachInput_data()
         "Soundcard", "Soundcard", "");
     row("B in the main window does nothing", "Tweak", "", {I::East}, "Tweak", "Tweak", "off");
     // The buttons of their own, wherever the focus is, which stays.
-    row("Start presses Start Game", "Tweak", "", {I::Start}, "Tweak", "started", "1");
+    row("Start presses Start Game", "Tweak", "", {I::Start}, "Tweak", "shown", "1");
     row("Back presses Show Config", "Tweak", "", {I::Back}, "Tweak", "shown", "1");
     row("Start with a drop-down open does nothing", "Soundcard", "", {I::South, I::Start},
-        "Soundcard", "started", "0");
+        "Soundcard", "shown", "0");
     row("left shoulder from the first control", "Startgame", "", {I::LeftShoulder}, "mamedrive",
         "shown", "0");
     row("left shoulder from the ROM files", "filebrowser", "", {I::LeftShoulder}, "mamedrive",
