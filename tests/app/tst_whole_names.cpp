@@ -8,6 +8,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "names/machine_titles.h"
 #include "tests/support/deadline.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
@@ -82,6 +83,7 @@ private slots:
 
     void aCutRowShowsItsWholeName_data();
     void aCutRowShowsItsWholeName();
+    void aGamesTitleComesBelowTheWholeName();
     void theDriveShownShowsItsWholeName();
     void theFileListsScrollAcrossTheLongestName();
     void screenReadersGetTheWholeName();
@@ -170,6 +172,26 @@ void WholeNamesTest::aCutRowShowsItsWholeName()
     view->scrollTo(view->model()->index(at, 0));
 
     QCOMPARE(hoverToolTip(view->viewport(), middleOfRow(view, at)), tooltip);
+}
+
+// In the ROM list, the whole name is the first line, above the game's title; a row whose name
+// fits has the title alone.
+void WholeNamesTest::aGamesTitleComesBelowTheWholeName()
+{
+    auto* files = find<zendrix::FileList>(u"filebrowser"_s);
+    const QString machine = longLatin.chopped(4);
+    const QString title = u"E\u0301le\u0301gant Games \u0644\u0639\u0628\u0629"_s;
+    files->setMachineTitles(
+        std::make_shared<const zendrix::MachineTitles>(zendrix::MachineTitles::fromListing(
+            (machine + u'\t' + title + u"\npacman\tPac-Man\n"_s).toUtf8())));
+
+    const int longRow = rowOf(files, longLatin);
+    files->scrollTo(files->model()->index(longRow, 0));
+    QCOMPARE(hoverToolTip(files->viewport(), middleOfRow(files, longRow)),
+             longLatin + u'\n' + title);
+    const int pacman = rowOf(files, u"pacman.zip"_s);
+    files->scrollTo(files->model()->index(pacman, 0));
+    QCOMPARE(hoverToolTip(files->viewport(), middleOfRow(files, pacman)), u"Pac-Man"_s);
 }
 
 // The drive box: a drive longer than the box is read whole.
