@@ -442,7 +442,8 @@ void UniformListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
         if (row >= 0 && enabled(row))
             selection.select(indexOfRow(row), indexOfRow(row));
     } else if (state() == DragSelectingState) {
-        const auto [first, last] = rowsMeeting(rect.translated(offset));
+        // The rectangle goes from where the drag began, up or down.
+        const auto [first, last] = rowsMeeting(rect.normalized().translated(offset));
         for (int row = first; row <= last; ++row) {
             if (enabled(row))
                 selection.select(indexOfRow(row), indexOfRow(row));

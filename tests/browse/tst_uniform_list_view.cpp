@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTest>
@@ -136,6 +137,17 @@ QStringList accessibleTree(QListView* view)
     return tree;
 }
 
+// Clicks `point` of the view. A press on a row shown in part scrolls it into view a moment later
+// (QAbstractItemView's delayed auto-scroll, a double-click interval and 100 ms after the press);
+// that scroll is made at once here, as it will come, so that both views are compared at the same
+// step rather than one of them before its timer ran and the other after.
+void click(QListView* view, const QPoint& point)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    if (view->currentIndex().isValid())
+        view->scrollTo(view->currentIndex());
+}
+
 bool Pair::exposed()
 {
     return QTest::qWaitForWindowExposed(&reference) && QTest::qWaitForWindowExposed(&uniform) &&
@@ -156,6 +168,8 @@ private slots:
     void keysMoveAsInAListView();
     void scrollingAndMouseAsInAListView_data();
     void scrollingAndMouseAsInAListView();
+    void dragSelectsAsInAListView_data();
+    void dragSelectsAsInAListView();
 
 private:
     void addSizes();
@@ -286,7 +300,7 @@ void UniformListViewTest::scrollingAndMouseAsInAListView()
     for (const QPoint point : {QPoint(3, 3), QPoint(3, size.height() - 8), QPoint(30, 20)}) {
         for (QListView* view : pair.views()) {
             QVERIFY(focus(view));
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+            click(view, point);
         }
         QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
     }
@@ -295,6 +309,61 @@ void UniformListViewTest::scrollingAndMouseAsInAListView()
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseMove(view->viewport(), QPoint(4, size.height() - 2));
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(4, size.height() - 2));
+    }
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+void UniformListViewTest::dragSelectsAsInAListView_data()
+{
+    QTest::addColumn<QAbstractItemView::SelectionMode>("mode");
+    QTest::addColumn<int>("from");     // the row pressed, at its left; -1 below the rows
+    QTest::addColumn<int>("to");       // the row the mouse is let go on
+    QTest::addColumn<int>("x");        // and where on it
+    QTest::addColumn<QString>("rows"); // the rows selected, written out
+
+    QTest::newRow("extended, down")
+        << QAbstractItemView::ExtendedSelection << 1 << 4 << 5 << u"1,2,3,4"_s;
+    // The rectangle of a drag upward comes with its corners the wrong way round.
+    QTest::newRow("extended, up, to the right")
+        << QAbstractItemView::ExtendedSelection << 3 << 0 << 120 << u"0,1,2,3"_s;
+    QTest::newRow("extended, from below the rows up")
+        << QAbstractItemView::ExtendedSelection << -1 << 2 << 5 << u"2,3,4"_s;
+    QTest::newRow("multi, down") << QAbstractItemView::MultiSelection << 2 << 4 << 60 << u"2,3,4"_s;
+    QTest::newRow("single, down") << QAbstractItemView::SingleSelection << 1 << 4 << 5 << u"4"_s;
+}
+
+// A drag that selects, in each mode: in those that select more than one row, the rows its
+// rectangle meets.
+void UniformListViewTest::dragSelectsAsInAListView()
+{
+    QFETCH(QAbstractItemView::SelectionMode, mode);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, x);
+    QFETCH(QString, rows);
+    Pair pair(5, false, QSize(145, 290));
+    QVERIFY(pair.exposed());
+
+    for (QListView* view : pair.views()) {
+        view->setSelectionMode(mode);
+        QVERIFY(focus(view));
+        const QPoint pressed(5, from < 0
+                                    ? view->viewport()->height() - 5
+                                    : view->visualRect(pair.model.index(from, 0)).center().y());
+        const QPoint released(x, view->visualRect(pair.model.index(to, 0)).center().y());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pressed);
+        QMouseEvent moved(QEvent::MouseMove, released, view->viewport()->mapToGlobal(released),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &moved);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, released);
+    }
+    for (QListView* view : pair.views()) {
+        QStringList selected;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            selected.append(QString::number(index.row()));
+        selected.sort();
+        QCOMPARE(selected.join(u','), rows);
     }
     QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
     QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
