@@ -19,10 +19,13 @@ QRect ListLayout::rowRect(int row) const
 std::pair<int, int> ListLayout::rowsMeeting(const QRect& area) const
 {
     const int height = rowSize.height();
-    if (rows == 0 || area.right() < 0 || area.top() > rows * height || area.bottom() < 0)
+    if (rows == 0 || area.right() < 0 || area.bottom() < 0)
         return {0, -1};
     if (height <= 0)
-        return {0, rows - 1};
+        return area.top() > 0 ? std::make_pair(0, -1) : std::make_pair(0, rows - 1);
+    // The first pixel below the last row is no row's.
+    if (area.top() >= rows * height)
+        return {0, -1};
     const int first = area.top() <= 0 ? 0 : std::min(area.top() / height, rows - 1);
     const int last = std::min(area.bottom() / height, rows - 1);
     return {first, last};

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTest>
 #include <QWheelEvent>
@@ -168,6 +169,8 @@ private slots:
     void keysMoveAsInAListView();
     void scrollingAndMouseAsInAListView_data();
     void scrollingAndMouseAsInAListView();
+    void keysMoveByWholeRows_data();
+    void keysMoveByWholeRows();
     void dragSelectsAsInAListView_data();
     void dragSelectsAsInAListView();
 
@@ -312,6 +315,76 @@ void UniformListViewTest::scrollingAndMouseAsInAListView()
     }
     QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
     QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+void UniformListViewTest::keysMoveByWholeRows_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("start"); // the current row before the key; -1 for none
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("scroll"); // the vertical bar's value: the top row shown
+
+    // Rows of 20 pixels in a viewport of 100: a page holds 5 rows.
+    QTest::newRow("down") << Qt::Key_Down << 40 << 0 << 1 << u"1"_s << 0;
+    QTest::newRow("up from the first") << Qt::Key_Up << 40 << 0 << 0 << u"0"_s << 0;
+    QTest::newRow("down from the last") << Qt::Key_Down << 40 << 39 << 39 << u"39"_s << 35;
+    QTest::newRow("page down") << Qt::Key_PageDown << 40 << 0 << 4 << u"4"_s << 0;
+    QTest::newRow("page down from the bottom row")
+        << Qt::Key_PageDown << 40 << 4 << 8 << u"8"_s << 4;
+    QTest::newRow("page down near the end") << Qt::Key_PageDown << 40 << 38 << 39 << u"39"_s << 35;
+    QTest::newRow("page down, every row shown") << Qt::Key_PageDown << 3 << 0 << 2 << u"2"_s << 0;
+    QTest::newRow("page up from the last") << Qt::Key_PageUp << 40 << 39 << 35 << u"35"_s << 35;
+    QTest::newRow("page up from the bottom row")
+        << Qt::Key_PageUp << 40 << 20 << 16 << u"16"_s << 16;
+    QTest::newRow("page up near the top") << Qt::Key_PageUp << 40 << 2 << 0 << u"0"_s << 0;
+    QTest::newRow("end") << Qt::Key_End << 40 << 0 << 39 << u"39"_s << 35;
+    QTest::newRow("home") << Qt::Key_Home << 40 << 39 << 0 << u"0"_s << 0;
+    QTest::newRow("left stays") << Qt::Key_Left << 40 << 20 << 20 << u"20"_s << 16;
+    QTest::newRow("right stays") << Qt::Key_Right << 40 << 20 << 20 << u"20"_s << 16;
+    QTest::newRow("no current row: the first") << Qt::Key_PageDown << 40 << -1 << 0 << u"0"_s << 0;
+    QTest::newRow("no rows") << Qt::Key_Down << 0 << -1 << -1 << QString() << 0;
+}
+
+// Each key from a given row, in a QListView and the uniform view alike: where the current row,
+// the selection and the scroll bar end.
+void UniformListViewTest::keysMoveByWholeRows()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(int, rows);
+    QFETCH(int, start);
+    QStandardItemModel model;
+    for (int row = 0; row < rows; ++row) {
+        auto* item = new QStandardItem(QString::number(row));
+        item->setSizeHint(QSize(100, 20));
+        model.appendRow(item);
+    }
+    QListView reference;
+    reference.setUniformItemSizes(true);
+    UniformListView uniform;
+    for (QListView* view : {&reference, static_cast<QListView*>(&uniform)}) {
+        view->setFrameShape(QFrame::NoFrame);
+        view->setModel(&model);
+        view->resize(150, 100);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(focus(view));
+        if (start >= 0)
+            view->setCurrentIndex(model.index(start, 0));
+        else
+            view->selectionModel()->clear();
+        QTest::keyClick(view, key);
+        QCoreApplication::processEvents();
+
+        QStringList selected;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            selected.append(QString::number(index.row()));
+        QCOMPARE(view->viewport()->height(), 100);
+        QTEST(view->currentIndex().row(), "current");
+        QTEST(selected.join(u','), "selected");
+        QTEST(view->verticalScrollBar()->value(), "scroll");
+    }
 }
 
 void UniformListViewTest::dragSelectsAsInAListView_data()
