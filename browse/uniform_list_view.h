@@ -9,10 +9,10 @@ struct ListLayout;
 
 // A QListView for lists of a million rows of one height: it places each row by arithmetic
 // instead of laying out every row when the model resets, which QListView does even with
-// uniform item sizes, and keeps no per-row data. It looks and behaves as a QListView in list
-// mode with uniform item sizes, top to bottom, without wrapping, scrolled per item, the row size
-// being that of the last row: the same geometry, scroll bars, painting, keys, mouse and
-// accessibility (a QListView to screen readers, one item per row).
+// uniform item sizes, and keeps no per-row data: the arithmetic is its layout's (list_layout.h). It
+// looks and behaves as a QListView in list mode with uniform item sizes, top to bottom, without
+// wrapping, scrolled per item, the row size being that of the last row: the same geometry, scroll
+// bars, painting, keys, mouse and accessibility (a QListView to screen readers, one item per row).
 class UniformListView : public QListView
 {
 public:
