@@ -3,6 +3,7 @@
 // geometry, scroll bars, picture, keys, mouse and accessibility.
 
 #include "browse/uniform_list_view.h"
+#include "tests/support/deadline.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -138,6 +139,63 @@ QStringList accessibleTree(QListView* view)
     return tree;
 }
 
+// What the views tell screen readers of their rows: each event of a view that names a row, by
+// its kind and the row, as "kind row" texts in the order told (what a window's activation tells
+// of the view as a whole is left out). QAccessible passes events on only while it is
+// active, which takes a screen reader's bus (with_screen_reader_bus.sh).
+class HeardEvents
+{
+public:
+    HeardEvents()
+    {
+        heard().clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (qobject_cast<QListView*>(event->object()) && event->child() >= 0)
+                heard().append({event->object(), event->type(), event->child()});
+        });
+    }
+    ~HeardEvents() { QAccessible::installUpdateHandler(nullptr); }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+
+    QStringList of(const QListView* view) const
+    {
+        QStringList told;
+        for (const Event& event : std::as_const(heard())) {
+            if (event.view == view)
+                told.append(u"%1 %2"_s.arg(kindName(event.type)).arg(event.row));
+        }
+        return told;
+    }
+
+private:
+    struct Event
+    {
+        const QObject* view;
+        QAccessible::Event type;
+        int row;
+    };
+    // The update handler is a plain function: what it hears has to live outside the object.
+    static QList<Event>& heard()
+    {
+        static QList<Event> events;
+        return events;
+    }
+    static QString kindName(QAccessible::Event type)
+    {
+        switch (type) {
+        case QAccessible::Focus:
+            return u"focus"_s;
+        case QAccessible::SelectionAdd:
+            return u"selected"_s;
+        case QAccessible::SelectionRemove:
+            return u"let go"_s;
+        default:
+            return u"event 0x%1"_s.arg(int(type), 0, 16);
+        }
+    }
+};
+
 // Clicks `point` of the view. A press on a row shown in part scrolls it into view a moment later
 // (QAbstractItemView's delayed auto-scroll, a double-click interval and 100 ms after the press);
 // that scroll is made at once here, as it will come, so that both views are compared at the same
@@ -173,6 +231,7 @@ private slots:
     void keysMoveByWholeRows();
     void dragSelectsAsInAListView_data();
     void dragSelectsAsInAListView();
+    void screenReadersHearAsFromAListView();
 
 private:
     void addSizes();
@@ -440,6 +499,31 @@ void UniformListViewTest::dragSelectsAsInAListView()
     }
     QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
     QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+// Keys and a click, told to screen readers row by row, as a QListView tells them.
+void UniformListViewTest::screenReadersHearAsFromAListView()
+{
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("needs a screen reader's bus: browse_uniform_list_view_accessibility runs it");
+    QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }, zendrix::testing::deadlineMs));
+    Pair pair(40, true, QSize(145, 290));
+    QVERIFY(pair.exposed());
+    for (QListView* view : pair.views())
+        view->setCurrentIndex(pair.model.index(0, 0));
+
+    const HeardEvents events;
+    for (QListView* view : pair.views()) {
+        QVERIFY(focus(view));
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_End);
+        click(view, view->visualRect(pair.model.index(36, 0)).center());
+    }
+    const QStringList told = {u"selected 1"_s,  u"let go 0"_s,    u"focus 1"_s,
+                              u"selected 39"_s, u"let go 1"_s,    u"focus 39"_s,
+                              u"focus 36"_s,    u"selected 36"_s, u"let go 39"_s};
+    QCOMPARE(events.of(&pair.reference), told);
+    QCOMPARE(events.of(&pair.uniform), told);
 }
 
 QTEST_MAIN(UniformListViewTest)
