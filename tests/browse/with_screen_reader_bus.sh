@@ -11,7 +11,7 @@ source "$(dirname "$0")/../e2e/xvfb.sh"
 zendrix_start_xvfb
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 launcher_pid=$!
-trap 'kill "$launcher_pid" 2>/dev/null; kill "$ZENDRIX_XVFB_PID" 2>/dev/null' EXIT
+trap 'kill "$launcher_pid" "$ZENDRIX_XVFB_PID" 2>/dev/null || true' EXIT
 zendrix_wait_until 60 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     org.a11y.Bus.GetAddress >/dev/null 2>&1 || { echo "no accessibility bus" >&2; exit 1; }
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@"
