@@ -5,12 +5,14 @@
 
 namespace zendrix {
 
+struct ListLayout;
+
 // A QListView for lists of a million rows of one height: it places each row by arithmetic
 // instead of laying out every row when the model resets, which QListView does even with
-// uniform item sizes, and keeps no per-row data. It looks and behaves as a QListView in list
-// mode with uniform item sizes, top to bottom, without wrapping, scrolled per item, the row size
-// being that of the last row: the same geometry, scroll bars, painting, keys, mouse and
-// accessibility (a QListView to screen readers, one item per row).
+// uniform item sizes, and keeps no per-row data: the arithmetic is its layout's (list_layout.h). It
+// looks and behaves as a QListView in list mode with uniform item sizes, top to bottom, without
+// wrapping, scrolled per item, the row size being that of the last row: the same geometry, scroll
+// bars, painting, keys, mouse and accessibility (a QListView to screen readers, one item per row).
 class UniformListView : public QListView
 {
 public:
@@ -42,11 +44,8 @@ private:
     QSize rowSize() const;
     // Runs a layout the model asked for, before the geometry is read.
     void ensureLaidOut() const;
-    // The rows' extent: as wide as one row, as high as all of them.
-    QSize contentsExtent() const;
-    // The rows that a rectangle of the contents (not the viewport) meets.
-    std::pair<int, int> rowsMeeting(const QRect& contents) const;
-    QRect contentsRectOfRow(int row) const;
+    // Where the rows are now (list_layout.h).
+    ListLayout layout() const;
 
     mutable QSize m_rowSize;
     QPersistentModelIndex m_hover;
