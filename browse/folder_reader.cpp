@@ -106,6 +106,13 @@ void FolderReader::delivered(quint64 id, const ShownFolder& folder)
     done(folder);
 }
 
+bool FolderReader::hasReadsOut() const
+{
+    return isReading() ||
+           std::any_of(m_replaced.begin(), m_replaced.end(),
+                       [this](const Read& read) { return m_queue->isUnderWay(read.ticket); });
+}
+
 void FolderReader::listVolumes(VolumesDone done)
 {
     if (m_listing != 0)

@@ -92,6 +92,9 @@ public:
 
     // Whether a read has yet to call its `done`.
     bool isReading() const { return m_read.id != 0; }
+    // Whether a read, the last one asked for or one it replaced, has yet to come back from its
+    // thread; a replaced read that never returns keeps this true.
+    bool hasReadsOut() const;
     // Whether nothing asked of the reader is under way or waiting to be delivered.
     bool isSettled() const { return m_queue->isSettled(); }
     // Results wait while held, and come in order once released (work_queue.h).

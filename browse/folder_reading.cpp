@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/folder_reading.h"
 
+#include "browse/natural_key.h"
 #include "browse/natural_order.h"
 #include "names/name_codec.h"
 
@@ -58,7 +59,7 @@ std::uint32_t namePrefix(QByteArrayView name)
         if (byte < 0x20 || byte >= 0x7F)
             return searchPrefix(
                 displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
-        prefix |= std::uint32_t(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte) << (8 * at);
+        prefix |= std::uint32_t(lowerAscii(byte)) << (8 * at);
     }
     return prefix;
 }

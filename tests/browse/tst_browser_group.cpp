@@ -656,30 +656,41 @@ void BrowserGroupTest::theDriveListFollowsTheFolder()
 
 void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles_data()
 {
-    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<QString>("how");
 
-    QTest::newRow("picked with the keyboard") << true;
-    QTest::newRow("set by the program") << false;
+    QTest::newRow("picked with the keyboard") << u"keyboard"_s;
+    QTest::newRow("picked in the open list") << u"open list"_s;
+    QTest::newRow("set by the program") << u"program"_s;
 }
 
 void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles()
 {
-    QFETCH(bool, byKeyboard);
+    QFETCH(QString, how);
     makeDrivesAndWindow();
     Group& group = *m_roms;
     group.selectFile(u"mame.ini"_s);
+    QSignalSpy changes(group.drives, &DriveList::changed);
     // Runs after the group's own handler of the folder list's change, raised once the drive's
     // folder is read: by then the file list must already have followed.
     QString filesFolderAfterPathChange;
     connect(group.folders, &DirectoryList::changed, group.folders,
             [&] { filesFolderAfterPathChange = group.files->folder(); });
 
-    if (byKeyboard)
+    if (how == u"keyboard"_s) {
         group.pickDrive(1);
-    else
+    } else if (how == u"open list"_s) {
+        group.drives->showPopup();
+        group.settle();
+        QAbstractItemView* popup = group.drives->view();
+        popup->setCurrentIndex(popup->model()->index(1, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+    } else {
         group.drives->setCurrentIndex(1);
+    }
     group.settle();
 
+    // One pick, one change.
+    QCOMPARE(changes.size(), 1);
     QCOMPARE(group.drives->selectedDrive(), m_driveB);
     QCOMPARE(group.folders->path(), m_driveB);
     QCOMPARE(rowTexts(group.folders).mid(rowTexts(group.folders).size() - 2),
