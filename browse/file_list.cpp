@@ -61,6 +61,11 @@ void FileList::setMachineTitles(std::shared_ptr<const MachineTitles> titles)
     m_names->setMachineTitles(std::move(titles));
 }
 
+QModelIndex FileList::widestRow() const
+{
+    return m_names->index(int(m_names->names().longestRow()));
+}
+
 QStringList FileList::fileNames() const
 {
     QStringList names;

@@ -41,6 +41,10 @@ public:
     // other rows have neither. Null for none. Rows, order and selection stay as they are.
     void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
 
+protected:
+    // The row of the longest name, found as the folder was read.
+    QModelIndex widestRow() const override;
+
 signals:
     // The selection has changed, by the user or as a folder is shown: another file, none, or
     // (as the shown folder is shown afresh) the same file again.

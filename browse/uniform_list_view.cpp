@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -49,6 +51,11 @@ QSize UniformListView::rowSize() const
         const QModelIndex last = indexOfRow(rows() - 1);
         const QAbstractItemDelegate* delegate = itemDelegateForIndex(last);
         m_rowSize = delegate ? delegate->sizeHint(option, last) : QSize();
+        const QModelIndex widest = widestRow();
+        if (const QAbstractItemDelegate* measuring =
+                widest.isValid() && widest != last ? itemDelegateForIndex(widest) : nullptr)
+            m_rowSize.setWidth(
+                std::max(m_rowSize.width(), measuring->sizeHint(option, widest).width()));
     }
     return m_rowSize;
 }
@@ -208,10 +215,47 @@ bool UniformListView::viewportEvent(QEvent* event)
     case QEvent::Leave:
         m_hover = QModelIndex();
         break;
+    case QEvent::ToolTip:
+        showToolTip(static_cast<QHelpEvent*>(event));
+        return true;
     default:
         break;
     }
     return QListView::viewportEvent(event);
+}
+
+QString UniformListView::toolTipOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    QStringList lines;
+    const QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    if (delegate) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QRect row = visualRect(index);
+        const int needed = delegate->sizeHint(option, index).width();
+        if (row.left() < 0 || row.left() + needed > viewport()->width())
+            lines.append(index.data(Qt::DisplayRole).toString());
+    }
+    const QString given = index.data(Qt::ToolTipRole).toString();
+    if (!given.isEmpty())
+        lines.append(given);
+    return lines.join(u'\n');
+}
+
+void UniformListView::showToolTip(QHelpEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    QString tip = toolTipOf(index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // A name is shown as it is, whatever markup it seems to hold.
+    if (Qt::mightBeRichText(tip))
+        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
+    QToolTip::showText(event->globalPos(), tip, viewport(), visualRect(index));
 }
 
 void UniformListView::scrollContentsBy(int dx, int dy)

@@ -11,8 +11,10 @@ struct ListLayout;
 // instead of laying out every row when the model resets, which QListView does even with
 // uniform item sizes, and keeps no per-row data: the arithmetic is its layout's (list_layout.h). It
 // looks and behaves as a QListView in list mode with uniform item sizes, top to bottom, without
-// wrapping, scrolled per item, the row size being that of the last row: the same geometry, scroll
-// bars, painting, keys, mouse and accessibility (a QListView to screen readers, one item per row).
+// wrapping, scrolled per item, the row size being that of the last row, as wide as the wider of it
+// and widestRow(): the same geometry, scroll bars, painting, keys, mouse and accessibility (a
+// QListView to screen readers, one item per row). A row whose text is cut (by the list's edge, or
+// scrolled off) has its whole text as the first line of its tooltip, above the model's tooltip.
 class UniformListView : public QListView
 {
 public:
@@ -25,6 +27,10 @@ public:
     void reset() override;
 
 protected:
+    // The row likely to be the widest, measured besides the last one for the rows' width, as a
+    // QListView without uniform sizes measures every row; none unless a list knows it.
+    virtual QModelIndex widestRow() const { return {}; }
+
     void updateGeometries() override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -46,6 +52,9 @@ private:
     void ensureLaidOut() const;
     // Where the rows are now (list_layout.h).
     ListLayout layout() const;
+    // The tooltip of a row: its whole text when it is cut, then the model's tooltip.
+    QString toolTipOf(const QModelIndex& index) const;
+    void showToolTip(QHelpEvent* event);
 
     mutable QSize m_rowSize;
     QPersistentModelIndex m_hover;
