@@ -223,6 +223,18 @@ QString withoutMnemonic(QStringView caption)
     return text;
 }
 
+QString containerCaption(std::span<const ControlSpec> specs, QStringView name)
+{
+    const auto named = [specs](QStringView wanted) {
+        return std::ranges::find(specs, wanted, &ControlSpec::name);
+    };
+    const auto control = named(name);
+    if (control == specs.end() || control->container.isEmpty())
+        return {};
+    const auto container = named(control->container);
+    return container == specs.end() ? QString() : withoutMnemonic(container->caption);
+}
+
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const ControlSpec> specs)
 {
     QHash<QString, QWidget*> controls;

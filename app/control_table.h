@@ -124,4 +124,8 @@ std::vector<QWidget*> inTabOrder(std::vector<QWidget*> controls,
 // A caption as a screen reader should say it: without the access-key marker.
 QString withoutMnemonic(QStringView caption);
 
+// The caption, as the window shows it, of the frame that holds the control `name` of `specs`;
+// empty when it sits in no frame.
+QString containerCaption(std::span<const ControlSpec> specs, QStringView name);
+
 } // namespace zendrix

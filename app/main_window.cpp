@@ -371,21 +371,25 @@ void MainWindow::emulatorPicked()
 }
 
 // "Start Game" as launch/launch_commands.h has it: a refusal is told at once; the start finds and
-// examines the program, which asks the file system, so it runs off the window's thread, and what
-// it started is not watched.
+// examines the program, which asks the file system, so it runs off the window's thread, and a
+// start that failed is told once it is back; what it started is not watched.
 void MainWindow::startPressed()
 {
     const ControlReadings readings = readControls();
-    if (const QString refusal = startRefusal(readings); !refusal.isEmpty()) {
+    // The messages name the emulator's group as the window shows it.
+    const QString emulatorGroup = containerCaption(mainWindowControls, u"mameexec");
+    if (const QString refusal = startRefusal(readings, emulatorGroup); !refusal.isEmpty()) {
         m_services.showMessage(this, refusal);
         return;
     }
     if (!m_services.startProcess)
         return;
-    m_work->post([start = gameStart(readings, m_services.adapter),
+    m_work->post([this, start = gameStart(readings, m_services.adapter), emulatorGroup,
                   startProcess = m_services.startProcess](const Cancellation&) {
-        startProcess(start);
-        return WorkQueue::Delivery();
+        const QString failure = startFailure(start, startProcess(start), emulatorGroup);
+        if (failure.isEmpty())
+            return WorkQueue::Delivery();
+        return WorkQueue::Delivery([this, failure] { m_services.showMessage(this, failure); });
     });
 }
 

@@ -3,7 +3,8 @@
 // file list) on folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass
 // over the same folder, side by side in each round on a warm cache; rounds repeat until the
 // median settles. Wall time and CPU time (all threads of the process, and the window's thread
-// alone) against the pass's own. Then the memory of a fresh process whose two groups start in
+// alone) against the pass's own, and the same open by a group that does not follow its folder
+// (no watch made), in the same rounds. Then the memory of a fresh process whose two groups start in
 // the 1M folder, and the natural sort alone against QCollatorSortKey. Prints its figures, the
 // summary lines last, and exits 0; it checks nothing. The 100,000-entry open is measured again in
 // a child process pinned to two cores, and type-ahead in the 1M folder against Qt's own search
@@ -250,14 +251,25 @@ std::unique_ptr<StartFolder> startHere()
     return start;
 }
 
-// One browser group as the main window has it, on the machine's drives.
+// Sources that read as the window's do, but watch no folder.
+ReadingSources unwatched()
+{
+    ReadingSources sources;
+    sources.watchFolder = nullptr;
+    return sources;
+}
+
+// One browser group as the main window has it, on the machine's drives; following the folder it
+// shows, unless told not to.
 struct Group
 {
-    explicit Group(QWidget* window, StartFolder* start, int left = 0)
+    explicit Group(QWidget* window, StartFolder* start, int left = 0, bool following = true)
         : drives(new DriveList(window)), folders(new DirectoryList(window)),
           files(new FileList(window)),
           group(new BrowserGroup(drives, folders, files, start, window))
     {
+        if (!following)
+            folders->reader()->setSources(unwatched());
         drives->setGeometry(left, 0, folderListSize.width(), 21);
         folders->setGeometry(QRect(QPoint(left, 30), folderListSize));
         files->setGeometry(QRect(QPoint(left + folderListSize.width() + 10, 30), fileListSize));
@@ -333,6 +345,10 @@ struct Ratios
     double threadCpu = 0;
     double floorMs = 0;
     double openMs = 0;
+    double openCpuMs = 0;
+    // The same open by a group that does not follow the folder, in the same rounds.
+    double unwatchedMs = 0;
+    double unwatchedCpuMs = 0;
     int rounds = 0;
     TypeAhead typeAhead;
 };
@@ -342,17 +358,23 @@ Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds,
 {
     const QByteArray folderBytes = encodeName(folder);
     QWidget window;
-    window.resize(groupSize);
+    window.resize(2 * groupSize.width(), groupSize.height());
     const std::unique_ptr<StartFolder> start = startHere();
     Group group(&window, start.get());
+    Group without(&window, start.get(), groupSize.width(), false);
     window.show();
     group.open(folder);
-    std::vector<double> wall, cpu, threadCpu, floors, opens;
+    without.open(folder);
+    std::vector<double> wall, cpu, threadCpu, floors, opens, openCpu, unwatchedWall, unwatchedCpu;
     Ratios ratios;
     double previous = -1;
     for (int round = 0; round < maximumRounds; ++round) {
         const Timing floor = timingOf([&] { getdentsPass(folderBytes); });
         const Timing open = timingOf([&] { group.open(folder); });
+        const Timing unfollowed = timingOf([&] { without.open(folder); });
+        openCpu.push_back(open.cpu);
+        unwatchedWall.push_back(unfollowed.wall);
+        unwatchedCpu.push_back(unfollowed.cpu);
         wall.push_back(open.wall / floor.wall);
         cpu.push_back(open.cpu / floor.cpu);
         threadCpu.push_back(open.threadCpu / floor.threadCpu);
@@ -370,6 +392,9 @@ Ratios measureOpen(const QString& folder, int minimumRounds, int maximumRounds,
     ratios.threadCpu = median(threadCpu);
     ratios.floorMs = median(floors);
     ratios.openMs = median(opens);
+    ratios.openCpuMs = median(openCpu);
+    ratios.unwatchedMs = median(unwatchedWall);
+    ratios.unwatchedCpuMs = median(unwatchedCpu);
     if (typeAhead)
         ratios.typeAhead = measureTypeAhead(group.files, 21);
     return ratios;
@@ -598,7 +623,10 @@ int main(int argc, char** argv)
         const Ratios open = measureOpen(folder, size.minimumRounds, size.maximumRounds, large);
         std::printf("\n%d entries, %d rounds\n", size.count, open.rounds);
         std::printf("  one getdents64 pass (floor)   %8.1f ms\n", open.floorMs);
-        std::printf("  open of a group               %8.1f ms\n", open.openMs);
+        std::printf("  open of a group               %8.1f ms (%.1f ms CPU)\n", open.openMs,
+                    open.openCpuMs);
+        std::printf("  the same without the watch    %8.1f ms (%.1f ms CPU), in the same rounds\n",
+                    open.unwatchedMs, open.unwatchedCpuMs);
         std::printf("  open / floor: wall %.2f (goal <= %.1f), CPU of all threads %.2f%s, CPU of "
                     "the window's thread %.2f\n",
                     open.wall, large ? 1.5 : 1.3, open.cpu, large ? "" : " (goal <= 1.5)",

@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
         held.push_back(touchedMemory(extra - heldBytes + 1));
         heldBytes = extra;
         const double ours =
-            medianMilliseconds([&] { return zendrix::startDetachedProgram(start); });
+            medianMilliseconds([&] { return zendrix::startDetachedProgram(start).started(); });
         const double qt = medianMilliseconds([&] { return QProcess::startDetached(program, {}); });
         std::printf("%-22s %-24s %s\n", qPrintable(u"%1 MB"_s.arg(residentMegabytes())),
                     qPrintable(u"%1 ms"_s.arg(ours, 0, 'f', 3)),

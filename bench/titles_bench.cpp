@@ -116,7 +116,7 @@ PickFigures measurePick(const QString& adapter, const QString& emulators, int ro
     services.showMessage = [](QWidget*, const QString&) {
     };
     services.startProcess = [](const ProgramStart&) {
-        return true;
+        return zendrix::StartOutcome();
     };
     services.adapter = adapter;
     MainWindow window(services);

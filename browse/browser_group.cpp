@@ -36,15 +36,20 @@ QString shownPath(const QString& path)
 
 } // namespace
 
-StartFolder::StartFolder(const ReadingSources& sources, QObject* parent)
+StartFolder::StartFolder(const ReadingSources& sources, QObject* parent, int followers)
     : QObject(parent), m_reader(new FolderReader(this))
 {
     m_reader->setSources(sources);
-    m_reader->read({u"."_s, {}, true}, [this](const ShownFolder& folder) {
+    m_reader->read({u"."_s, {}, true, followers}, [this](const ShownFolder& folder) {
         m_folder = folder;
         m_read = true;
         emit read();
     });
+}
+
+std::shared_ptr<FolderWatch> StartFolder::takeWatch()
+{
+    return m_folder.watches.isEmpty() ? nullptr : m_folder.watches.takeFirst();
 }
 
 BrowserGroup::BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* files,
@@ -89,12 +94,13 @@ void BrowserGroup::setHeld(bool held)
     m_folders->reader()->setHeld(held);
 }
 
-void BrowserGroup::showStart(const StartFolder* start)
+void BrowserGroup::showStart(StartFolder* start)
 {
     // A folder the group was asked to open meanwhile comes in its place.
     if (!std::exchange(m_waitingForStart, false))
         return;
-    const ShownFolder& folder = start->folder();
+    ShownFolder folder = start->folder();
+    folder.watches = {start->takeWatch()};
     m_folders->show(folder);
     m_files->showFolder(folder);
     m_drives->showVolumes(folder.reading.volumes);

@@ -23,11 +23,19 @@ class StartFolder : public QObject
     Q_OBJECT
 
 public:
-    explicit StartFolder(const ReadingSources& sources, QObject* parent = nullptr);
+    // The window's two groups follow it.
+    static constexpr int followingGroups = 2;
+
+    // Makes a watch of the folder for each of `followers` groups before reading it.
+    explicit StartFolder(const ReadingSources& sources, QObject* parent = nullptr,
+                         int followers = followingGroups);
 
     bool isRead() const { return m_read; }
     // Empty until it is read.
     const ShownFolder& folder() const { return m_folder; }
+    // One of the watches made before the reading, for a group that follows the folder; null once
+    // each has been taken (the group then watches it once shown).
+    std::shared_ptr<FolderWatch> takeWatch();
     // Its result waits while held, as a reader's does (folder_reader.h).
     void setHeld(bool held) { m_reader->setHeld(held); }
 
@@ -71,7 +79,7 @@ signals:
     void settled();
 
 private:
-    void showStart(const StartFolder* start);
+    void showStart(StartFolder* start);
     void driveChanged();
     void opening(const QString& path);
     void pathChanged();

@@ -89,16 +89,27 @@ void DirectoryList::show(const ShownFolder& folder)
     const QModelIndex shown = m_folders->index(m_folders->pathRow());
     setCurrentIndex(shown);
     scrollTo(shown);
+    followShown();
 }
 
 void DirectoryList::setPath(const QString& path)
 {
-    read({path}, false);
+    read({path}, Reading::Open);
 }
 
 void DirectoryList::openDrive(const QString& root)
 {
-    read({root, root}, false);
+    read({root, root}, Reading::Open);
+}
+
+void DirectoryList::followShown()
+{
+    m_reader->follow(shown(), [this] {
+        // Read again as an open of a folder of the list is: a folder gone is told, then the
+        // nearest folder above it that is there is shown.
+        if (!path().isEmpty())
+            read({path()}, Reading::Follow);
+    });
 }
 
 bool DirectoryList::isReading() const
@@ -106,19 +117,22 @@ bool DirectoryList::isReading() const
     return m_reader->isReading();
 }
 
-void DirectoryList::read(const ReadRequest& request, bool rereadShownAfterFailure)
+void DirectoryList::read(const ReadRequest& request, Reading reading)
 {
-    m_reader->read(request, [this, rereadShownAfterFailure](const ShownFolder& folder) {
+    m_reader->read(request, [this, reading](const ShownFolder& folder) {
         m_volumes = folder.reading.volumes;
         if (!folder.reading.succeeded()) {
             // The message comes first; then a row that has gone (a folder removed while shown)
             // goes from the list too.
             emit openFailed(folder.path, folder.reading.failure);
-            if (rereadShownAfterFailure && !path().isEmpty())
+            if (reading != Reading::Open && !path().isEmpty())
                 rereadShown();
             return;
         }
-        show(folder);
+        if (reading == Reading::Follow && folder.path == path())
+            showKeepingPlace(folder);
+        else
+            show(folder);
         emit changed();
     });
     emit opening(request.path);
@@ -154,6 +168,7 @@ void DirectoryList::showKeepingPlace(const ShownFolder& folder)
     if (row >= 0)
         setCurrentIndex(m_folders->index(row));
     verticalScrollBar()->setValue(place);
+    followShown();
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event)
@@ -169,7 +184,7 @@ void DirectoryList::keyPressEvent(QKeyEvent* event)
 void DirectoryList::open(const QModelIndex& row)
 {
     if (row.isValid())
-        read({row.data(PathRole).toString()}, true);
+        read({row.data(PathRole).toString()}, Reading::OpenOfARow);
 }
 
 } // namespace zendrix

@@ -20,8 +20,12 @@ namespace zendrix {
 // through openFailed(); then the folder shown is read again, so that a row that has gone goes
 // from the list too, which keeps its place and highlight where they still are, and changed() is
 // emitted; should the folder shown itself have gone, the list shows the nearest folder above it
-// that is still there. Rows show the names' display form (names/name_codec.h); paths are the real
-// names.
+// that is still there. The folder shown is followed (folder_reader.h): once a folder is added to
+// it, removed or renamed, or an entry of it, it is read again and shown keeping the list's place
+// and highlight, and changed() is emitted, so that the group's file list follows too; should it
+// have gone, that is told through openFailed() and the nearest folder above it that is there is
+// shown, as for a folder of the list that cannot be opened. Rows show the names' display form
+// (names/name_codec.h); paths are the real names.
 class DirectoryList : public UniformListView
 {
     Q_OBJECT
@@ -67,9 +71,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What a read is for: an open of a path, an open of a row of the list (after whose failure
+    // the folder shown is read again, so that a row gone goes), or following the folder shown
+    // (which keeps the list's place and highlight, and after whose failure the nearest folder
+    // above that is there is shown).
+    enum class Reading
+    {
+        Open,
+        OpenOfARow,
+        Follow,
+    };
+
     void open(const QModelIndex& row);
-    void read(const ReadRequest& request, bool rereadShownAfterFailure);
+    void read(const ReadRequest& request, Reading reading);
     void showKeepingPlace(const ShownFolder& folder);
+    // Has the reader follow the folder shown, read again once it changes.
+    void followShown();
 
     FolderChainModel* m_folders;
     FolderReader* m_reader;

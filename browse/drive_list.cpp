@@ -5,6 +5,10 @@
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -17,6 +21,30 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
     setAccessibleName(tr("Drives"));
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::indexChanged);
     connect(this, &QComboBox::activated, this, &DriveList::picked);
+}
+
+bool DriveList::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QComboBox::event(event);
+    // The drive shown, when the box cuts it, whole.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+    const QString shown = currentText();
+    if (!shown.isEmpty() && icon + fontMetrics().horizontalAdvance(shown) > field.width()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(),
+                           Qt::mightBeRichText(shown)
+                               ? Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal)
+                               : shown,
+                           this, field);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 QString DriveList::selectedDrive() const

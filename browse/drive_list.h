@@ -46,6 +46,8 @@ signals:
     void volumesWanted();
 
 protected:
+    // A tooltip tells the drive shown whole when the box cuts it.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

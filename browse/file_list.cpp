@@ -82,6 +82,11 @@ std::pair<qsizetype, qsizetype> FileList::rowsOnScreen() const
     return {first.row(), last.isValid() ? last.row() : m_names->rowCount() - 1};
 }
 
+QModelIndex FileList::widestRow() const
+{
+    return m_names->index(int(m_names->names().longestRow()));
+}
+
 QStringList FileList::fileNames() const
 {
     QStringList names;

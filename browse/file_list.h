@@ -51,6 +51,10 @@ public:
     // none.
     std::pair<qsizetype, qsizetype> rowsOnScreen() const;
 
+protected:
+    // The row of the longest name, found as the folder was read.
+    QModelIndex widestRow() const override;
+
 signals:
     // The selection has changed, by the user or as a folder is shown: another file, none, or
     // (as the shown folder is shown afresh) the same file again.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/folder_reader.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -23,12 +26,24 @@ ShownFolder readAsRequested(const ReadingSources& sources, const ReadRequest& re
     if (volumeGone) {
         shown.path = request.path;
         shown.reading.failure = systemErrorText(ENODEV);
-    } else if (request.nearestReadable) {
+        shown.reading.volumes = volumes;
+        return shown;
+    }
+    // Watched before it is read, so that whatever changes after the reading began is told.
+    const QString path = request.path.isEmpty() ? request.path : absoluteCleanPath(request.path);
+    QList<std::shared_ptr<FolderWatch>> watches;
+    for (int made = 0; sources.watchFolder && !path.isEmpty() && made < request.watches; ++made) {
+        if (std::shared_ptr<FolderWatch> watch = sources.watchFolder(path, 0).watch)
+            watches.append(std::move(watch));
+    }
+    if (request.nearestReadable) {
         shown = readNearestReadable(request.path, sources.readFolder, cancellation);
     } else {
-        shown.path = request.path.isEmpty() ? request.path : absoluteCleanPath(request.path);
+        shown.path = path;
         shown.reading = sources.readFolder(shown.path, cancellation);
     }
+    if (shown.reading.succeeded() && shown.path == path)
+        shown.watches = std::move(watches);
     shown.reading.volumes = volumes;
     return shown;
 }
@@ -36,9 +51,16 @@ ShownFolder readAsRequested(const ReadingSources& sources, const ReadRequest& re
 } // namespace
 
 FolderReader::FolderReader(QObject* parent)
-    : QObject(parent), m_queue(new WorkQueue(readingThreads, this))
+    : QObject(parent), m_queue(new WorkQueue(readingThreads, this)), m_followDelay(new QTimer(this))
 {
     connect(m_queue, &WorkQueue::settled, this, &FolderReader::settled);
+    m_followDelay->setSingleShot(true);
+    connect(m_followDelay, &QTimer::timeout, this, &FolderReader::followDelayPassed);
+}
+
+FolderReader::~FolderReader()
+{
+    stopFollowing();
 }
 
 void FolderReader::setSources(ReadingSources sources)
@@ -84,6 +106,13 @@ void FolderReader::delivered(quint64 id, const ShownFolder& folder)
     done(folder);
 }
 
+bool FolderReader::hasReadsOut() const
+{
+    return isReading() ||
+           std::any_of(m_replaced.begin(), m_replaced.end(),
+                       [this](const Read& read) { return m_queue->isUnderWay(read.ticket); });
+}
+
 void FolderReader::listVolumes(VolumesDone done)
 {
     if (m_listing != 0)
@@ -96,6 +125,73 @@ void FolderReader::listVolumes(VolumesDone done)
                 done(volumes);
             });
         });
+}
+
+void FolderReader::follow(const ShownFolder& folder, Changed changed)
+{
+    stopFollowing();
+    m_changed = std::move(changed);
+    if (!folder.watches.isEmpty() && folder.watches.front()) {
+        watched({folder.watches.front()});
+        return;
+    }
+    if (!m_sources.watchFolder || folder.path.isEmpty() || !folder.reading.succeeded())
+        return;
+    // A folder read elsewhere (where the groups start) is watched once it is shown; its change
+    // time tells what changed in between.
+    m_watching = m_queue->post([this, watchFolder = m_sources.watchFolder, path = folder.path,
+                                changedAt = folder.reading.changedAt](const Cancellation&) {
+        const FolderWatching watching = watchFolder(path, changedAt);
+        return WorkQueue::Delivery([this, watching] {
+            m_watching = 0;
+            watched(watching);
+        });
+    });
+}
+
+void FolderReader::stopFollowing()
+{
+    if (m_watching != 0)
+        m_queue->cancel(std::exchange(m_watching, 0));
+    // The notifier goes before the descriptor it watches is closed.
+    m_notifier.reset();
+    m_watch.reset();
+    m_followDelay->stop();
+}
+
+void FolderReader::watched(const FolderWatching& watching)
+{
+    if (watching.watch) {
+        m_watch = watching.watch;
+        m_notifier =
+            std::make_unique<QSocketNotifier>(m_watch->descriptor(), QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+            if (m_watch->takeChanges())
+                changeSeen();
+        });
+    }
+    if (watching.changedSinceRead)
+        changeSeen();
+}
+
+void FolderReader::changeSeen()
+{
+    if (m_followDelay->isActive())
+        return;
+    const qint64 since = m_lastFollow.isValid() ? m_lastFollow.elapsed() : followIntervalMs;
+    m_followDelay->start(int(std::clamp<qint64>(followIntervalMs - since, 0, followIntervalMs)));
+}
+
+void FolderReader::followDelayPassed()
+{
+    // A read under way shows a folder read after the change, or leaves this one followed.
+    if (isReading()) {
+        m_followDelay->start(followIntervalMs);
+        return;
+    }
+    m_lastFollow.start();
+    if (m_changed)
+        m_changed();
 }
 
 } // namespace zendrix

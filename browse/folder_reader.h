@@ -5,10 +5,15 @@
 #include "browse/volumes.h"
 #include "browse/work_queue.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
 #include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
 
 namespace zendrix {
 
@@ -20,6 +25,9 @@ struct ReadingSources
         return zendrix::readFolder(folder, cancellation);
     };
     std::function<QList<Volume>()> listVolumes = machineVolumes;
+    // Null: folders are not followed.
+    std::function<FolderWatching(const QString& folder, std::int64_t changedAt)> watchFolder =
+        zendrix::watchFolder;
 };
 
 // What a reader is asked to read.
@@ -33,6 +41,8 @@ struct ReadRequest
     // When the folder cannot be read, the nearest folder above it that can be is read instead,
     // and nobody is told.
     bool nearestReadable = false;
+    // How many watches of the folder are made before it is read (ShownFolder::watches).
+    int watches = 1;
 
     bool operator==(const ReadRequest&) const = default;
 };
@@ -42,7 +52,9 @@ struct ReadRequest
 // never holds the window up. A later read replaces the one under way, which stops within one
 // batch of entries, frees what it read and is never delivered; a read of the very folder that a
 // replaced read is still reading takes that read over. A read that never returns holds one
-// thread; the next read runs beside it.
+// thread; the next read runs beside it. The reader also follows the folder its group shows: it
+// tells when that folder's entries may have changed, so that the group reads it again through
+// the reader, as any other read.
 class FolderReader : public QObject
 {
     Q_OBJECT
@@ -50,8 +62,14 @@ class FolderReader : public QObject
 public:
     using FolderDone = std::function<void(const ShownFolder& folder)>;
     using VolumesDone = std::function<void(const QList<Volume>& volumes)>;
+    using Changed = std::function<void()>;
+
+    // The least time from one call of a follow's `changed` to the next: a folder that changes all
+    // the time (a download of many files) is read again no more often than this.
+    static constexpr int followIntervalMs = 500;
 
     explicit FolderReader(QObject* parent = nullptr);
+    ~FolderReader() override;
 
     void setSources(ReadingSources sources);
 
@@ -62,8 +80,21 @@ public:
     // lists them too) replaced this one.
     void listVolumes(VolumesDone done);
 
+    // Follows `folder` as it was read, with the first of its watches (else one made now, which
+    // tells a change since the reading by the folder's change time), in place of the folder
+    // followed before: calls `changed`
+    // on this object's thread once an entry of it may have been added, removed or renamed, or it
+    // has gone (also when that happened between its reading and the watch): for the first change
+    // as soon as the event loop runs, then no sooner than followIntervalMs after the call before,
+    // and never while a read is under way (it comes once no read is). The watch is made on the
+    // reader's threads (watchFolder of the sources); a folder not read is not followed.
+    void follow(const ShownFolder& folder, Changed changed);
+
     // Whether a read has yet to call its `done`.
     bool isReading() const { return m_read.id != 0; }
+    // Whether a read, the last one asked for or one it replaced, has yet to come back from its
+    // thread; a replaced read that never returns keeps this true.
+    bool hasReadsOut() const;
     // Whether nothing asked of the reader is under way or waiting to be delivered.
     bool isSettled() const { return m_queue->isSettled(); }
     // Results wait while held, and come in order once released (work_queue.h).
@@ -85,6 +116,10 @@ private:
     };
 
     void delivered(quint64 id, const ShownFolder& folder);
+    void stopFollowing();
+    void watched(const FolderWatching& watching);
+    void changeSeen();
+    void followDelayPassed();
 
     WorkQueue* m_queue;
     ReadingSources m_sources;
@@ -93,6 +128,13 @@ private:
     // Reads replaced that may still be under way.
     QList<Read> m_replaced;
     WorkQueue::Ticket m_listing = 0;
+    // The folder followed: the watch being made, then the watch and its notifier.
+    WorkQueue::Ticket m_watching = 0;
+    std::shared_ptr<FolderWatch> m_watch;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    Changed m_changed;
+    QTimer* m_followDelay;
+    QElapsedTimer m_lastFollow;
 };
 
 } // namespace zendrix

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/folder_reading.h"
 
+#include "browse/natural_key.h"
 #include "browse/natural_order.h"
 #include "names/name_codec.h"
 
@@ -58,7 +59,7 @@ std::uint32_t namePrefix(QByteArrayView name)
         if (byte < 0x20 || byte >= 0x7F)
             return searchPrefix(
                 displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
-        prefix |= std::uint32_t(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte) << (8 * at);
+        prefix |= std::uint32_t(lowerAscii(byte)) << (8 * at);
     }
     return prefix;
 }
@@ -120,6 +121,14 @@ const char* NameList::append(const char* name, size_t length)
         m_blocks.emplace_back(block);
         m_lastBlockUsed = 0;
     }
+    // Its characters: the bytes that begin one in UTF-8 (a stray byte counts as one).
+    const std::size_t characters = std::size_t(std::count_if(
+        name, name + length, [](char byte) { return (std::uint8_t(byte) & 0xC0) != 0x80; }));
+    if (m_starts.empty() || characters > m_longestLength) {
+        m_longestLength = characters;
+        m_longestAdded = m_starts.size();
+        m_longestRow = qsizetype(m_starts.size());
+    }
     m_starts.push_back(std::uint32_t((m_blocks.size() - 1) << offsetBits | m_lastBlockUsed));
     char* kept = m_blocks.back().get() + m_lastBlockUsed;
     std::memcpy(kept, name, length);
@@ -147,6 +156,8 @@ void NameList::arrange(std::vector<std::uint32_t> order, const std::vector<std::
     m_prefixes.resize(order.size());
     for (size_t row = 0; row < order.size(); ++row) {
         m_prefixes[row] = prefixes[order[row]];
+        if (order[row] == m_longestAdded)
+            m_longestRow = qsizetype(row);
         order[row] = m_starts[order[row]];
     }
     m_starts = std::move(order);
@@ -156,6 +167,7 @@ void NameList::arrange(std::vector<std::uint32_t> order, const std::vector<std::
 bool NameList::sortNaturally(const Cancellation& cancellation)
 {
     trim();
+    const std::uint32_t longest = m_starts.empty() ? 0 : m_starts[m_longestAdded];
     const bool sorted = naturalSort(
         m_starts,
         [this](std::uint32_t start) {
@@ -165,6 +177,9 @@ bool NameList::sortNaturally(const Cancellation& cancellation)
         cancellation);
     if (!sorted)
         return false;
+    if (!m_starts.empty())
+        m_longestRow =
+            qsizetype(std::find(m_starts.begin(), m_starts.end(), longest) - m_starts.begin());
     // The names are fetched in the new order, one cache miss each in a large folder: spread over
     // the threads the sort used.
     m_prefixes.resize(m_starts.size());

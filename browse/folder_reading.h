@@ -38,6 +38,9 @@ public:
     QString nameAt(qsizetype row) const;
     // The row of the name with these bytes, or -1.
     qsizetype rowOf(QByteArrayView name) const;
+    // The row of the name of the most characters, the first of equals; -1 when empty. Found as
+    // the names are added, so that a list's width can be measured on it alone.
+    qsizetype longestRow() const { return m_longestRow; }
     // The first row from `from` on (and then, with `wrap`, from the top) whose display form
     // (names/name_codec.h) starts with `text`, as QString::startsWith() compares them; -1 for
     // none. Quick at a million rows: the first characters of every name are kept for it, folded.
@@ -73,6 +76,10 @@ private:
     std::size_t m_lastBlockSize = 0;
     std::size_t m_lastBlockUsed = 0;
     std::vector<std::uint32_t> m_starts;
+    // The longest name: its characters, where it was added, then its row once in order.
+    std::size_t m_longestLength = 0;
+    std::size_t m_longestAdded = 0;
+    qsizetype m_longestRow = -1;
     // For each row, the first four UTF-16 units of its display form case-folded, a byte each
     // (searchPrefix() in folder_reading.cpp): what a search looks at first.
     std::vector<std::uint32_t> m_prefixes;
@@ -149,15 +156,23 @@ struct FolderReading
     // The machine's volumes, listed along with the folder, for the drive list that shows where
     // the folder is; empty when they were not listed.
     QList<Volume> volumes;
+    // The folder's change time (nanoseconds since the epoch) as the reading began, for a watch
+    // made after the reading to tell whether it changed since (watchFolder()); 0 when unknown.
+    std::int64_t changedAt = 0;
 
     bool succeeded() const { return failure.isEmpty(); }
 };
+
+class FolderWatch;
 
 // A folder as the lists show it: its clean absolute path and what was read from it.
 struct ShownFolder
 {
     QString path;
     FolderReading reading;
+    // The watches made just before the reading, so that no change after it is missed: one for
+    // each group that is to follow the folder (a watch has one follower); empty when none was.
+    QList<std::shared_ptr<FolderWatch>> watches = {};
 };
 
 // How a folder is read: in batches of entries, stopping once the cancellation is requested (the
@@ -184,6 +199,41 @@ QString parentFolder(const QString& path);
 // requested.
 FolderReading readFolder(const QString& folder,
                          const Cancellation& cancellation = Cancellation::never());
+
+// A watch over the entries of one folder: its descriptor becomes readable once an entry has
+// been added, removed or renamed, or the folder itself removed, moved or unmounted;
+// takeChanges() empties it. Made by watchFolder() on a reader's thread, since making it looks
+// the folder up; the descriptor is the kernel's queue of what changed, so reading and closing it
+// touch no disk, and the window's thread may do both. Changes made by other machines to a
+// network share are not seen.
+class FolderWatch
+{
+public:
+    explicit FolderWatch(int descriptor) : m_descriptor(descriptor) {}
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    int descriptor() const { return m_descriptor; }
+    // Empties the queue; true when what came may change what the lists show (changes of dot-files
+    // alone do not).
+    bool takeChanges();
+
+private:
+    const int m_descriptor;
+};
+
+struct FolderWatching
+{
+    // Null when the folder cannot be watched; it is then followed no further.
+    std::shared_ptr<FolderWatch> watch;
+    // The folder changed, or may have, since it was read, or has gone.
+    bool changedSinceRead = false;
+};
+
+// Watches `folder`, which a reading found at the change time `changedAt`
+// (FolderReading::changedAt; 0 when unknown, taken as unchanged).
+FolderWatching watchFolder(const QString& folder, std::int64_t changedAt);
 
 // The process's current folder. Once it has been removed, the path it had.
 QString currentFolderPath();

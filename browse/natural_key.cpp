@@ -24,16 +24,6 @@ constexpr bool isDigit(unsigned char c)
     return c >= '0' && c <= '9';
 }
 
-constexpr unsigned char lowerAscii(unsigned char c)
-{
-    return static_cast<unsigned char>(c + (unsigned(c - 'A') < 26 ? 'a' - 'A' : 0));
-}
-
-void appendUtf8(QByteArray& bytes, char32_t c)
-{
-    bytes += QString::fromUcs4(&c, 1).toUtf8();
-}
-
 // Letters that carry their difference in the letter itself rather than in an accent, so no
 // decomposition takes it off.
 const char* plainLetters(char32_t c)

@@ -25,6 +25,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,18 @@ std::optional<EntryKind> kindOf(int folder, const dirent64& entry)
     return std::nullopt;
 }
 
+std::int64_t nanoseconds(const timespec& time)
+{
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The change time of the folder open at `descriptor`; 0 when unknown.
+std::int64_t changeTime(int descriptor)
+{
+    struct stat status;
+    return ::fstat(descriptor, &status) == 0 ? nanoseconds(status.st_mtim) : 0;
+}
+
 QHash<QString, QString> labelsByDevice()
 {
     QHash<QString, QString> labels;
@@ -104,6 +117,7 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
         reading.failure = systemErrorText(errno);
         return reading;
     }
+    reading.changedAt = changeTime(descriptor);
     // The entries of each batch are sorted out on the builder's thread, while the next batch is
     // read.
     FolderContentsBuilder contents(
@@ -141,6 +155,50 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
     }
     reading.contents = std::move(sorted);
     return reading;
+}
+
+FolderWatch::~FolderWatch()
+{
+    ::close(m_descriptor);
+}
+
+bool FolderWatch::takeChanges()
+{
+    bool shown = false;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (ssize_t filled; (filled = ::read(m_descriptor, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            // An event of the folder itself or a lost queue has no name.
+            shown = shown || event->len == 0 || event->name[0] != '.';
+        }
+    }
+    return shown;
+}
+
+// inotify rather than QFileSystemWatcher, whose addPath() and removePath() look the folder up on
+// the calling thread, and which would need an event loop of its own on a reader's thread to keep
+// that off the window's: the watch is made here, on a reader's thread, and only its queue is read
+// on the window's.
+FolderWatching watchFolder(const QString& folder, std::int64_t changedAt)
+{
+    const QByteArray path = encodeName(folder);
+    if (path.contains('\0'))
+        return {};
+    const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    FolderWatching watching{std::make_shared<FolderWatch>(descriptor)};
+    constexpr std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    if (::inotify_add_watch(descriptor, path.constData(), events) < 0)
+        return {nullptr, errno == ENOENT || errno == ENOTDIR}; // gone: its re-reading tells
+    // What changed between the reading and the watch is not in the queue: the change time tells.
+    struct stat status;
+    watching.changedSinceRead = ::stat(path.constData(), &status) != 0 ||
+                                (changedAt != 0 && changedAt != nanoseconds(status.st_mtim));
+    return watching;
 }
 
 QString currentFolderPath()

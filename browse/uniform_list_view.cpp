@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/uniform_list_view.h"
 
+#include "browse/list_layout.h"
+
 #include <QAccessible>
 #include <QEvent>
 #include <QHoverEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
-#include <climits>
 
 namespace zendrix {
 
@@ -48,32 +51,18 @@ QSize UniformListView::rowSize() const
         const QModelIndex last = indexOfRow(rows() - 1);
         const QAbstractItemDelegate* delegate = itemDelegateForIndex(last);
         m_rowSize = delegate ? delegate->sizeHint(option, last) : QSize();
+        const QModelIndex widest = widestRow();
+        if (const QAbstractItemDelegate* measuring =
+                widest.isValid() && widest != last ? itemDelegateForIndex(widest) : nullptr)
+            m_rowSize.setWidth(
+                std::max(m_rowSize.width(), measuring->sizeHint(option, widest).width()));
     }
     return m_rowSize;
 }
 
-QSize UniformListView::contentsExtent() const
+ListLayout UniformListView::layout() const
 {
-    return rows() > 0 ? QSize(rowSize().width(), rows() * rowSize().height()) : QSize();
-}
-
-QRect UniformListView::contentsRectOfRow(int row) const
-{
-    const int height = rowSize().height();
-    return QRect(0, row * height, std::max(rowSize().width(), viewport()->width()), height);
-}
-
-std::pair<int, int> UniformListView::rowsMeeting(const QRect& area) const
-{
-    const int count = rows();
-    const int height = rowSize().height();
-    if (count == 0 || area.right() < 0 || area.top() > count * height || area.bottom() < 0)
-        return {0, -1};
-    if (height <= 0)
-        return {0, count - 1};
-    const int first = area.top() <= 0 ? 0 : std::min(area.top() / height, count - 1);
-    const int last = std::min(area.bottom() / height, count - 1);
-    return {first, last};
+    return {.rows = rows(), .rowSize = rowSize(), .viewport = viewport()->size()};
 }
 
 void UniformListView::ensureLaidOut() const
@@ -87,7 +76,7 @@ QRect UniformListView::visualRect(const QModelIndex& index) const
         index.column() != modelColumn() || isIndexHidden(index) || index.row() >= rows())
         return {};
     ensureLaidOut();
-    return contentsRectOfRow(index.row()).translated(-horizontalOffset(), -verticalOffset());
+    return layout().rowRect(index.row()).translated(-horizontalOffset(), -verticalOffset());
 }
 
 void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
@@ -110,26 +99,19 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         else
             return;
     }
-    // How many rows up to this one fit into the viewport.
-    const int row = index.row();
-    const int height = std::max(rowSize().height(), 1);
-    const int fitting = std::clamp(area.height() / height, 1, row + 1);
-    int value = row;
-    if (hint == PositionAtBottom)
-        value = row - fitting + 1;
-    else if (hint == PositionAtCenter)
-        value = row - fitting / 2;
-    verticalScrollBar()->setValue(value);
+    const ListLayout::Place place = hint == PositionAtBottom   ? ListLayout::Place::Bottom
+                                    : hint == PositionAtCenter ? ListLayout::Place::Center
+                                                               : ListLayout::Place::Top;
+    verticalScrollBar()->setValue(layout().valueShowing(index.row(), place));
 }
 
 QModelIndex UniformListView::indexAt(const QPoint& point) const
 {
     ensureLaidOut();
-    const QRect area(point.x() + horizontalOffset(), point.y() + verticalOffset(), 1, 1);
-    const auto [first, last] = rowsMeeting(area);
-    if (last < first)
+    const int row = layout().rowAt(point + QPoint(horizontalOffset(), verticalOffset()));
+    if (row < 0)
         return {};
-    const QModelIndex index = indexOfRow(last);
+    const QModelIndex index = indexOfRow(row);
     return visualRect(index).contains(point) ? index : QModelIndex();
 }
 
@@ -150,7 +132,8 @@ void UniformListView::updateGeometries()
         horizontalScrollBar()->setRange(0, 0);
         verticalScrollBar()->setRange(0, 0);
     } else {
-        const QSize contents = contentsExtent();
+        const ListLayout laidOut = layout();
+        const QSize contents = laidOut.contentsExtent();
         QScrollBar* horizontal = horizontalScrollBar();
         horizontal->setSingleStep(rowSize().width());
         horizontal->setPageStep(viewport()->width());
@@ -166,17 +149,13 @@ void UniformListView::updateGeometries()
         if (bothAsNeeded && !horizontalWanted)
             horizontal->setRange(0, 0);
         else
-            horizontal->setRange(0, contents.width() - viewport()->width());
+            horizontal->setRange(0, laidOut.horizontalMaximum());
 
         // Scrolled a row at a time; a page is the rows that fit whole.
-        const int height = rowSize().height();
-        const int pageRows = contents.height() <= viewport()->height() ? count + 1
-                             : height > 0 ? viewport()->height() / height
-                                          : 0;
         QScrollBar* vertical = verticalScrollBar();
         vertical->setSingleStep(1);
-        vertical->setPageStep(pageRows);
-        vertical->setRange(0, count - pageRows);
+        vertical->setPageStep(laidOut.pageRows());
+        vertical->setRange(0, laidOut.verticalMaximum());
     }
     QAbstractItemView::updateGeometries();
     // Shows or hides the scroll bars and sizes the viewport now, as QListView does, rather than
@@ -192,13 +171,14 @@ void UniformListView::paintEvent(QPaintEvent* event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     QPainter painter(viewport());
+    const ListLayout laidOut = layout();
     const auto [first, last] =
-        rowsMeeting(event->rect().translated(horizontalOffset(), verticalOffset()));
+        laidOut.rowsMeeting(event->rect().translated(horizontalOffset(), verticalOffset()));
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QStyle::State state = option.state;
     const bool enabled = state & QStyle::State_Enabled;
-    const int widest = std::max(viewport()->width(), contentsExtent().width());
+    const int widest = std::max(viewport()->width(), laidOut.contentsExtent().width());
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = indexOfRow(row);
         option.rect = visualRect(index);
@@ -235,10 +215,47 @@ bool UniformListView::viewportEvent(QEvent* event)
     case QEvent::Leave:
         m_hover = QModelIndex();
         break;
+    case QEvent::ToolTip:
+        showToolTip(static_cast<QHelpEvent*>(event));
+        return true;
     default:
         break;
     }
     return QListView::viewportEvent(event);
+}
+
+QString UniformListView::toolTipOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    QStringList lines;
+    const QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    if (delegate) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QRect row = visualRect(index);
+        const int needed = delegate->sizeHint(option, index).width();
+        if (row.left() < 0 || row.left() + needed > viewport()->width())
+            lines.append(index.data(Qt::DisplayRole).toString());
+    }
+    const QString given = index.data(Qt::ToolTipRole).toString();
+    if (!given.isEmpty())
+        lines.append(given);
+    return lines.join(u'\n');
+}
+
+void UniformListView::showToolTip(QHelpEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    QString tip = toolTipOf(index);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // A name is shown as it is, whatever markup it seems to hold.
+    if (Qt::mightBeRichText(tip))
+        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
+    QToolTip::showText(event->globalPos(), tip, viewport(), visualRect(index));
 }
 
 void UniformListView::scrollContentsBy(int dx, int dy)
@@ -263,163 +280,29 @@ int UniformListView::horizontalOffset() const
 
 int UniformListView::verticalOffset() const
 {
-    if (rows() == 0)
-        return verticalScrollBar()->value();
-    const int value = verticalScrollBar()->value();
-    return value > rows() + 1 ? 0 : value * rowSize().height();
+    return layout().verticalOffset(verticalScrollBar()->value());
 }
 
-QModelIndex UniformListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+QModelIndex UniformListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
 {
     ensureLaidOut();
-    const int count = rows();
-    const auto available = [&](int row) {
-        return !isIndexHidden(indexOfRow(row)) &&
-               (model()->flags(indexOfRow(row)) & Qt::ItemIsEnabled);
+    const auto selectable = [this](int row) {
+        const QModelIndex index = indexOfRow(row);
+        return !isIndexHidden(index) && (model()->flags(index) & Qt::ItemIsEnabled);
     };
-    const auto availableBackward = [&](int row) {
-        while (row >= 0 && !available(row))
-            --row;
-        return row;
+    const auto shown = [this](int row) {
+        return !isIndexHidden(indexOfRow(row));
     };
-    const auto availableForward = [&](int row) {
-        while (row < count && !available(row))
-            ++row;
-        return row >= count ? -1 : row;
-    };
-    const QModelIndex current = currentIndex();
-    if (!current.isValid()) {
-        const int row = availableForward(0);
-        return row < 0 ? QModelIndex() : indexOfRow(row);
-    }
-    if (cursorAction == MoveUp || cursorAction == MovePrevious) {
-        const int row = availableBackward(current.row() - 1);
-        return row < 0 ? current : indexOfRow(row);
-    }
-    if (cursorAction == MoveDown || cursorAction == MoveNext) {
-        const int row = availableForward(current.row() + 1);
-        return row < 0 ? current : indexOfRow(row);
-    }
-
-    const QRect initialRect = contentsRectOfRow(current.row());
-    QRect rect = initialRect;
-    if (rect.isEmpty())
-        return indexOfRow(0);
-    const QSize contents = contentsExtent();
-    // The available rows that `area` meets, but the current one.
-    const auto candidates = [&](const QRect& area) {
-        std::vector<int> found;
-        const auto [first, last] = rowsMeeting(area);
-        for (int row = first; row <= last; ++row) {
-            if (row != current.row() && available(row))
-                found.push_back(row);
-        }
-        return found;
-    };
-    // Of `rows`, the one whose middle is nearest the current row's; the first of equals.
-    const auto closest = [&](const std::vector<int>& rows) {
-        int best = -1;
-        int shortest = INT_MAX;
-        for (const int row : rows) {
-            const int distance =
-                std::abs(contentsRectOfRow(row).center().y() - initialRect.center().y());
-            if (distance < shortest) {
-                shortest = distance;
-                best = row;
-            }
-        }
-        return best < 0 ? QModelIndex() : indexOfRow(best);
-    };
-    const auto meetingAll = [&](const QRect& area) {
-        std::vector<int> found;
-        const auto [first, last] = rowsMeeting(area);
-        for (int row = first; row <= last; ++row) {
-            if (!isIndexHidden(indexOfRow(row)))
-                found.push_back(row);
-        }
-        return found;
-    };
-    const int viewportHeight = viewport()->height();
-    switch (cursorAction) {
-    case MoveLeft:
-        for (std::vector<int> found; found.empty();) {
-            rect.translate(-rect.width(), 0);
-            if (rect.right() <= 0)
-                return current;
-            if (rect.left() < 0)
-                rect.setLeft(0);
-            found = candidates(rect);
-            if (!found.empty())
-                return closest(found);
-        }
-        return current;
-    case MoveRight:
-        for (std::vector<int> found; found.empty();) {
-            rect.translate(rect.width(), 0);
-            if (rect.left() >= contents.width())
-                return current;
-            if (rect.right() > contents.width())
-                rect.setRight(contents.width());
-            found = candidates(rect);
-            if (!found.empty())
-                return closest(found);
-        }
-        return current;
-    case MovePageUp: {
-        if (rect.height() >= viewportHeight)
-            return moveCursor(MoveUp, modifiers);
-        rect.moveTop(rect.top() - viewportHeight + 1);
-        if (rect.top() < rect.height()) {
-            rect.setTop(0);
-            rect.setBottom(1);
-        }
-        QModelIndex found = current;
-        std::vector<int> meeting;
-        while (meeting.empty() ||
-               contentsRectOfRow(found.row()).top() <=
-                   contentsRectOfRow(current.row()).bottom() - viewport()->rect().height() ||
-               rect.top() <= 0) {
-            rect.translate(0, 1);
-            if (rect.bottom() <= 0)
-                return current;
-            meeting = meetingAll(rect);
-            found = closest(meeting);
-            if (!found.isValid())
-                found = current;
-        }
-        return found;
-    }
-    case MovePageDown: {
-        if (rect.height() >= viewportHeight)
-            return moveCursor(MoveDown, modifiers);
-        rect.moveTop(rect.top() + viewportHeight - 1);
-        if (rect.bottom() > contents.height() - rect.height()) {
-            rect.setTop(contents.height() - 1);
-            rect.setBottom(contents.height());
-        }
-        QModelIndex found = current;
-        std::vector<int> meeting;
-        while (meeting.empty() ||
-               contentsRectOfRow(found.row()).bottom() >=
-                   viewport()->rect().height() + contentsRectOfRow(current.row()).top() ||
-               rect.bottom() > contents.height()) {
-            rect.translate(0, -1);
-            if (rect.top() >= contents.height())
-                return current;
-            meeting = meetingAll(rect);
-            found = closest(meeting);
-            if (!found.isValid())
-                found = current;
-        }
-        return found;
-    }
-    case MoveHome:
-        return indexOfRow(0);
-    case MoveEnd:
-        return indexOfRow(count - 1);
-    default:
-        return current;
-    }
+    // Left and Right have no column to go to.
+    const RowMove move = cursorAction == MoveUp || cursorAction == MovePrevious ? RowMove::Up
+                         : cursorAction == MoveDown || cursorAction == MoveNext ? RowMove::Down
+                         : cursorAction == MovePageUp                           ? RowMove::PageUp
+                         : cursorAction == MovePageDown                         ? RowMove::PageDown
+                         : cursorAction == MoveHome                             ? RowMove::Home
+                         : cursorAction == MoveEnd                              ? RowMove::End
+                                                                                : RowMove::Stay;
+    const int row = movedRow(layout(), move, currentIndex().row(), selectable, shown);
+    return row < 0 ? QModelIndex() : indexOfRow(row);
 }
 
 void UniformListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
@@ -429,9 +312,9 @@ void UniformListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
     ensureLaidOut();
     QItemSelection selection;
     const QPoint offset(horizontalOffset(), verticalOffset());
+    const ListLayout laidOut = layout();
     const auto rowAt = [&](const QPoint& point) {
-        const auto [first, last] = rowsMeeting(QRect(point + offset, QSize(1, 1)));
-        return last >= first ? last : -1;
+        return laidOut.rowAt(point + offset);
     };
     const auto enabled = [&](int row) {
         return bool(model()->flags(indexOfRow(row)) & Qt::ItemIsEnabled);
@@ -442,7 +325,8 @@ void UniformListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
         if (row >= 0 && enabled(row))
             selection.select(indexOfRow(row), indexOfRow(row));
     } else if (state() == DragSelectingState) {
-        const auto [first, last] = rowsMeeting(rect.translated(offset));
+        // The rectangle goes from where the drag began, up or down.
+        const auto [first, last] = laidOut.rowsMeeting(rect.normalized().translated(offset));
         for (int row = first; row <= last; ++row) {
             if (enabled(row))
                 selection.select(indexOfRow(row), indexOfRow(row));

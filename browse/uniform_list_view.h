@@ -5,12 +5,16 @@
 
 namespace zendrix {
 
+struct ListLayout;
+
 // A QListView for lists of a million rows of one height: it places each row by arithmetic
 // instead of laying out every row when the model resets, which QListView does even with
-// uniform item sizes, and keeps no per-row data. It looks and behaves as a QListView in list
-// mode with uniform item sizes, top to bottom, without wrapping, scrolled per item, the row size
-// being that of the last row: the same geometry, scroll bars, painting, keys, mouse and
-// accessibility (a QListView to screen readers, one item per row).
+// uniform item sizes, and keeps no per-row data: the arithmetic is its layout's (list_layout.h). It
+// looks and behaves as a QListView in list mode with uniform item sizes, top to bottom, without
+// wrapping, scrolled per item, the row size being that of the last row, as wide as the wider of it
+// and widestRow(): the same geometry, scroll bars, painting, keys, mouse and accessibility (a
+// QListView to screen readers, one item per row). A row whose text is cut (by the list's edge, or
+// scrolled off) has its whole text as the first line of its tooltip, above the model's tooltip.
 class UniformListView : public QListView
 {
 public:
@@ -23,6 +27,10 @@ public:
     void reset() override;
 
 protected:
+    // The row likely to be the widest, measured besides the last one for the rows' width, as a
+    // QListView without uniform sizes measures every row; none unless a list knows it.
+    virtual QModelIndex widestRow() const { return {}; }
+
     void updateGeometries() override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -42,11 +50,11 @@ private:
     QSize rowSize() const;
     // Runs a layout the model asked for, before the geometry is read.
     void ensureLaidOut() const;
-    // The rows' extent: as wide as one row, as high as all of them.
-    QSize contentsExtent() const;
-    // The rows that a rectangle of the contents (not the viewport) meets.
-    std::pair<int, int> rowsMeeting(const QRect& contents) const;
-    QRect contentsRectOfRow(int row) const;
+    // Where the rows are now (list_layout.h).
+    ListLayout layout() const;
+    // The tooltip of a row: its whole text when it is cut, then the model's tooltip.
+    QString toolTipOf(const QModelIndex& index) const;
+    void showToolTip(QHelpEvent* event);
 
     mutable QSize m_rowSize;
     QPersistentModelIndex m_hover;

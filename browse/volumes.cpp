@@ -14,31 +14,48 @@ namespace zendrix {
 
 namespace {
 
-bool isOctalDigit(char c)
+// How a backslash writes one byte: mountinfo's three octal digits ("\040" for a space), or
+// udev's "x" and two hexadecimal digits ("\x20").
+struct ByteEscape
 {
-    return c >= '0' && c <= '7';
+    QByteArrayView prefix;
+    int digits;
+    int base;
+};
+constexpr ByteEscape mountInfoEscape{"", 3, 8};
+constexpr ByteEscape udevEscape{"x", 2, 16};
+
+// The value of `c` as a digit of `base` (8 or 16), or -1.
+int digitValue(char c, int base)
+{
+    const int value = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    return value < base ? value : -1;
 }
 
-bool isHexDigit(char c)
+// `text` with each escape of `escape` replaced by its byte; a backslash that starts none is kept.
+QString unescapedName(QByteArrayView text, const ByteEscape& escape)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// mountinfo writes a space, tab, newline or backslash in a path as a three-digit octal escape.
-QString decodedField(QByteArrayView field)
-{
+    const qsizetype length = 1 + escape.prefix.size() + escape.digits;
     QByteArray bytes;
-    bytes.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c == '\\' && i + 3 < field.size() && isOctalDigit(field[i + 1]) &&
-            isOctalDigit(field[i + 2]) && isOctalDigit(field[i + 3])) {
-            bytes.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                              (field[i + 3] - '0')));
-            i += 3;
-            continue;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + length <= text.size() &&
+            text.sliced(i + 1, escape.prefix.size()) == escape.prefix) {
+            int value = 0;
+            for (qsizetype at = i + 1 + escape.prefix.size(); at < i + length && value >= 0; ++at) {
+                const int digit = digitValue(text[at], escape.base);
+                value = digit < 0 ? -1 : value * escape.base + digit;
+            }
+            if (value >= 0) {
+                bytes.append(char(value));
+                i += length - 1;
+                continue;
+            }
         }
-        bytes.append(c);
+        bytes.append(text[i]);
     }
     return decodeName(bytes);
 }
@@ -59,18 +76,7 @@ QString displayText(const Volume& volume)
 
 QString labelFromLinkName(const QString& linkName)
 {
-    const QByteArray escaped = encodeName(linkName);
-    QByteArray bytes;
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
-            isHexDigit(escaped[i + 2]) && isHexDigit(escaped[i + 3])) {
-            bytes.append(char(escaped.mid(i + 2, 2).toInt(nullptr, 16)));
-            i += 3;
-            continue;
-        }
-        bytes.append(escaped[i]);
-    }
-    return decodeName(bytes);
+    return unescapedName(encodeName(linkName), udevEscape);
 }
 
 qsizetype volumeHolding(const QList<Volume>& volumes, const QString& path)
@@ -104,10 +110,10 @@ std::optional<MountEntry> parseMountInfoLine(QByteArrayView line)
     if (fields.size() < 6 || separator == fields.end() || fields.end() - separator < 3)
         return std::nullopt;
     MountEntry entry;
-    entry.root = decodedField(fields[3]);
-    entry.mountPoint = decodedField(fields[4]);
-    entry.fileSystemType = decodedField(separator[1]);
-    entry.source = decodedField(separator[2]);
+    entry.root = unescapedName(fields[3], mountInfoEscape);
+    entry.mountPoint = unescapedName(fields[4], mountInfoEscape);
+    entry.fileSystemType = unescapedName(separator[1], mountInfoEscape);
+    entry.source = unescapedName(separator[2], mountInfoEscape);
     return entry;
 }
 

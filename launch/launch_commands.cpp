@@ -28,8 +28,10 @@ ProgramStart gameStart(const ControlReadings& readings, const QString& adapter)
     return start;
 }
 
-QString startRefusal(const ControlReadings& readings)
+QString startRefusal(const ControlReadings& readings, QStringView emulatorGroup)
 {
+    if (readings.executableName.isEmpty())
+        return startFailure({}, {StartProblem::NothingPicked}, emulatorGroup);
     const QString romName = cutRomName(readings.romFileName);
     const QByteArray bytes = encodeName(romName);
     if (!handoff::readsAsOption(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
@@ -40,14 +42,39 @@ QString startRefusal(const ControlReadings& readings)
            "game, for instance galaga.zip for Galaga."_s;
 }
 
-void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)
+QString startFailure(const ProgramStart& start, const StartOutcome& outcome,
+                     QStringView emulatorGroup)
 {
-    if (const QString refusal = startRefusal(readings); !refusal.isEmpty()) {
+    const QString pick =
+        u" Pick the emulator's program, an executable file, in the file list of \"%1\"."_s.arg(
+            emulatorGroup);
+    switch (outcome.problem) {
+    case StartProblem::None:
+        return {};
+    case StartProblem::NothingPicked:
+        return u"Zendrix starts no game: no emulator is picked."_s + pick;
+    case StartProblem::NotFound:
+    case StartProblem::NotExecutable:
+    case StartProblem::NotStarted:
+        break;
+    }
+    return u"Zendrix starts no game: the emulator \""_s + start.program +
+           u"\" cannot be started: "_s + outcome.reason + u"."_s + pick;
+}
+
+void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent,
+               QStringView emulatorGroup)
+{
+    if (const QString refusal = startRefusal(readings, emulatorGroup); !refusal.isEmpty()) {
         services.showMessage(parent, refusal);
         return;
     }
-    if (services.startProcess)
-        services.startProcess(gameStart(readings, services.adapter));
+    if (!services.startProcess)
+        return;
+    const ProgramStart start = gameStart(readings, services.adapter);
+    if (const QString failure = startFailure(start, services.startProcess(start), emulatorGroup);
+        !failure.isEmpty())
+        services.showMessage(parent, failure);
 }
 
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)

@@ -25,14 +25,22 @@ namespace zendrix {
 ProgramStart gameStart(const ControlReadings& readings, const QString& adapter = {});
 
 // Why "Start Game" starts nothing for the readings, as the message that tells the user so and
-// what to do; empty when it may start. A ROM name that a program would take for one of its
-// options (handoff::readsAsOption) is refused, whatever the program.
-QString startRefusal(const ControlReadings& readings);
+// what to do; empty when it may start. No emulator picked is refused, the message naming the
+// group it is picked in by `emulatorGroup`, the caption the window shows for it; so is a ROM
+// name that a program would take for one of its options (handoff::readsAsOption), whatever the
+// program. Nothing is asked of the system.
+QString startRefusal(const ControlReadings& readings, QStringView emulatorGroup);
+
+// What "Start Game" tells once the start of `start` came to `outcome`: why no program started
+// and what to pick in the group captioned `emulatorGroup`; empty when it started.
+QString startFailure(const ProgramStart& start, const StartOutcome& outcome,
+                     QStringView emulatorGroup);
 
 // "Start Game": starts gameStart(readings) through the services' adapter, or, when the readings
 // are refused, starts nothing and shows startRefusal() in a message box over `parent`. A start
-// that fails is skipped silently: nothing is shown and the window stays as it was.
-void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent);
+// that fails shows startFailure(); one that starts shows nothing.
+void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent,
+               QStringView emulatorGroup);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as
 // one space each, in a message box over `parent`; returns once it is dismissed.

@@ -21,9 +21,9 @@ struct PlatformServices
     // Shows `text` in a modal message box with a single OK button, no icon and the application
     // title; returns when the user has dismissed it.
     std::function<void(QWidget* parent, const QString& text)> showMessage;
-    // Starts the start's program on its arguments, detached; false when nothing could be
+    // Starts the start's program on its arguments, detached; says why when nothing could be
     // started.
-    std::function<bool(const ProgramStart& start)> startProcess;
+    std::function<StartOutcome(const ProgramStart& start)> startProcess;
     // Puts a request to an adapter, such as the machines' titles (titles_request.h).
     RequestStarter startRequest = zendrix::startRequest;
     // Where the adapters are: the folder beside the front-end that holds the adapter of each

@@ -189,24 +189,27 @@ FoundProgram findProgram(const QString& program, const QString& programFolder)
         foundButNotExecutable = foundButNotExecutable || found == Candidate::NotExecutable;
     }
     if (foundButNotExecutable)
-        return {{}, u"not an executable file"_s};
+        return {{}, u"not an executable file"_s, StartProblem::NotExecutable};
     if (program.contains(u'/'))
-        return {{}, u"no such file"_s};
+        return {{}, u"no such file"_s, StartProblem::NotFound};
     if (programFolder.isEmpty())
-        return {{}, u"not found in the current folder or on PATH"_s};
-    return {{}, u"not found in %1, the current folder or on PATH"_s.arg(programFolder)};
+        return {{}, u"not found in the current folder or on PATH"_s, StartProblem::NotFound};
+    return {{},
+            u"not found in %1, the current folder or on PATH"_s.arg(programFolder),
+            StartProblem::NotFound};
 }
 
-bool startDetachedProgram(const ProgramStart& start)
+StartOutcome startDetachedProgram(const ProgramStart& start)
 {
     if (start.program.isEmpty()) {
-        reportFailure(start.program, u"no program was picked"_s);
-        return false;
+        const QString reason = u"no program was picked"_s;
+        reportFailure(start.program, reason);
+        return {StartProblem::NothingPicked, reason};
     }
     const FoundProgram found = findProgram(start.program, start.programFolder);
     if (found.filePath.isEmpty()) {
         reportFailure(start.program, found.problem);
-        return false;
+        return {found.kind, found.problem};
     }
     QString filePath = found.filePath;
     QString program = start.program;
@@ -222,10 +225,11 @@ bool startDetachedProgram(const ProgramStart& start)
     }
     const int error = spawnDetached(filePath, program, start.arguments, environment);
     if (error != 0) {
-        reportFailure(start.program, QString::fromLocal8Bit(std::strerror(error)));
-        return false;
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        reportFailure(start.program, reason);
+        return {StartProblem::NotStarted, reason};
     }
-    return true;
+    return {};
 }
 
 } // namespace zendrix

@@ -34,14 +34,39 @@ struct ProgramStart
     QString emulatorVariable = {};
 };
 
+// Why a start started nothing.
+enum class StartProblem
+{
+    None,
+    // No program name was given: none was picked.
+    NothingPicked,
+    // No file of that name is where the program is looked for.
+    NotFound,
+    // A file of that name is there, but none is an executable file.
+    NotExecutable,
+    // The program was found, but the system did not start it.
+    NotStarted,
+};
+
 // Where a program name leads. A name with a slash is a path as it stands; a bare name is looked
 // for in `programFolder` first (when given), then in the current folder, then in the folders of
 // PATH. A file that is there but not an executable file is passed over. `filePath` is empty when
-// no executable file was found, and `problem` then says why.
+// no executable file was found; `problem` then says why in words, and `kind` which way.
 struct FoundProgram
 {
     QString filePath;
     QString problem;
+    StartProblem kind = StartProblem::None;
+};
+
+// What became of a start: started, or why not, with the reason in words (empty when started).
+struct StartOutcome
+{
+    StartProblem problem = StartProblem::None;
+    QString reason = {};
+
+    bool started() const { return problem == StartProblem::None; }
+    explicit operator bool() const { return started(); }
 };
 
 FoundProgram findProgram(const QString& program, const QString& programFolder = {});
@@ -55,9 +80,9 @@ bool isSameFile(const QString& one, const QString& other);
 // from the null device, a session of its own, no other descriptor of the front-end's, no signal
 // blocked or ignored. The program's first argument is its name as the start gives it (the
 // adapter's path, when the start goes through it). Returns once the program runs, without
-// waiting for it, which is collected once it has ended; false when nothing was started (an
-// empty program name included), after one line on standard error that names the program and
+// waiting for it, which is collected once it has ended; when nothing was started (an empty
+// program name included), says why, after one line on standard error that names the program and
 // the reason. It may be called from any thread.
-bool startDetachedProgram(const ProgramStart& start);
+StartOutcome startDetachedProgram(const ProgramStart& start);
 
 } // namespace zendrix

@@ -18,13 +18,13 @@ bool isStrayByte(QStringView text, qsizetype at)
            (at == 0 || !text[at - 1].isHighSurrogate());
 }
 
-void appendUtf8(QByteArray& bytes, char32_t c)
+} // namespace
+
+void appendUtf8(QByteArray& bytes, char32_t codePoint)
 {
     char encoded[4];
-    bytes.append(encoded, qsizetype(handoff::encodeUtf8(c, encoded)));
+    bytes.append(encoded, qsizetype(handoff::encodeUtf8(codePoint, encoded)));
 }
-
-} // namespace
 
 QString decodeName(QByteArrayView bytes)
 {

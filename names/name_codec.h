@@ -20,6 +20,9 @@ QString decodeName(QByteArrayView bytes);
 // surrogate that stands for no byte (no name decodes to one) is written as U+FFFD.
 QByteArray encodeName(QStringView name);
 
+// Appends `codePoint` (at most U+10FFFF, no surrogate) to `bytes` as UTF-8.
+void appendUtf8(QByteArray& bytes, char32_t codePoint);
+
 // A name as lists and messages show it, always on one line: each stray byte as U+FFFD, each
 // control character (U+0000 to U+001F, U+007F) as its visible symbol of the U+2400 block, and the
 // other characters that break a line (U+0085, U+2028, U+2029) as U+2424.

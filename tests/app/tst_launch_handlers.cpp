@@ -44,6 +44,15 @@ enum class BeforeThePress
     RunBitCleared,
 };
 
+// Does to the picked file at `path` what happens to it before the press.
+void befall(BeforeThePress happening, const QString& path)
+{
+    if (happening == BeforeThePress::Removed)
+        QVERIFY(QFile::remove(path));
+    if (happening == BeforeThePress::RunBitCleared)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BeforeThePress)
@@ -63,6 +72,8 @@ private slots:
     void startGameHandsOverTheFolders();
     void startGameRunsThePickedEmulator_data();
     void startGameRunsThePickedEmulator();
+    void startGameTellsWhyNothingStarted_data();
+    void startGameTellsWhyNothingStarted();
     void optionMessages_data();
     void optionMessages();
     void otherControlsAnnounceNothing();
@@ -146,18 +157,17 @@ void LaunchHandlersTest::perform(const QString& step)
 void LaunchHandlersTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("shown");       // by "Show Config"
-    QTest::addColumn<QStringList>("started"); // by "Start Game": the program, then its arguments
+    QTest::addColumn<QString>("shown"); // by "Show Config"
+    // By "Start Game": the program, then its arguments; empty when nothing starts.
+    QTest::addColumn<QStringList>("started");
 
     const QStringList initial = initialOptions.split(u' ', Qt::SkipEmptyParts);
     const QStringList chosen{u"select:mameexec:zmame"_s, u"select:filebrowser:pacman.zip"_s};
     const QStringList pacman = QStringList{u"zmame"_s, u"pacman"_s} + initial;
     QTest::newRow("as the window opens") << chosen << u"zmame pacman "_s + initialOptions << pacman;
-    QTest::newRow("nothing selected")
-        << QStringList() << u"  "_s + initialOptions << QStringList{QString()} + initial;
-    QTest::newRow("no executable selected")
-        << QStringList{u"select:filebrowser:pacman.zip"_s} << u" pacman "_s + initialOptions
-        << QStringList{QString(), u"pacman"_s} + initial;
+    QTest::newRow("nothing selected") << QStringList() << u"  "_s + initialOptions << QStringList();
+    QTest::newRow("no executable selected") << QStringList{u"select:filebrowser:pacman.zip"_s}
+                                            << u" pacman "_s + initialOptions << QStringList();
     QTest::newRow("ROM name of four characters")
         << QStringList{u"select:mameexec:zmame"_s, u"select:filebrowser:abcd"_s}
         << u"zmame  "_s + initialOptions << QStringList{u"zmame"_s} + initial;
@@ -208,6 +218,12 @@ void LaunchHandlersTest::commandLine()
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    if (started.isEmpty()) {
+        // No emulator picked: nothing starts, and Start Game says so (the causes are tested below).
+        QCOMPARE(m_recorded.startedCalls(), QList<QStringList>());
+        QCOMPARE(m_recorded.messages.size(), 2);
+        return;
+    }
     QCOMPARE(m_recorded.startedCalls(), QList<QStringList>{started});
     QCOMPARE(m_recorded.messages, QStringList{shown}); // starting shows nothing
 
@@ -260,11 +276,12 @@ void LaunchHandlersTest::startGameHandsOverTheFolders()
     // Nothing picked in the ROM list of another folder: the variables are set, the file empty.
     openFolder(u"dirbrowser"_s, m_folder.path());
     openFolder(u"mamedir"_s, elsewhere);
+    selectFile(u"mameexec"_s, u"galaga.7z"_s);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(m_recorded.starts.size(), 2);
     QCOMPARE(m_recorded.startedCalls()[1],
-             QStringList{QString()} + initialOptions.split(u' ', Qt::SkipEmptyParts));
+             QStringList{u"galaga.7z"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts));
     QCOMPARE(m_recorded.starts[1].programFolder, elsewhere);
     const QList<std::pair<QString, QString>> nothingPicked{
         {u"ZENDRIX_ROM_FOLDER"_s, m_folder.path()}, {u"ZENDRIX_ROM_FILE"_s, QString()}};
@@ -303,10 +320,7 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
     openFolder(u"mamedir"_s, elsewhere.path());
     selectFile(u"mameexec"_s, u"zmame"_s);
     selectFile(u"filebrowser"_s, u"pacman.zip"_s);
-    if (beforeThePress == BeforeThePress::Removed)
-        QVERIFY(QFile::remove(picked));
-    if (beforeThePress == BeforeThePress::RunBitCleared)
-        QVERIFY(QFile::setPermissions(picked, QFile::ReadOwner | QFile::WriteOwner));
+    befall(beforeThePress, picked);
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
 
     // One start runs one copy; which one wrote its record tells where it was found.
@@ -318,6 +332,59 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
     };
     QTRY_COMPARE_WITH_TIMEOUT(written(), (QList<bool>{!pickedRuns, pickedRuns}),
                               zendrix::testing::deadlineMs);
+}
+
+// When Start Game can start no program, a message says what is wrong and what to pick, naming
+// the emulator's group by the caption the window shows; the real process start is asked.
+void LaunchHandlersTest::startGameTellsWhyNothingStarted_data()
+{
+    QTest::addColumn<BeforeThePress>("beforeThePress"); // what becomes of the picked file
+    QTest::addColumn<bool>("picked");                   // else no emulator is picked
+    QTest::addColumn<QString>("why");                   // the message up to what to pick
+
+    // Decomposed accents: no program of that name is on PATH or in the current folder.
+    const QString name = u"ze\u0301mame"_s;
+    QTest::addRow("none picked") << BeforeThePress::Nothing << false
+                                 << u"Zendrix starts no game: no emulator is picked."_s;
+    QTest::addRow("the picked file removed")
+        << BeforeThePress::Removed << true
+        << u"Zendrix starts no game: the emulator \""_s + name +
+               u"\" cannot be started: not found in FOLDER, the current folder or on PATH."_s;
+    QTest::addRow("the picked file no longer executable")
+        << BeforeThePress::RunBitCleared << true
+        << u"Zendrix starts no game: the emulator \""_s + name +
+               u"\" cannot be started: not an executable file."_s;
+}
+
+void LaunchHandlersTest::startGameTellsWhyNothingStarted()
+{
+    QFETCH(BeforeThePress, beforeThePress);
+    QFETCH(bool, picked);
+    QFETCH(QString, why);
+
+    zendrix::PlatformServices services = zendrix::systemServices();
+    services.showMessage = m_recorded.services().showMessage;
+    m_window = std::make_unique<MainWindow>(services);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    QTemporaryDir elsewhere(m_folder.filePath(u"other-XXXXXX"_s));
+    const QString program = elsewhere.filePath(u"ze\u0301mame"_s);
+    writeStandIn(program);
+    openFolder(u"mamedir"_s, elsewhere.path());
+    if (picked)
+        selectFile(u"mameexec"_s, u"ze\u0301mame"_s);
+    selectFile(u"filebrowser"_s, u"pacman.zip"_s);
+    befall(beforeThePress, program);
+    QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+
+    QCOMPARE(m_recorded.messages,
+             QStringList{QString(why).replace(u"FOLDER"_s, elsewhere.path()) +
+                         u" Pick the emulator's program, an executable file, in the file list of "
+                         u"\"Locate Your Mame Folder\"."_s});
+    QCOMPARE(m_recorded.messageParents, QList<QWidget*>{m_window.get()});
+    QVERIFY(!QFileInfo::exists(program + u".args"_s));
 }
 
 void LaunchHandlersTest::optionMessages_data()

@@ -612,8 +612,9 @@ void MainWindowTest::enterPressesTheFocusedButton()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 
-    QCOMPARE(m_recorded.startedCalls().size(), button == u"Startgame" ? 1 : 0);
-    QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" ? 1 : 0);
+    // No emulator is picked: Start Game tells so, and Show Config shows the command line.
+    QCOMPARE(m_recorded.startedCalls().size(), 0);
+    QCOMPARE(m_recorded.messages.size(), button == u"Showconfig" || button == u"Startgame" ? 1 : 0);
     QCOMPARE(visibleAboutWindow() != nullptr, button == u"AboutButton");
     QCOMPARE(m_window->isVisible(), button != u"Command1");
 }

@@ -328,7 +328,8 @@ void PadNavigationTest::eachInput_data()
     row("stick left: the previous control", "Tweak", "", {I::StickLeft}, "Option5", "Tweak", "off");
     row("stick right: the next control", "Tweak", "", {I::StickRight}, "stretch", "stretch", "off");
     // A works the focused control.
-    row("A presses a button", "Startgame", "", {I::South}, "Startgame", "started", "1");
+    // With no emulator picked, Start Game tells so.
+    row("A presses a button", "Startgame", "", {I::South}, "Startgame", "shown", "1");
     row("A toggles a check box", "Tweak", "", {I::South}, "Tweak", "Tweak", "on");
     row("A toggles it back", "Tweak", "", {I::South, I::South}, "Tweak", "Tweak", "off");
     row("A selects an option button", "clockwise", "", {I::South}, "clockwise", "clockwise", "on");
@@ -350,10 +351,10 @@ void PadNavigationTest::eachInput_data()
         "Soundcard", "Soundcard", "");
     row("B in the main window does nothing", "Tweak", "", {I::East}, "Tweak", "Tweak", "off");
     // The buttons of their own, wherever the focus is, which stays.
-    row("Start presses Start Game", "Tweak", "", {I::Start}, "Tweak", "started", "1");
+    row("Start presses Start Game", "Tweak", "", {I::Start}, "Tweak", "shown", "1");
     row("Back presses Show Config", "Tweak", "", {I::Back}, "Tweak", "shown", "1");
     row("Start with a drop-down open does nothing", "Soundcard", "", {I::South, I::Start},
-        "Soundcard", "started", "0");
+        "Soundcard", "shown", "0");
     row("left shoulder from the first control", "Startgame", "", {I::LeftShoulder}, "mamedrive",
         "shown", "0");
     row("left shoulder from the ROM files", "filebrowser", "", {I::LeftShoulder}, "mamedrive",

@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +194,13 @@ private slots:
     void pickingTheSameDriveAgainReadsItAgain();
     void openingAFolderListsItsFilesHighlightingDoesNot();
     void theFileListShowsWhatTheFolderListRead();
+    void theShownFolderIsFollowed_data();
+    void theShownFolderIsFollowed();
+    void theSelectedFileGoneLeavesNoneSelected();
+    void aBurstOfChangesIsReadOnce();
+    void aWatchTellsWhatTheListsShow_data();
+    void aWatchTellsWhatTheListsShow();
+    void aFollowedFolderThatVanishesIsToldOnce();
     void openingTheShownFolderReadsItAgain();
     void opensAFolderWhoseNameIsNotValidUtf8();
     void theGroupsStayIndependent_data();
@@ -296,14 +305,187 @@ void BrowserGroupTest::bothGroupsStartFromOneReading()
     makeFolder(m_driveA + u"/late"_s);
     QWidget window;
 
-    // Neither group reads the folder again: what came after the reading is in no list.
+    // Both groups show the one reading, and follow the folder from before it was read: what
+    // came after the reading shows in both, though it came before they were made.
     const Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
     const Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
 
     for (const Group* group : {&emulator, &roms}) {
-        QCOMPARE(group->files->fileNames(), QStringList{u"early.zip"_s});
-        QCOMPARE(rowTexts(group->folders).last(), u"driveA"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(group->files->fileNames(),
+                                  (QStringList{u"early.zip"_s, u"late.zip"_s}),
+                                  zendrix::testing::deadlineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(group->folders).last(), u"late"_s,
+                                  zendrix::testing::deadlineMs);
     }
+}
+
+// A file or folder added, removed or renamed in the folder shown, by another program, shows in
+// both groups that show it, each keeping its selection and its place.
+void BrowserGroupTest::theShownFolderIsFollowed_data()
+{
+    QTest::addColumn<QString>("before"); // empty: the entry is made
+    QTest::addColumn<QString>("after");  // empty: the entry is removed
+    QTest::addColumn<bool>("folder");
+
+    QTest::addRow("a file added") << QString() << u"\u0644\u0639\u0628\u0629.zip"_s << false;
+    QTest::addRow("a file removed") << u"filler 07.zip"_s << QString() << false;
+    QTest::addRow("a file renamed") << u"mame.ini"_s << u"me\u0301me.ini"_s << false;
+    QTest::addRow("a folder added") << QString() << u"ne\u0301o"_s << true;
+    QTest::addRow("a folder removed") << u"roms"_s << QString() << true;
+    QTest::addRow("a folder renamed") << u"roms"_s << u"\u0623\u0644\u0639\u0627\u0628"_s << true;
+}
+
+void BrowserGroupTest::theShownFolderIsFollowed()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, folder);
+    makeFolder(m_driveA + u"/mame/stable"_s);
+    for (int filler = 0; filler < 60; ++filler)
+        makeFile(m_driveA + u"/mame/filler %1.zip"_s.arg(filler, 2, 10, QChar(u'0')));
+    makeDrivesAndWindow();
+    m_emulator->selectFile(u"mame"_s);
+    clickRow(m_emulator->folders, int(rowTexts(m_emulator->folders).indexOf(u"stable"_s)));
+    m_roms->selectFile(u"filler 40.zip"_s);
+    m_roms->files->verticalScrollBar()->setValue(10);
+    QDir shown(m_driveA + u"/mame"_s);
+
+    if (before.isEmpty() && folder)
+        QVERIFY(shown.mkdir(after));
+    else if (before.isEmpty())
+        makeFile(shown.filePath(after));
+    else if (after.isEmpty() && folder)
+        QVERIFY(QDir(shown.filePath(before)).removeRecursively());
+    else if (after.isEmpty())
+        QVERIFY(shown.remove(before));
+    else
+        QVERIFY(shown.rename(before, after));
+
+    for (Group* group : {m_emulator.get(), m_roms.get()}) {
+        const auto listed = [group, folder] {
+            return folder ? rowTexts(group->folders) : group->files->fileNames();
+        };
+        if (!after.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(listed().contains(after), zendrix::testing::deadlineMs);
+        if (!before.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(!listed().contains(before), zendrix::testing::deadlineMs);
+        group->settle();
+        QCOMPARE(group->folders->path(), shown.path());
+        QCOMPARE(group->messages.size(), 0);
+    }
+    QCOMPARE(m_emulator->files->selectedFileName(), u"mame"_s);
+    QCOMPARE(m_roms->files->selectedFileName(), u"filler 40.zip"_s);
+    QCOMPARE(m_roms->files->verticalScrollBar()->value(), 10);
+    QCOMPARE(m_emulator->folders->currentIndex().data(DirectoryList::PathRole).toString(),
+             shown.filePath(u"stable"_s));
+}
+
+// What a watch tells: whatever changes what the lists show, and nothing for dot-files alone.
+void BrowserGroupTest::aWatchTellsWhatTheListsShow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("told");
+    QTest::addRow("nothing") << u"nothing"_s << false;
+    QTest::addRow("a dot-file made and removed") << u"dot-file"_s << false;
+    QTest::addRow("a file made") << u"file"_s << true;
+    QTest::addRow("a dot-file renamed to a name shown") << u"dot-file shown"_s << true;
+    QTest::addRow("a folder made") << u"folder"_s << true;
+    QTest::addRow("the folder removed") << u"removed"_s << true;
+}
+
+void BrowserGroupTest::aWatchTellsWhatTheListsShow()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, told);
+    const QString folder = m_temporary->filePath(u"watched"_s);
+    makeFolder(folder);
+    const FolderWatching watching = watchFolder(folder, 0);
+    QVERIFY(watching.watch);
+    QVERIFY(!watching.changedSinceRead);
+
+    // The system queues what changed as the change is made.
+    if (change == u"dot-file") {
+        makeFile(folder + u"/.part"_s);
+        QVERIFY(QFile::remove(folder + u"/.part"_s));
+    } else if (change == u"file") {
+        makeFile(folder + u"/pacman.zip"_s);
+    } else if (change == u"dot-file shown") {
+        makeFile(folder + u"/.pacman.zip.part"_s);
+        QVERIFY(watching.watch->takeChanges() == false);
+        QVERIFY(QFile::rename(folder + u"/.pacman.zip.part"_s, folder + u"/pacman.zip"_s));
+    } else if (change == u"folder") {
+        makeFolder(folder + u"/roms"_s);
+    } else if (change == u"removed") {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+    QCOMPARE(watching.watch->takeChanges(), told);
+    QCOMPARE(watching.watch->takeChanges(), false); // taken
+}
+
+// The selected file gone, no file is selected, as in a folder newly opened.
+void BrowserGroupTest::theSelectedFileGoneLeavesNoneSelected()
+{
+    makeDrivesAndWindow();
+    m_emulator->selectFile(u"mame.ini"_s);
+    QSignalSpy selections(m_emulator->files, &FileList::selectedFileChanged);
+    QVERIFY(QFile::remove(m_driveA + u"/mame/mame.ini"_s));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->files->fileNames(), QStringList{u"mame"_s},
+                              zendrix::testing::deadlineMs);
+    QCOMPARE(m_emulator->files->selectedFileName(), QString());
+    QVERIFY(selections.size() >= 1);
+}
+
+// A burst of changes is read once, after it.
+void BrowserGroupTest::aBurstOfChangesIsReadOnce()
+{
+    makeFolder(m_driveA);
+    QVERIFY(QDir::setCurrent(m_driveA));
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    const FolderSource counting = [reads](const QString& path, const Cancellation& cancellation) {
+        ++*reads;
+        return readFolder(path, cancellation);
+    };
+    QWidget window;
+    StartFolder* start = startHere({{m_driveA, u"drive A"_s}});
+    Group group(&window, {{m_driveA, u"drive A"_s}}, start, 0, counting);
+    QCOMPARE(reads->load(), 0);
+
+    QStringList made;
+    for (int file = 0; file < 200; ++file) {
+        made.append(u"download %1.zip"_s.arg(file, 3, 10, QChar(u'0')));
+        makeFile(m_driveA + u'/' + made.back());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(group.files->fileNames(), made, zendrix::testing::deadlineMs);
+    group.settle();
+    QCOMPARE(reads->load(), 1);
+}
+
+// The folder shown removed is told as an open of it is told, once; its row and files go, and the
+// group shows the nearest folder above it that is there.
+void BrowserGroupTest::aFollowedFolderThatVanishesIsToldOnce()
+{
+    makeDrivesAndWindow();
+    Group& group = *m_roms;
+    group.openFolder(u"roms"_s);
+    QCOMPARE(group.files->fileNames(), QStringList{u"pacman.zip"_s});
+
+    QVERIFY(QDir(m_driveA + u"/mame/roms"_s).removeRecursively());
+
+    QTRY_COMPARE_WITH_TIMEOUT(group.folders->path(), m_driveA + u"/mame"_s,
+                              zendrix::testing::deadlineMs);
+    group.settle();
+    QCOMPARE(group.messages.size(), 1);
+    QCOMPARE(group.messages[0][0].toString(),
+             u"The folder %1/mame/roms cannot be opened: %2."_s.arg(m_driveA, errorText(ENOENT)));
+    QVERIFY(!rowTexts(group.folders).contains(u"roms"_s));
+    QCOMPARE(group.files->folder(), m_driveA + u"/mame"_s);
+    QCOMPARE(group.files->fileNames(), (QStringList{u"mame"_s, u"mame.ini"_s}));
+    // The other group showed its parent all along: it lost a row and told nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!rowTexts(m_emulator->folders).contains(u"roms"_s),
+                             zendrix::testing::deadlineMs);
+    m_emulator->settle();
+    QCOMPARE(m_emulator->messages.size(), 0);
 }
 
 void BrowserGroupTest::anUnreadableStartShowsTheNearestReadableFolder_data()
@@ -474,30 +656,41 @@ void BrowserGroupTest::theDriveListFollowsTheFolder()
 
 void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles_data()
 {
-    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<QString>("how");
 
-    QTest::newRow("picked with the keyboard") << true;
-    QTest::newRow("set by the program") << false;
+    QTest::newRow("picked with the keyboard") << u"keyboard"_s;
+    QTest::newRow("picked in the open list") << u"open list"_s;
+    QTest::newRow("set by the program") << u"program"_s;
 }
 
 void BrowserGroupTest::aDriveChangeMovesFoldersAndFiles()
 {
-    QFETCH(bool, byKeyboard);
+    QFETCH(QString, how);
     makeDrivesAndWindow();
     Group& group = *m_roms;
     group.selectFile(u"mame.ini"_s);
+    QSignalSpy changes(group.drives, &DriveList::changed);
     // Runs after the group's own handler of the folder list's change, raised once the drive's
     // folder is read: by then the file list must already have followed.
     QString filesFolderAfterPathChange;
     connect(group.folders, &DirectoryList::changed, group.folders,
             [&] { filesFolderAfterPathChange = group.files->folder(); });
 
-    if (byKeyboard)
+    if (how == u"keyboard"_s) {
         group.pickDrive(1);
-    else
+    } else if (how == u"open list"_s) {
+        group.drives->showPopup();
+        group.settle();
+        QAbstractItemView* popup = group.drives->view();
+        popup->setCurrentIndex(popup->model()->index(1, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+    } else {
         group.drives->setCurrentIndex(1);
+    }
     group.settle();
 
+    // One pick, one change.
+    QCOMPARE(changes.size(), 1);
     QCOMPARE(group.drives->selectedDrive(), m_driveB);
     QCOMPARE(group.folders->path(), m_driveB);
     QCOMPARE(rowTexts(group.folders).mid(rowTexts(group.folders).size() - 2),

@@ -5,6 +5,7 @@
 #include "folder_fixture.h"
 #include "tests/support/deadline.h"
 #include "tests/support/held_reading.h"
+#include "tests/support/settling.h"
 #include "tests/support/window_probes.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ namespace {
 
 using zendrix::testing::HeldReading;
 using zendrix::testing::PaintCounter;
+using zendrix::testing::waitUntilSettled;
 
 // The rows a directory list shows for `path` above its subfolders: the root, then one row per
 // folder name.
@@ -272,8 +274,10 @@ void DirectoryListTest::aHeldReadKeepsTheListUntilALaterOpenReplacesIt()
     QCOMPARE(folders.path(), later);
     held.release();
     QVERIFY(held.waitUntilReturned());
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    // Once the replaced read has come back to the reader, whatever it brought has been dropped
+    // or shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!folders.reader()->hasReadsOut(), zendrix::testing::deadlineMs);
+    QVERIFY(waitUntilSettled(*folders.reader()));
 
     QCOMPARE(folders.path(), later);
     QCOMPARE(rowTexts(&folders).last(), u"inside-later"_s);
@@ -296,7 +300,8 @@ void DirectoryListTest::aListGoneBeforeItsReadEndsIsLeftAlone()
     }
     held.release();
     QVERIFY(held.waitUntilReturned());
-    // The reading posted to the list that is gone is dropped.
+    // The read was told to stop when its list went, and what it posted to the list is dropped.
+    QCOMPARE(held.stoppedOnRelease(), 1);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }

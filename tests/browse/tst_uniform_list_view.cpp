@@ -3,11 +3,14 @@
 // geometry, scroll bars, picture, keys, mouse and accessibility.
 
 #include "browse/uniform_list_view.h"
+#include "tests/support/deadline.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTest>
 #include <QWheelEvent>
@@ -136,6 +139,74 @@ QStringList accessibleTree(QListView* view)
     return tree;
 }
 
+// What the views tell screen readers of their rows: each event of a view that names a row, by
+// its kind and the row, as "kind row" texts in the order told (what a window's activation tells
+// of the view as a whole is left out). QAccessible passes events on only while it is
+// active, which takes a screen reader's bus (with_screen_reader_bus.sh).
+class HeardEvents
+{
+public:
+    HeardEvents()
+    {
+        heard().clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (qobject_cast<QListView*>(event->object()) && event->child() >= 0)
+                heard().append({event->object(), event->type(), event->child()});
+        });
+    }
+    ~HeardEvents() { QAccessible::installUpdateHandler(nullptr); }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+
+    QStringList of(const QListView* view) const
+    {
+        QStringList told;
+        for (const Event& event : std::as_const(heard())) {
+            if (event.view == view)
+                told.append(u"%1 %2"_s.arg(kindName(event.type)).arg(event.row));
+        }
+        return told;
+    }
+
+private:
+    struct Event
+    {
+        const QObject* view;
+        QAccessible::Event type;
+        int row;
+    };
+    // The update handler is a plain function: what it hears has to live outside the object.
+    static QList<Event>& heard()
+    {
+        static QList<Event> events;
+        return events;
+    }
+    static QString kindName(QAccessible::Event type)
+    {
+        switch (type) {
+        case QAccessible::Focus:
+            return u"focus"_s;
+        case QAccessible::SelectionAdd:
+            return u"selected"_s;
+        case QAccessible::SelectionRemove:
+            return u"let go"_s;
+        default:
+            return u"event 0x%1"_s.arg(int(type), 0, 16);
+        }
+    }
+};
+
+// Clicks `point` of the view. A press on a row shown in part scrolls it into view a moment later
+// (QAbstractItemView's delayed auto-scroll, a double-click interval and 100 ms after the press);
+// that scroll is made at once here, as it will come, so that both views are compared at the same
+// step rather than one of them before its timer ran and the other after.
+void click(QListView* view, const QPoint& point)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    if (view->currentIndex().isValid())
+        view->scrollTo(view->currentIndex());
+}
+
 bool Pair::exposed()
 {
     return QTest::qWaitForWindowExposed(&reference) && QTest::qWaitForWindowExposed(&uniform) &&
@@ -156,6 +227,11 @@ private slots:
     void keysMoveAsInAListView();
     void scrollingAndMouseAsInAListView_data();
     void scrollingAndMouseAsInAListView();
+    void keysMoveByWholeRows_data();
+    void keysMoveByWholeRows();
+    void dragSelectsAsInAListView_data();
+    void dragSelectsAsInAListView();
+    void screenReadersHearAsFromAListView();
 
 private:
     void addSizes();
@@ -286,7 +362,7 @@ void UniformListViewTest::scrollingAndMouseAsInAListView()
     for (const QPoint point : {QPoint(3, 3), QPoint(3, size.height() - 8), QPoint(30, 20)}) {
         for (QListView* view : pair.views()) {
             QVERIFY(focus(view));
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+            click(view, point);
         }
         QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
     }
@@ -298,6 +374,156 @@ void UniformListViewTest::scrollingAndMouseAsInAListView()
     }
     QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
     QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+void UniformListViewTest::keysMoveByWholeRows_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("start"); // the current row before the key; -1 for none
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("scroll"); // the vertical bar's value: the top row shown
+
+    // Rows of 20 pixels in a viewport of 100: a page holds 5 rows.
+    QTest::newRow("down") << Qt::Key_Down << 40 << 0 << 1 << u"1"_s << 0;
+    QTest::newRow("up from the first") << Qt::Key_Up << 40 << 0 << 0 << u"0"_s << 0;
+    QTest::newRow("down from the last") << Qt::Key_Down << 40 << 39 << 39 << u"39"_s << 35;
+    QTest::newRow("page down") << Qt::Key_PageDown << 40 << 0 << 4 << u"4"_s << 0;
+    QTest::newRow("page down from the bottom row")
+        << Qt::Key_PageDown << 40 << 4 << 8 << u"8"_s << 4;
+    QTest::newRow("page down near the end") << Qt::Key_PageDown << 40 << 38 << 39 << u"39"_s << 35;
+    QTest::newRow("page down, every row shown") << Qt::Key_PageDown << 3 << 0 << 2 << u"2"_s << 0;
+    QTest::newRow("page up from the last") << Qt::Key_PageUp << 40 << 39 << 35 << u"35"_s << 35;
+    QTest::newRow("page up from the bottom row")
+        << Qt::Key_PageUp << 40 << 20 << 16 << u"16"_s << 16;
+    QTest::newRow("page up near the top") << Qt::Key_PageUp << 40 << 2 << 0 << u"0"_s << 0;
+    QTest::newRow("end") << Qt::Key_End << 40 << 0 << 39 << u"39"_s << 35;
+    QTest::newRow("home") << Qt::Key_Home << 40 << 39 << 0 << u"0"_s << 0;
+    QTest::newRow("left stays") << Qt::Key_Left << 40 << 20 << 20 << u"20"_s << 16;
+    QTest::newRow("right stays") << Qt::Key_Right << 40 << 20 << 20 << u"20"_s << 16;
+    QTest::newRow("no current row: the first") << Qt::Key_PageDown << 40 << -1 << 0 << u"0"_s << 0;
+    QTest::newRow("no rows") << Qt::Key_Down << 0 << -1 << -1 << QString() << 0;
+}
+
+// Each key from a given row, in a QListView and the uniform view alike: where the current row,
+// the selection and the scroll bar end.
+void UniformListViewTest::keysMoveByWholeRows()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(int, rows);
+    QFETCH(int, start);
+    QStandardItemModel model;
+    for (int row = 0; row < rows; ++row) {
+        auto* item = new QStandardItem(QString::number(row));
+        item->setSizeHint(QSize(100, 20));
+        model.appendRow(item);
+    }
+    QListView reference;
+    reference.setUniformItemSizes(true);
+    UniformListView uniform;
+    for (QListView* view : {&reference, static_cast<QListView*>(&uniform)}) {
+        view->setFrameShape(QFrame::NoFrame);
+        view->setModel(&model);
+        view->resize(150, 100);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(focus(view));
+        if (start >= 0)
+            view->setCurrentIndex(model.index(start, 0));
+        else
+            view->selectionModel()->clear();
+        QTest::keyClick(view, key);
+        QCoreApplication::processEvents();
+
+        QStringList selected;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            selected.append(QString::number(index.row()));
+        QCOMPARE(view->viewport()->height(), 100);
+        QTEST(view->currentIndex().row(), "current");
+        QTEST(selected.join(u','), "selected");
+        QTEST(view->verticalScrollBar()->value(), "scroll");
+    }
+}
+
+void UniformListViewTest::dragSelectsAsInAListView_data()
+{
+    QTest::addColumn<QAbstractItemView::SelectionMode>("mode");
+    QTest::addColumn<int>("from");     // the row pressed, at its left; -1 below the rows
+    QTest::addColumn<int>("to");       // the row the mouse is let go on
+    QTest::addColumn<int>("x");        // and where on it
+    QTest::addColumn<QString>("rows"); // the rows selected, written out
+
+    QTest::newRow("extended, down")
+        << QAbstractItemView::ExtendedSelection << 1 << 4 << 5 << u"1,2,3,4"_s;
+    // The rectangle of a drag upward comes with its corners the wrong way round.
+    QTest::newRow("extended, up, to the right")
+        << QAbstractItemView::ExtendedSelection << 3 << 0 << 120 << u"0,1,2,3"_s;
+    QTest::newRow("extended, from below the rows up")
+        << QAbstractItemView::ExtendedSelection << -1 << 2 << 5 << u"2,3,4"_s;
+    QTest::newRow("multi, down") << QAbstractItemView::MultiSelection << 2 << 4 << 60 << u"2,3,4"_s;
+    QTest::newRow("single, down") << QAbstractItemView::SingleSelection << 1 << 4 << 5 << u"4"_s;
+}
+
+// A drag that selects, in each mode: in those that select more than one row, the rows its
+// rectangle meets.
+void UniformListViewTest::dragSelectsAsInAListView()
+{
+    QFETCH(QAbstractItemView::SelectionMode, mode);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, x);
+    QFETCH(QString, rows);
+    Pair pair(5, false, QSize(145, 290));
+    QVERIFY(pair.exposed());
+
+    for (QListView* view : pair.views()) {
+        view->setSelectionMode(mode);
+        QVERIFY(focus(view));
+        const QPoint pressed(5, from < 0
+                                    ? view->viewport()->height() - 5
+                                    : view->visualRect(pair.model.index(from, 0)).center().y());
+        const QPoint released(x, view->visualRect(pair.model.index(to, 0)).center().y());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pressed);
+        QMouseEvent moved(QEvent::MouseMove, released, view->viewport()->mapToGlobal(released),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &moved);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, released);
+    }
+    for (QListView* view : pair.views()) {
+        QStringList selected;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            selected.append(QString::number(index.row()));
+        selected.sort();
+        QCOMPARE(selected.join(u','), rows);
+    }
+    QCOMPARE(stateOf(&pair.uniform), stateOf(&pair.reference));
+    QCOMPARE(picture(&pair.uniform), picture(&pair.reference));
+}
+
+// Keys and a click, told to screen readers row by row, as a QListView tells them.
+void UniformListViewTest::screenReadersHearAsFromAListView()
+{
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("needs a screen reader's bus: browse_uniform_list_view_accessibility runs it");
+    QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }, zendrix::testing::deadlineMs));
+    Pair pair(40, true, QSize(145, 290));
+    QVERIFY(pair.exposed());
+    for (QListView* view : pair.views())
+        view->setCurrentIndex(pair.model.index(0, 0));
+
+    const HeardEvents events;
+    for (QListView* view : pair.views()) {
+        QVERIFY(focus(view));
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_End);
+        click(view, view->visualRect(pair.model.index(36, 0)).center());
+    }
+    const QStringList told = {u"selected 1"_s,  u"let go 0"_s,    u"focus 1"_s,
+                              u"selected 39"_s, u"let go 1"_s,    u"focus 39"_s,
+                              u"focus 36"_s,    u"selected 36"_s, u"let go 39"_s};
+    QCOMPARE(events.of(&pair.reference), told);
+    QCOMPARE(events.of(&pair.uniform), told);
 }
 
 QTEST_MAIN(UniformListViewTest)

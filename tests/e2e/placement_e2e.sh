@@ -36,9 +36,12 @@ zendrix_wait_until 30 placed ||
 menu=$((HEIGHT - 1116))
 
 # "Start Game" holds the focus from the start, and Enter presses it: with no executable
-# selected nothing starts, and one line on standard error says so.
-zendrix_press_until "$window" Return 60 grep -q '^Cannot start' "$work/zendrix.log" ||
+# selected nothing starts, and a message box titled "Zendrix" says so; Enter dismisses it.
+zendrix_press_until "$window" Return 60 zendrix_window_count_is 1 '^Zendrix$' ||
     fail "Enter at the start did not press Start Game: $(cat "$work/zendrix.log")"
+told=$(zendrix_visible_windows '^Zendrix$')
+zendrix_press_until "$told" Return 60 zendrix_window_count_is 0 '^Zendrix$' ||
+    fail "Enter left the message box open"
 
 # about_opens_at X Y: Ctrl+A opens the About window with its client area at X, Y; Enter closes it.
 about_opens_at() {

@@ -16,6 +16,7 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[at]);
     return zendrix::startDetachedProgram(
                {.program = QString::fromLocal8Bit(argv[1]), .arguments = arguments})
+                   .started()
                ? 0
                : 1;
 }

@@ -13,6 +13,9 @@ using zendrix::testing::RecordingServices;
 
 namespace {
 
+// The caption the messages name the emulator's group by.
+constexpr QStringView emulatorGroup = u"Emulator \u0645\u062c\u0644\u062f";
+
 zendrix::ControlReadings pacmanReadings()
 {
     zendrix::ControlReadings readings = zendrix::testing::openingReadings();
@@ -26,6 +29,8 @@ zendrix::ControlReadings pacmanReadings()
 
 } // namespace
 
+Q_DECLARE_METATYPE(zendrix::StartOutcome)
+
 class LaunchCommandsTest : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,8 @@ private slots:
     void startGameStartsTheProgramOnItsArguments();
     void startGameGoesThroughTheAdapterOnlyForMame_data();
     void startGameGoesThroughTheAdapterOnlyForMame();
+    void startGameWithNoEmulatorPickedTellsWhereToPickOne_data();
+    void startGameWithNoEmulatorPickedTellsWhereToPickOne();
     void startGameRefusesARomNameThatReadsAsAnOption_data();
     void startGameRefusesARomNameThatReadsAsAnOption();
     void startGameWithoutAProcessStartDoesNothing();
@@ -45,18 +52,38 @@ private slots:
 
 void LaunchCommandsTest::startGameStartsTheProgramOnItsArguments_data()
 {
-    QTest::addColumn<bool>("startSucceeds");
-    QTest::addRow("start succeeds") << true;
-    QTest::addRow("start fails: skipped silently") << false;
+    using zendrix::StartProblem;
+    QTest::addColumn<zendrix::StartOutcome>("outcome");
+    QTest::addColumn<QString>("told"); // empty: nothing is shown
+    const QString pick = u" Pick the emulator's program, an executable file, in the file list of "
+                         u"\"Emulator \u0645\u062c\u0644\u062f\"."_s;
+    QTest::addRow("started: nothing is told") << zendrix::StartOutcome() << QString();
+    QTest::addRow("gone")
+        << zendrix::StartOutcome{StartProblem::NotFound,
+                                 u"not found in /opt/mame 0.37, the current folder or on PATH"_s}
+        << u"Zendrix starts no game: the emulator \"mame\" cannot be started: not found in "
+           u"/opt/mame 0.37, the current folder or on PATH."_s +
+               pick;
+    QTest::addRow("not executable")
+        << zendrix::StartOutcome{StartProblem::NotExecutable, u"not an executable file"_s}
+        << u"Zendrix starts no game: the emulator \"mame\" cannot be started: not an "
+           u"executable file."_s +
+               pick;
+    QTest::addRow("refused by the system")
+        << zendrix::StartOutcome{StartProblem::NotStarted, u"Exec format error"_s}
+        << u"Zendrix starts no game: the emulator \"mame\" cannot be started: Exec format "
+           u"error."_s +
+               pick;
 }
 
 void LaunchCommandsTest::startGameStartsTheProgramOnItsArguments()
 {
-    QFETCH(bool, startSucceeds);
+    QFETCH(zendrix::StartOutcome, outcome);
+    QFETCH(QString, told);
     RecordingServices recorder;
-    recorder.startSucceeds = startSucceeds;
+    recorder.startOutcome = outcome;
     QWidget window;
-    zendrix::startGame(pacmanReadings(), recorder.services(), &window);
+    zendrix::startGame(pacmanReadings(), recorder.services(), &window, emulatorGroup);
     QCOMPARE(recorder.starts.size(), 1);
     const zendrix::ProgramStart& start = recorder.starts[0];
     QCOMPARE(start.program, u"mame"_s);
@@ -66,7 +93,35 @@ void LaunchCommandsTest::startGameStartsTheProgramOnItsArguments()
     const QList<std::pair<QString, QString>> environment{{u"ZENDRIX_ROM_FOLDER"_s, u"/srv/roms"_s},
                                                          {u"ZENDRIX_ROM_FILE"_s, u"pacman.zip"_s}};
     QCOMPARE(start.environment, environment);
-    QCOMPARE(recorder.messages.size(), 0);
+    QCOMPARE(recorder.messages, told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(recorder.messageParents,
+             told.isEmpty() ? QList<QWidget*>() : QList<QWidget*>{&window});
+}
+
+// With no emulator picked nothing is started, whatever the ROM file: the message says so and
+// where to pick one, before anything else is looked at.
+void LaunchCommandsTest::startGameWithNoEmulatorPickedTellsWhereToPickOne_data()
+{
+    QTest::addColumn<QString>("romFileName");
+    QTest::addRow("a ROM file picked") << u"pacman.zip"_s;
+    QTest::addRow("none picked") << QString();
+    QTest::addRow("a ROM name that reads as an option") << u"-listxml.zip"_s;
+}
+
+void LaunchCommandsTest::startGameWithNoEmulatorPickedTellsWhereToPickOne()
+{
+    QFETCH(QString, romFileName);
+    RecordingServices recorder;
+    zendrix::ControlReadings readings = pacmanReadings();
+    readings.executableName.clear();
+    readings.romFileName = romFileName;
+    QWidget window;
+    zendrix::startGame(readings, recorder.services(), &window, emulatorGroup);
+    QCOMPARE(recorder.starts.size(), 0);
+    QCOMPARE(recorder.messages,
+             QStringList{u"Zendrix starts no game: no emulator is picked. Pick the emulator's "
+                         u"program, an executable file, in the file list of \"Emulator "
+                         u"\u0645\u062c\u0644\u062f\"."_s});
 }
 
 void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame_data()
@@ -84,7 +139,6 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame_data()
     QTest::addRow("another letter case") << u"MAME"_s << adapter << false;
     QTest::addRow("a name that only begins so") << u"mame.sh"_s << adapter << false;
     QTest::addRow("a name with a space is one program") << u"mame x"_s << adapter << false;
-    QTest::addRow("none picked") << QString() << adapter << false;
 }
 
 // Whatever the route, the program, its arguments and the variables are the same.
@@ -99,7 +153,7 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
     zendrix::ControlReadings readings = pacmanReadings();
     readings.executableName = executableName;
     QWidget window;
-    zendrix::startGame(readings, services, &window);
+    zendrix::startGame(readings, services, &window, emulatorGroup);
     QCOMPARE(recorder.starts.size(), 1);
     const zendrix::ProgramStart& start = recorder.starts[0];
     QCOMPARE(recorder.startedCalls().constFirst(),
@@ -144,7 +198,7 @@ void LaunchCommandsTest::startGameRefusesARomNameThatReadsAsAnOption()
     readings.executableName = executableName;
     readings.romFileName = romFileName;
     QWidget window;
-    zendrix::startGame(readings, services, &window);
+    zendrix::startGame(readings, services, &window, emulatorGroup);
     if (refusedName.isEmpty()) {
         QCOMPARE(recorder.messages, QStringList());
         QCOMPARE(recorder.starts.size(), 1);
@@ -166,7 +220,7 @@ void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
     zendrix::PlatformServices services = recorder.services();
     services.startProcess = nullptr;
     QWidget window;
-    zendrix::startGame(pacmanReadings(), services, &window);
+    zendrix::startGame(pacmanReadings(), services, &window, emulatorGroup);
     QCOMPARE(recorder.messages.size(), 0);
 }
 

@@ -277,7 +277,7 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
     zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = executableName;
     readings.romFileName = romFileName;
-    zendrix::startGame(readings, zendrix::systemServices(), nullptr);
+    zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator");
 
     const QStringList expected = QStringList{executableName} + romArguments +
                                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
@@ -415,7 +415,7 @@ void ProcessStartTest::setsTheStartsVariables()
     readings.executableName = u"env"_s;
     readings.romFolder = u"/srv/Ærø roms"_s;
     readings.romFileName = QString();
-    zendrix::startGame(readings, zendrix::systemServices(), nullptr);
+    zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator");
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // "/srv/Ærø roms" in UTF-8, and the empty value, set all the same.
@@ -462,7 +462,7 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     // The folder of the adapters: the build's, or one without any.
     services.adapter = adapterThere ? QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path()
                                     : m_root->filePath(u"no adapters"_s);
-    zendrix::startGame(readings, services, nullptr);
+    zendrix::startGame(readings, services, nullptr, u"Emulator");
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // Once the adapter too has ended, there is still only the one run.
@@ -545,7 +545,7 @@ void ProcessStartTest::childIsDetached()
     QVERIFY(::readlink(link.constData(), pipeIdentity, sizeof pipeIdentity - 1) > 0);
     QVERIFY(QByteArray(pipeIdentity).startsWith("pipe:["));
     qputenv(probedPipeVariable, pipeIdentity);
-    const bool started = zendrix::startDetachedProgram({.program = u"probe"_s});
+    const bool started = zendrix::startDetachedProgram({.program = u"probe"_s}).started();
     ::dup2(savedInput, STDIN_FILENO);
     for (const int descriptor : {savedInput, pipeEnds[0], pipeEnds[1]})
         ::close(descriptor);

@@ -13,6 +13,7 @@ class MachineTitlesTest : public QObject
 private slots:
     void findsTitlesByExactName_data();
     void findsTitlesByExactName();
+    void theFirstOfANameListedAgainIsFound();
     void listingWithoutMachines_data();
     void listingWithoutMachines();
     void machineOfRomFile_data();
@@ -57,6 +58,26 @@ void MachineTitlesTest::findsTitlesByExactName()
     const MachineTitles titles = MachineTitles::fromListing(listing);
     QCOMPARE(titles.size(), 5);
     QCOMPARE(titles.titleOf(name), title);
+}
+
+// Enough names listed more than once, and out of order, that a sort that does not keep equal
+// names in their order would put a later title first.
+void MachineTitlesTest::theFirstOfANameListedAgainIsFound()
+{
+    const auto name = [](int machine) {
+        return "m" + QByteArray::number(machine + 100);
+    };
+    QByteArray listing;
+    for (const QByteArray copy : {"first", "second", "third"}) {
+        for (int machine = 39; machine >= 0; --machine)
+            listing += name(machine) + '\t' + copy + " title of " + name(machine) + '\n';
+    }
+    const MachineTitles titles = MachineTitles::fromListing(listing);
+    QCOMPARE(titles.size(), 120);
+    for (int machine = 0; machine < 40; ++machine) {
+        QCOMPARE(titles.titleOf(name(machine)),
+                 u"first title of "_s + QString::fromLatin1(name(machine)));
+    }
 }
 
 void MachineTitlesTest::listingWithoutMachines_data()

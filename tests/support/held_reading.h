@@ -48,6 +48,7 @@ public:
             ++state->started;
             state->changed.notify_all();
             state->changed.wait(lock, [&] { return state->released; });
+            state->stoppedOnRelease += cancellation.isRequested();
             lock.unlock();
             FolderReading reading = readFolder(folder, cancellation);
             lock.lock();
@@ -74,6 +75,12 @@ public:
         const std::lock_guard lock(m_state->mutex);
         return m_state->started;
     }
+    // How many held reads had been told to stop by the time they were let go.
+    int stoppedOnRelease() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->stoppedOnRelease;
+    }
     // Whether every held read has returned its reading, within the deadline.
     bool waitUntilReturned()
     {
@@ -89,6 +96,7 @@ private:
         bool released = false;
         int started = 0;
         int returned = 0;
+        int stoppedOnRelease = 0;
     };
 
     template <typename Condition> bool waitUntil(Condition condition)

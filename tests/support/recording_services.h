@@ -18,7 +18,8 @@ struct RecordingServices
     QStringList messages;
     QList<QWidget*> messageParents; // the window each message was shown over
     QList<ProgramStart> starts;
-    bool startSucceeds = true;
+    // What each start comes to.
+    StartOutcome startOutcome = {};
     std::shared_ptr<std::mutex> startLock = std::make_shared<std::mutex>();
 
     // Each start as the program and then its arguments, one word each.
@@ -41,7 +42,7 @@ struct RecordingServices
         services.startProcess = [this, lock = startLock](const ProgramStart& start) {
             const std::lock_guard locked(*lock);
             starts << start;
-            return startSucceeds;
+            return startOutcome;
         };
         return services;
     }
