@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/menu_shortcut_guard.h"
 #include "app/pad_navigation.h"
+#include "app/rom_audit.h"
 #include "app/window_placement.h"
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -176,6 +177,8 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
 
     createControls();
     createBrowserGroups(sources);
+    m_audit = new RomAudit(m_controls.romFiles, m_work, m_services.startRequest,
+                           m_services.auditCache, this, m_services.auditSilenceLimit);
     createMenus();
     connectCommands();
     placeWindow();
@@ -356,6 +359,7 @@ void MainWindow::emulatorPicked()
         const std::optional<AdapterRoute> route = adapterRoute(picked, adapter);
         return WorkQueue::Delivery([this, route] {
             m_routeCheck = 0;
+            m_audit->setRoute(route);
             if (route) {
                 m_titles->ask(*route);
                 return;

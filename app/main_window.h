@@ -14,7 +14,9 @@
 //
 // Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) asks the
 // adapter in the background for the machines' titles (launch/titles_request.h); the ROM file list
-// shows them. Until they arrive there are none, and nothing of them is kept between runs.
+// shows them. Until they arrive there are none, and nothing of them is kept between runs. The
+// same pick has the ROM folder shown audited (app/rom_audit.h): each row's verdict, from the
+// cache or from the adapter, follows its title.
 //
 // The two browser groups keep their drive, folder and file lists in step on their own; the
 // window reads the selected file names and the folders of the two file lists. Nothing is kept
@@ -47,6 +49,7 @@ class DirectoryList;
 class DriveList;
 class FileList;
 class StartFolder;
+class RomAudit;
 class TitlesRequest;
 class WorkQueue;
 struct OptionControl;
@@ -68,6 +71,9 @@ public:
 
     // What a game pad works besides the focused control (app/pad_navigation.h).
     PadTargets padTargets() const;
+
+    // The audit of the ROM folder shown.
+    const RomAudit* romAudit() const { return m_audit; }
 
     // Whether everything handed off (reads, checks, starts) has come back and been shown.
     bool isSettled() const;
@@ -124,6 +130,7 @@ private:
     std::vector<BrowserGroup*> m_groups;
     WorkQueue* m_work;
     TitlesRequest* m_titles;
+    RomAudit* m_audit = nullptr;
     // The emulator whose titles the ROM list shows or is waiting for; empty before a pick.
     QString m_titlesOf;
     // The check of the emulator picked last, under way; 0 for none.

@@ -10,6 +10,7 @@
 #include "browse/file_list.h"
 #include "names/machine_titles.h"
 #include "names/name_codec.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace zendrix;
+using zendrix::bench::median;
+using zendrix::bench::timed;
+using zendrix::bench::Timing;
 
 namespace {
 
@@ -45,38 +49,6 @@ double heapBytes()
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double cpuSeconds(int who)
-{
-    struct rusage usage = {};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Wall and CPU time (this process and the children it has collected), in milliseconds.
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-Timing timed(const std::function<void()>& run)
-{
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    const double wall = double(timer.nsecsElapsed()) / 1e6;
-    return {wall, (cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1e3};
 }
 
 // The reference: the emulator's list alone, read to its end as any reader of it must.
@@ -169,7 +141,8 @@ PickFigures measurePick(const QString& adapter, const QString& emulators, int ro
         emulatorFiles->setCurrentIndex(rowOf(emulatorFiles, u"other"_s));
         const Timing ready = timed([&] {
             emulatorFiles->setCurrentIndex(rowOf(emulatorFiles, u"mame"_s));
-            while (!pong.data(Qt::ToolTipRole).isValid())
+            // The row's verdict ("Checking" first) may come before its title, on the line after.
+            while (!pong.data(Qt::ToolTipRole).toString().startsWith(u"Pong"_s))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         listWalls.push_back(alone.wall);

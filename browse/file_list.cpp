@@ -41,6 +41,7 @@ void FileList::showFolder(const ShownFolder& shown)
     else if (wasSelected)
         emit selectedFileChanged();
     verticalScrollBar()->setValue(sameFolder ? place : 0);
+    emit folderShown();
 }
 
 void FileList::selectFile(const QString& name)
@@ -59,6 +60,26 @@ QString FileList::selectedFileName() const
 void FileList::setMachineTitles(std::shared_ptr<const MachineTitles> titles)
 {
     m_names->setMachineTitles(std::move(titles));
+}
+
+void FileList::setMachineVerdicts(std::shared_ptr<const MachineVerdicts> verdicts)
+{
+    m_names->setMachineVerdicts(std::move(verdicts));
+}
+
+std::shared_ptr<const FolderContents> FileList::contents() const
+{
+    return m_names->contents();
+}
+
+std::pair<qsizetype, qsizetype> FileList::rowsOnScreen() const
+{
+    const QRect shown = viewport()->rect();
+    const QModelIndex first = indexAt(shown.topLeft());
+    if (!first.isValid())
+        return {0, -1};
+    const QModelIndex last = indexAt(QPoint(shown.left(), shown.bottom()));
+    return {first.row(), last.isValid() ? last.row() : m_names->rowCount() - 1};
 }
 
 QModelIndex FileList::widestRow() const

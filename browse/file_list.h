@@ -11,6 +11,7 @@ namespace zendrix {
 
 class FileNamesModel;
 class MachineTitles;
+class MachineVerdicts;
 
 // The files of one folder, hidden and system files excepted, in natural order (see
 // natural_order.h), from a FileNamesModel (file_names_model.h). Built to stay quick on folders
@@ -36,10 +37,19 @@ public:
     void selectFile(const QString& name);
     // The names listed, in the order shown.
     QStringList fileNames() const;
-    // The machines whose titles the rows show: a row whose file name less its extension (from
-    // its last dot) is a machine's name has its title as tooltip and accessible description;
-    // other rows have neither. Null for none. Rows, order and selection stay as they are.
+    // The machines whose titles the rows show: a row whose file runs a machine of theirs
+    // (names/machine_titles.h, machineOfRomFile()) has its title as tooltip and accessible
+    // description; other rows have none. Null for none. Rows, order and selection stay as they
+    // are.
     void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
+    // What the audit says of the machines, on the line after the title (file_names_model.h); null
+    // for none. Set again once the store has changed. Rows, order and selection stay as they are.
+    void setMachineVerdicts(std::shared_ptr<const MachineVerdicts> verdicts);
+    // What the list shows: the folder's contents as read.
+    std::shared_ptr<const FolderContents> contents() const;
+    // The rows at least partly on screen, first and last; an empty range (last below first) for
+    // none.
+    std::pair<qsizetype, qsizetype> rowsOnScreen() const;
 
 protected:
     // The row of the longest name, found as the folder was read.
@@ -49,6 +59,8 @@ signals:
     // The selection has changed, by the user or as a folder is shown: another file, none, or
     // (as the shown folder is shown afresh) the same file again.
     void selectedFileChanged();
+    // A folder has been shown, a new one or the same one afresh.
+    void folderShown();
 
 private:
     FileNamesModel* m_names;

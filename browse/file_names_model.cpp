@@ -21,6 +21,14 @@ void FileNamesModel::setMachineTitles(std::shared_ptr<const MachineTitles> title
                          {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
+void FileNamesModel::setMachineVerdicts(std::shared_ptr<const MachineVerdicts> verdicts)
+{
+    m_verdicts = std::move(verdicts);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1),
+                         {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
 int FileNamesModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(names().size());
@@ -52,14 +60,16 @@ QVariant FileNamesModel::data(const QModelIndex& index, int role) const
         return displayName(names().nameAt(index.row()));
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole: {
-        if (!m_titles)
+        const QByteArray machine = machineOfRomFile(names().bytesAt(index.row()));
+        if (machine.isEmpty())
             return {};
-        QByteArrayView machine = names().bytesAt(index.row());
-        const qsizetype dot = machine.lastIndexOf('.');
-        if (dot >= 0)
-            machine = machine.first(dot);
-        const QString title = m_titles->titleOf(machine);
-        return title.isEmpty() ? QVariant() : QVariant(title);
+        const QString title = m_titles ? m_titles->titleOf(machine) : QString();
+        const QString verdict = m_verdicts ? m_verdicts->verdictOf(machine) : QString();
+        if (title.isEmpty() || verdict.isEmpty()) {
+            const QString alone = title.isEmpty() ? verdict : title;
+            return alone.isEmpty() ? QVariant() : QVariant(alone);
+        }
+        return QVariant(title + u'\n' + verdict);
     }
     default:
         return {};

@@ -4,6 +4,7 @@
 #include "browse/folder_reading.h"
 
 #include "names/machine_titles.h"
+#include "names/machine_verdicts.h"
 
 #include <QAbstractListModel>
 
@@ -12,9 +13,10 @@
 namespace zendrix {
 
 // The rows of a file list, straight from a folder's packed names (folder_reading.h): one row a
-// file in natural order, shown in its display form (names/name_codec.h). A file whose name less
-// its extension (from its last dot) is a machine of the titles set has the machine's title as
-// its tooltip and accessible description. Hand-written
+// file in natural order, shown in its display form (names/name_codec.h). A file's tooltip and
+// accessible description are its machine's title, from the titles set, and on the line after it
+// (or alone) the audit's verdict of the machine. A file's machine is the one Start Game runs
+// (names/machine_titles.h, machineOfRomFile()); a file that runs none has neither. Hand-written
 // because a QStringListModel holds a QString for every name, read or not: about four times the
 // memory, and a million allocations to make and free on each open.
 class FileNamesModel : public QAbstractListModel
@@ -23,11 +25,15 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     const NameList& names() const { return m_contents->files; }
+    const std::shared_ptr<const FolderContents>& contents() const { return m_contents; }
 
     // Shows the files of a folder's contents, in a reset.
     void show(std::shared_ptr<const FolderContents> contents);
     // The machines whose titles the rows show; null for none.
     void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
+    // What the audit says of the machines; null for no audit. The store may change after: set
+    // it again to show what changed.
+    void setMachineVerdicts(std::shared_ptr<const MachineVerdicts> verdicts);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // Views ask for the index of many rows; the base class's checks cost more than the rest.
@@ -41,6 +47,7 @@ public:
 private:
     std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
     std::shared_ptr<const MachineTitles> m_titles;
+    std::shared_ptr<const MachineVerdicts> m_verdicts;
 };
 
 } // namespace zendrix

@@ -92,6 +92,13 @@ inline constexpr char asciiLower(char letter)
     return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
 }
 
+// Whether two texts are the same but for the letter case of ASCII letters.
+inline bool equalIgnoringAsciiCase(std::string_view left, std::string_view right)
+{
+    return std::ranges::equal(left, right,
+                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+}
+
 // The length of the valid UTF-8 sequence that starts at `at` (below bytes.size()), and its code
 // point; 0 when the byte there starts none, a stray byte. ASCII is a sequence of one. Overlong
 // forms, surrogates and values past U+10FFFF are not valid.
@@ -186,6 +193,42 @@ inline std::string cutRomName(std::string_view romFileName)
     return std::string(romFileName.substr(0, starts[count % dropped]));
 }
 
+// Whether a program would take the ROM name for one of its options rather than a game's name:
+// it begins with "-" (today's emulator writes files for "-createconfig" and lists for
+// "-listxml"). No game's name does, and no program is given such a name: the front-end starts
+// nothing, and the adapter refuses it.
+inline bool readsAsOption(std::string_view romName)
+{
+    return romName.starts_with('-');
+}
+
+// The machine that a ROM file of this name runs: the one name that Start Game's route gives the
+// emulator for it, that the file's title is looked up by and that the audit checks. The front-end
+// puts cutRomName() on the command line, and the adapter, told the file's name beside it, mends
+// the cut for the archives the emulator reads: the name less ".zip" or ".7z" in any letter case,
+// so that "galaga.7z" gives "galaga", not "galag"; the whole name for a folder (a set unpacked
+// into a folder of its name); for any other file the cut itself, which is what the emulator is
+// given. No game runs when it is empty (the cut of a name of four characters, such as "pong") or
+// reads as an option (runsAGame()).
+inline std::string machineOfRomFile(std::string_view romFileName, bool isFolder = false)
+{
+    if (isFolder)
+        return std::string(romFileName);
+    for (const std::string_view extension : {std::string_view(".zip"), std::string_view(".7z")})
+        if (romFileName.size() > extension.size() &&
+            equalIgnoringAsciiCase(romFileName.substr(romFileName.size() - extension.size()),
+                                   extension))
+            return std::string(romFileName.substr(0, romFileName.size() - extension.size()));
+    return cutRomName(romFileName);
+}
+
+// Whether a machine name of machineOfRomFile() is a game that Start Game runs: a file that gives
+// none has no title and is not audited.
+inline bool runsAGame(std::string_view machine)
+{
+    return !machine.empty() && !readsAsOption(machine);
+}
+
 // ---- The titles: zendrix-mame --titles ----
 //
 // The front-end asks the adapter for the machines its emulator knows and their titles. It starts
@@ -259,6 +302,10 @@ enum class Verdict
     NotChecked,
 };
 
+// Why a name is "Not checked" when the emulator, or the adapter, stopped answering: the adapter
+// writes it of a call it ended, the front-end of a request it ended.
+inline constexpr std::string_view didNotAnswerPhrase = "the emulator did not answer";
+
 inline constexpr std::string_view verdictWord(Verdict verdict)
 {
     switch (verdict) {
@@ -303,15 +350,6 @@ inline std::optional<AuditLine> parseAuditLine(std::string_view line)
             return AuditLine{line.substr(0, tab), verdict, text};
     }
     return std::nullopt;
-}
-
-// Whether a program would take the ROM name for one of its options rather than a game's name:
-// it begins with "-" (today's emulator writes files for "-createconfig" and lists for
-// "-listxml"). No game's name does, and no program is given such a name: the front-end starts
-// nothing, and the adapter refuses it.
-inline bool readsAsOption(std::string_view romName)
-{
-    return romName.starts_with('-');
 }
 
 // ---- The legacy switches ----
@@ -392,13 +430,6 @@ inline constexpr auto all = [] {
 }();
 
 } // namespace legacy
-
-// Whether two texts are the same but for the letter case of ASCII letters.
-inline bool equalIgnoringAsciiCase(std::string_view left, std::string_view right)
-{
-    return std::ranges::equal(left, right,
-                              [](char a, char b) { return asciiLower(a) == asciiLower(b); });
-}
 
 // How many of `arguments`, from the first, make one legacy switch: 1 for a word alone, 2 for a
 // word and its value, 0 when they begin with none. The word may be in any letter case, as the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "handoff/mame_handoff.h"
+#include "launch/adapter_request.h"
 
 #include <QString>
 
@@ -38,5 +39,9 @@ QString adapterIn(const QString& adapterFolder, const handoff::EmulatorFamily& f
 // - any other program, or one whose family has no adapter in the folder, has none.
 std::optional<AdapterRoute> adapterRoute(const QString& pickedProgram,
                                          const QString& installedAdapter);
+
+// The request of `option` (handoff::titlesOption, handoff::auditOption) to the route's adapter,
+// with the emulator it is to ask in the route's variable when there is one.
+RequestStart requestThrough(const AdapterRoute& route, std::string_view option);
 
 } // namespace zendrix

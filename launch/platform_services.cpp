@@ -2,6 +2,7 @@
 #include "launch/platform_services.h"
 
 #include "launch/adapter_route.h"
+#include "launch/audit_cache.h"
 #include "launch/message_box.h"
 #include "launch/process_start.h"
 
@@ -31,6 +32,7 @@ PlatformServices systemServices()
     services.startProcess = startDetachedProgram;
     services.startRequest = startRequest;
     services.adapter = adaptersBesideFrontEnd();
+    services.auditCache = defaultAuditCacheFolder();
     return services;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "launch/adapter_request.h"
+#include "launch/audit_request.h"
 #include "launch/process_start.h"
 
 #include <QString>
@@ -29,6 +30,11 @@ struct PlatformServices
     // emulator family under its name (handoff/mame_handoff.h), through which a picked mame or
     // mame64 is started and asked for its machines' titles (adapter_route.h); empty for none.
     QString adapter = {};
+    // Where the audit keeps what it found (audit_cache.h): $XDG_CACHE_HOME/zendrix by default;
+    // empty for no cache.
+    QString auditCache = {};
+    // How long the audit may say nothing while verdicts are owed (audit_request.h).
+    std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
 };
 
 // The front-end's own folder, where the install puts the adapters and the build links the built

@@ -24,12 +24,7 @@ bool TitlesRequest::isAsking() const
 void TitlesRequest::ask(const AdapterRoute& route)
 {
     stop();
-    RequestStart request{route.adapter,
-                         {QString::fromLatin1(handoff::titlesOption.data(),
-                                              qsizetype(handoff::titlesOption.size()))}};
-    if (!route.emulator.isEmpty())
-        request.environment.append({route.emulatorVariable, route.emulator});
-    RunningRequest* running = m_start(request, this).request;
+    RunningRequest* running = m_start(requestThrough(route, handoff::titlesOption), this).request;
     if (running == nullptr)
         return;
     m_request = running;

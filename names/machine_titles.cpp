@@ -20,6 +20,15 @@ QByteArrayView fieldFrom(const char* start, const char* end, char terminator)
 
 } // namespace
 
+QByteArray machineOfRomFile(QByteArrayView fileName)
+{
+    const std::string machine =
+        handoff::machineOfRomFile(std::string_view(fileName.data(), std::size_t(fileName.size())));
+    if (!handoff::runsAGame(machine))
+        return {};
+    return QByteArray(machine.data(), qsizetype(machine.size()));
+}
+
 MachineTitles MachineTitles::fromListing(QByteArrayView listing)
 {
     MachineTitles titles;

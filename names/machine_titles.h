@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace zendrix {
+
+// The machine that a ROM file of this name (its bytes) runs, the one name its title and its
+// verdict go by (handoff::machineOfRomFile()); empty when Start Game runs no game from it.
+QByteArray machineOfRomFile(QByteArrayView fileName);
 
 // The machines an emulator knows, by short name, with their titles: what the ROM file list shows
 // a file's title by, and what the emulator's adapter answers. Kept compact for the 45,000

@@ -8,27 +8,11 @@
 
 namespace zendrix::adapter {
 
-namespace {
-
-bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() &&
-           handoff::equalIgnoringAsciiCase(text.substr(text.size() - ending.size()), ending);
-}
-
-} // namespace
-
 std::string machineName(const std::string& romName, const RomPick& pick)
 {
     if (pick.fileName.empty() || handoff::cutRomName(pick.fileName) != romName)
         return romName;
-    if (pick.fileIsFolder)
-        return pick.fileName;
-    for (const std::string_view extension : {std::string_view(".zip"), std::string_view(".7z")})
-        if (endsWithIgnoringAsciiCase(pick.fileName, extension) &&
-            pick.fileName.size() > extension.size())
-            return pick.fileName.substr(0, pick.fileName.size() - extension.size());
-    return romName;
+    return handoff::machineOfRomFile(pick.fileName, pick.fileIsFolder);
 }
 
 RomSearchPath romSearchPath(const std::string& pickedFolder,

@@ -37,11 +37,10 @@ struct EmulatorCommand
 };
 
 // The machine name: the ROM name, unless it is the picked file's name less its last four
-// characters, as the front-end cuts it (handoff::cutRomName()). Then it is the file's name less its
-// real extension:
-// ".zip" or ".7z" in any letter case, none for a folder; "galaga.7z" gives "galaga", not
-// "galag". A file of another kind keeps the ROM name. An empty ROM name, which the front-end
-// gives for a file name of four characters, is mended the same way.
+// characters, as the front-end cuts it (handoff::cutRomName()); then it is the machine that the
+// picked file runs (handoff::machineOfRomFile()), the name its title and its audit go by. An
+// empty ROM name, which the front-end gives for a file name of four characters, is mended the
+// same way.
 std::string machineName(const std::string& romName, const RomPick& pick);
 
 // Where the emulator looks for ROM sets when the front-end's ROM folder is `pickedFolder` (empty

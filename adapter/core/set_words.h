@@ -35,8 +35,7 @@ std::string missingOrWrongPhrase(std::optional<std::size_t> count = std::nullopt
 inline constexpr std::string_view noneFoundSentence =
     "the emulator found none of the files the game needs.";
 
-// Why a name is "Not checked".
-inline constexpr std::string_view didNotAnswerPhrase = "the emulator did not answer";
+// Why a name is "Not checked" (and handoff::didNotAnswerPhrase).
 inline constexpr std::string_view cannotCheckPhrase =
     "the emulator lists no present-day options, so it cannot check ROM sets";
 

@@ -194,7 +194,7 @@ std::string endPhrase(const CallEnd& end)
     case CallEnd::Kind::Stopped:
         break;
     }
-    return std::string(didNotAnswerPhrase);
+    return std::string(handoff::didNotAnswerPhrase);
 }
 
 // The statuses of a -verifyroms that has told of every name: all well or none found, files

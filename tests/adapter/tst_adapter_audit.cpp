@@ -3,8 +3,8 @@
 // zendrix-mame --audit as a process with Debian's emulator where it is installed.
 
 #include "adapter/system/audit_request.h"
-#include "stored_zip.h"
 #include "tests/support/deadline.h"
+#include "tests/support/stored_zip.h"
 
 #include <QByteArrayList>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "legacy_command_lines.h"
-#include "stored_zip.h"
 #include "tests/support/deadline.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/options_in_names.h"
+#include "tests/support/stored_zip.h"
 
 #include <QDir>
 #include <QFile>

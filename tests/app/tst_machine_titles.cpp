@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ROM list's titles, through the window: picking an emulator that the adapter speaks for asks
-// it once, in the background, and the ROM rows show the titles; with Debian's emulator where it
-// is installed, and with stand-in adapters that answer, or never answer, as told.
+// it once, in the background, and the ROM rows show the titles, each row's verdict on the line
+// after; with Debian's emulator where it is installed, and with stand-in adapters that answer, or
+// never answer, as told.
 
 #include "app/main_window.h"
+#include "app/rom_audit.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/child_processes.h"
@@ -91,8 +93,10 @@ void MachineTitlesWindowTest::initTestCase()
     qunsetenv("ZENDRIX_MAME");
     QVERIFY(m_folder.isValid());
     QDir root(m_folder.path());
-    for (const QString& folder : {u"roms"_s, u"emulators"_s, u"hang"_s, u"adapter"_s})
+    for (const QString& folder : {u"roms"_s, u"emulators"_s, u"hang"_s, u"adapter"_s, u"home"_s})
         QVERIFY(root.mkpath(folder));
+    // The real emulator's own ROM folders are in a home of nothing else.
+    qputenv("HOME", QFile::encodeName(root.filePath(u"home"_s)));
     // The window opens on the ROM folder, the current folder.
     for (const QString& name : {u"pong.zip"_s, u"pacman.7z"_s, u"nosuchgame.zip"_s, u"pong"_s,
                                 u"pong.zip.bak"_s, u"xpong.zip"_s}) {
@@ -106,10 +110,15 @@ void MachineTitlesWindowTest::initTestCase()
     // The stand-in adapter writes the emulator it is to ask into its log, one request a line
     // (ZENDRIX_MAME, which the window's own environment does not set), then lists two machines
     // whose titles name that emulator. For the emulator of hang/ it writes its own process id and
-    // its child's, then never answers.
+    // its child's, then never answers. Asked to audit, it finds every name "Ready".
     writeExecutable(
         m_folder.filePath(u"adapter/zendrix-mame"_s),
         u"#!/bin/sh\n"
+        "if [ \"$1\" = --audit ]; then\n"
+        "    while IFS= read -r name; do [ -z \"$name\" ] || printf '%s\\tReady\\n' \"$name\"; "
+        "done\n"
+        "    exit 0\n"
+        "fi\n"
         "[ \"$1\" = --titles ] || exit 9\n"
         "echo \"mame=$ZENDRIX_MAME\" >> '%1/requests'\n"
         "case \"$ZENDRIX_MAME\" in\n"
@@ -215,17 +224,22 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
 
     pick(u"/usr/games"_s, u"mame"_s);
     const zendrix::ControlReadings picked = m_window->readControls();
-    QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Pong (Rev E) [TTL]"_s; },
-        deadlineMs));
-    QCOMPARE(romData(u"pong.zip"_s, Qt::AccessibleDescriptionRole).toString(),
-             u"Pong (Rev E) [TTL]"_s);
-    QCOMPARE(romData(u"pacman.7z"_s, Qt::ToolTipRole).toString(), u"Pac-Man (Midway)"_s);
-    // "pong" has no extension: its name is the machine's.
-    QCOMPARE(romData(u"pong"_s, Qt::ToolTipRole).toString(), u"Pong (Rev E) [TTL]"_s);
-    for (const QString& none : {u"nosuchgame.zip"_s, u"pong.zip.bak"_s, u"xpong.zip"_s}) {
-        QCOMPARE(romData(none, Qt::ToolTipRole), QVariant());
-        QCOMPARE(romData(none, Qt::AccessibleDescriptionRole), QVariant());
+    const QString pong = u"Pong (Rev E) [TTL]\nReady"_s;
+    QVERIFY(QTest::qWaitFor([&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == pong; },
+                            deadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
+    QCOMPARE(romData(u"pong.zip"_s, Qt::AccessibleDescriptionRole).toString(), pong);
+    QCOMPARE(romData(u"pacman.7z"_s, Qt::ToolTipRole).toString(),
+             u"Pac-Man (Midway)\nUnreadable: pacman.7z is not a readable 7z archive."_s);
+    // "pong" has four characters: Start Game runs no game of it, so it has neither.
+    QCOMPARE(romData(u"pong"_s, Qt::ToolTipRole), QVariant());
+    QCOMPARE(romData(u"pong"_s, Qt::AccessibleDescriptionRole), QVariant());
+    // Start Game runs "pong.zip" of "pong.zip.bak", which the emulator does not know.
+    for (const QString& unknown : {u"nosuchgame.zip"_s, u"pong.zip.bak"_s, u"xpong.zip"_s}) {
+        QCOMPARE(romData(unknown, Qt::ToolTipRole).toString(),
+                 u"Unknown: the emulator knows no such game."_s);
+        QCOMPARE(romData(unknown, Qt::AccessibleDescriptionRole).toString(),
+                 u"Unknown: the emulator knows no such game."_s);
     }
 
     // A screen reader hears the title as the row's description.
@@ -235,16 +249,15 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
     QAccessibleInterface* pongItem = list->child(pongRow);
     QVERIFY(pongItem);
     QCOMPARE(pongItem->text(QAccessible::Name), u"pong.zip"_s);
-    QCOMPARE(pongItem->text(QAccessible::Description), u"Pong (Rev E) [TTL]"_s);
-    QCOMPARE(list->child(int(rows.indexOf(u"nosuchgame.zip"_s)))->text(QAccessible::Description),
-             QString());
+    QCOMPARE(pongItem->text(QAccessible::Description), pong);
+    QCOMPARE(list->child(int(rows.indexOf(u"pong"_s)))->text(QAccessible::Description), QString());
 
     // The pointer resting on the row shows the title.
     const QRect pongRect = roms->visualRect(romRow(u"pong.zip"_s));
     QHelpEvent hover(QEvent::ToolTip, pongRect.center(),
                      roms->viewport()->mapToGlobal(pongRect.center()));
     QApplication::sendEvent(roms->viewport(), &hover);
-    QCOMPARE(QToolTip::text(), u"Pong (Rev E) [TTL]"_s);
+    QCOMPARE(QToolTip::text(), pong);
     QToolTip::hideText();
 
     // Rows, order, selection and what the buttons read are as they were.
@@ -260,11 +273,11 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
     pick(emulators, u"other"_s);
     pick(emulators, u"mame"_s);
     QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame)"_s; },
+        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame)\nReady"_s; },
         deadlineMs));
     // A title in more than one script arrives whole: a decomposed accent, Arabic.
     QCOMPARE(romData(u"pacman.7z"_s, Qt::ToolTipRole).toString(),
-             u"Pac-Man e\u0301 \u0645\u0627\u0643 (mame)"_s);
+             u"Pac-Man e\u0301 \u0645\u0627\u0643 (mame)\nReady"_s);
     // Every row read, twice over, as a view and a screen reader would: no more requests.
     auto* roms = find<FileList>(u"filebrowser"_s);
     for (int round = 0; round < 2; ++round) {
@@ -279,7 +292,9 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
     pick(emulators, u"mame"_s);
     pick(emulators, u"mame64"_s);
     QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)"_s; },
+        [&] {
+            return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s;
+        },
         deadlineMs));
     const QStringList both{u"mame="_s + emulators + u"/mame"_s,
                            u"mame="_s + emulators + u"/mame64"_s};
@@ -294,7 +309,7 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
     // The adapter picked itself is asked with no emulator handed over.
     pick(m_folder.filePath(u"adapter"_s), u"zendrix-mame"_s);
     QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong ()"_s; },
+        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong ()\nReady"_s; },
         deadlineMs));
     QCOMPARE(requests(), both + QStringList{u"mame="_s});
 }
@@ -307,18 +322,21 @@ void MachineTitlesWindowTest::requestThatHangs()
     QVERIFY(QTest::qWaitFor([&] { return hangingIds().size() == 2; }, deadlineMs));
     const QList<qint64> first = hangingIds();
 
-    // The window goes on working; the rows have no titles.
+    // The window goes on working; the rows have no titles, their verdicts alone.
     selectRom(u"pong.zip"_s);
     find<QPushButton>(u"Showconfig"_s)->click();
     QCOMPARE(m_recorded.messages.size(), 1);
     QVERIFY(m_recorded.messages.front().startsWith(u"mame pong "_s));
-    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole), QVariant());
-    QCOMPARE(romData(u"pong.zip"_s, Qt::AccessibleDescriptionRole), QVariant());
+    QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
+    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole).toString(), u"Ready"_s);
+    QCOMPARE(romData(u"pong.zip"_s, Qt::AccessibleDescriptionRole).toString(), u"Ready"_s);
 
     // A new pick replaces it: the hanging adapter and its child end, the new one answers.
     pick(m_folder.filePath(u"emulators"_s), u"mame64"_s);
     QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)"_s; },
+        [&] {
+            return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s;
+        },
         deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return processEnded(first[0]); }, deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return processEnded(first[1]); }, deadlineMs));
@@ -328,7 +346,10 @@ void MachineTitlesWindowTest::requestThatHangs()
     pick(hang, u"mame"_s);
     QVERIFY(QTest::qWaitFor([&] { return hangingIds().size() == 2; }, deadlineMs));
     const QList<qint64> second = hangingIds();
-    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole).toString(), u"Stand-in Pong (mame64)"_s);
+    // The audit, of the new pick, answers.
+    QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
+    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole).toString(),
+             u"Stand-in Pong (mame64)\nReady"_s);
     m_window.reset();
     // The window's own child is collected as the window goes: not even a zombie is left.
     QCOMPARE(::kill(pid_t(second[0]), 0), -1);

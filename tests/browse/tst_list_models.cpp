@@ -5,6 +5,7 @@
 #include "browse/file_list.h"
 #include "browse/file_names_model.h"
 #include "browse/folder_chain_model.h"
+#include "names/machine_verdicts.h"
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"
@@ -26,6 +27,8 @@ class ListModelsTest : public QObject
 private slots:
     void fileNamesModelKeepsItsContract();
     void titlesAreTooltipsAndDescriptions();
+    void verdictsFollowTitles_data();
+    void verdictsFollowTitles();
     void folderChainModelKeepsItsContract();
     void typeAheadFindsAsQtsSearchFinds_data();
     void typeAheadFindsAsQtsSearchFinds();
@@ -149,6 +152,68 @@ void ListModelsTest::titlesAreTooltipsAndDescriptions()
     QCOMPARE(list->child(1)->text(QAccessible::Name), u"pacman.zip"_s);
     QCOMPARE(list->child(1)->text(QAccessible::Description), u"Pac-Man (Midway)"_s);
     QCOMPARE(list->child(0)->text(QAccessible::Description), QString());
+}
+
+void ListModelsTest::verdictsFollowTitles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("checking");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("title");
+    const QString incomplete = u"Incomplete: 1 file the game needs is missing or wrong: "
+                               "gg1-1.3p (missing from galaga.zip)."_s;
+    QTest::newRow("title and verdict") << u"pacman.zip"_s << u"Pac-Man (Midway)\nReady"_s
+                                       << u"Pac-Man (Midway)\nReady"_s << u"Pac-Man (Midway)"_s;
+    QTest::newRow("7z, upper case") << u"GALAGA.7Z"_s << u"Galaga\n"_s + incomplete
+                                    << u"Galaga\n"_s + incomplete << u"Galaga"_s;
+    QTest::newRow("title, not yet known")
+        << u"dkong.rar"_s << u"Donkey Kong\nChecking"_s << u"Donkey Kong"_s << u"Donkey Kong"_s;
+    QTest::newRow("verdict alone")
+        << u"e\u0301lan.zip"_s << u"Unknown: the emulator knows no such game."_s
+        << u"Unknown: the emulator knows no such game."_s << QString();
+    QTest::newRow("neither title nor verdict, not yet known")
+        << u"\u0644\u0639\u0628\u0629.zip"_s << u"Checking"_s << QString() << QString();
+    // Start Game runs no game of these: the cut of four characters is empty, or an option.
+    QTest::newRow("four characters") << u"pong"_s << QString() << QString() << QString();
+    QTest::newRow("option") << u"-listxml.zip"_s << QString() << QString() << QString();
+    QTest::newRow("option, 7z") << u"-.7z"_s << QString() << QString() << QString();
+}
+
+// The verdict on the line after the title, or alone; "Checking" while the audit is under way.
+void ListModelsTest::verdictsFollowTitles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, checking);
+    QFETCH(QString, done);
+    QFETCH(QString, title);
+    TemporaryFolder folder;
+    QVERIFY(folder.isValid());
+    makeFile(folder.filePath(file));
+    FileList files;
+    files.showFolder({folder.path(), readFolder(folder.path())});
+    QAbstractItemModelTester tester(files.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(rowTexts(&files), QStringList{file});
+    files.setMachineTitles(std::make_shared<const MachineTitles>(MachineTitles::fromListing(
+        "pacman\tPac-Man (Midway)\nGALAGA\tGalaga\ndkong\tDonkey Kong\npong\tPong\n"
+        "-listxml\tOption\n-\tDash\n")));
+    auto verdicts = std::make_shared<MachineVerdicts>();
+    verdicts->set("pacman", u"Ready"_s);
+    verdicts->set("GALAGA", u"Incomplete: 1 file the game needs is missing or wrong: gg1-1.3p "
+                            "(missing from galaga.zip)."_s);
+    verdicts->set("e\xcc\x81lan", u"Unknown: the emulator knows no such game."_s);
+    verdicts->set("", u"Ready"_s);
+    verdicts->set("-listxml", u"Ready"_s);
+    files.setMachineVerdicts(verdicts);
+    const QModelIndex row = files.model()->index(0, 0);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), checking);
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), checking);
+    QCOMPARE(row.data(Qt::ToolTipRole).isValid(), !checking.isEmpty());
+    verdicts->setChecking(false);
+    files.setMachineVerdicts(verdicts);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), done);
+    files.setMachineVerdicts(nullptr);
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), title);
 }
 
 void ListModelsTest::folderChainModelKeepsItsContract()

@@ -59,7 +59,10 @@ zendrix_start_first_game "$window"
 pong_record() {
     local run
     for run in "$work"/records/*.run; do
-        grep -q '^arguments=.* pong ' "$run" 2>/dev/null && ! grep -q -- ' -show' "$run" &&
+        # The emulator's runs for the settings, the titles and the audit of the ROM folder are
+        # not the game's.
+        grep -q '^arguments=.* pong ' "$run" 2>/dev/null &&
+            ! grep -qE -- ' -(show|verifyroms|listfull)' "$run" &&
             { echo "$run"; return 0; }
     done
     return 1

@@ -16,6 +16,8 @@ private slots:
     void theFirstOfANameListedAgainIsFound();
     void listingWithoutMachines_data();
     void listingWithoutMachines();
+    void machineOfRomFile_data();
+    void machineOfRomFile();
 };
 
 void MachineTitlesTest::findsTitlesByExactName_data()
@@ -92,6 +94,39 @@ void MachineTitlesTest::listingWithoutMachines()
     const MachineTitles titles = MachineTitles::fromListing(listing);
     QVERIFY(titles.isEmpty());
     QCOMPARE(titles.titleOf("pacman"), QString());
+}
+
+void MachineTitlesTest::machineOfRomFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("machine");
+    QTest::newRow("zip") << QByteArray("pong.zip") << QByteArray("pong");
+    QTest::newRow("7z, not the cut") << QByteArray("galaga.7z") << QByteArray("galaga");
+    QTest::newRow("upper case") << QByteArray("DKONG.ZiP") << QByteArray("DKONG");
+    QTest::newRow("another extension: the cut") << QByteArray("pacman.rar") << QByteArray("pacman");
+    QTest::newRow("no extension: the cut") << QByteArray("galaga1") << QByteArray("gal");
+    QTest::newRow("two extensions") << QByteArray("pong.zip.bak") << QByteArray("pong.zip");
+    QTest::newRow("four characters: none") << QByteArray("pong") << QByteArray();
+    QTest::newRow("extension alone: none") << QByteArray(".zip") << QByteArray();
+    QTest::newRow("short: whole") << QByteArray("ab") << QByteArray("ab");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("option") << QByteArray("-listxml.zip") << QByteArray();
+    QTest::newRow("option once mended") << QByteArray("-.7z") << QByteArray();
+    QTest::newRow("spaces") << QByteArray("my game.zip") << QByteArray("my game");
+    QTest::newRow("decomposed accent")
+        << QByteArray("e\xcc\x81lan.7z") << QByteArray("e\xcc\x81lan");
+    QTest::newRow("Arabic, cut by characters")
+        << QByteArray("\xd9\x84\xd8\xb9\xd8\xa8\xd8\xa9\xd9\x84") << QByteArray("\xd9\x84");
+    QTest::newRow("stray byte is one character")
+        << QByteArray("ab\xff.bin") << QByteArray("ab\xff");
+}
+
+// The machine Start Game runs of a ROM file, the one its title and its audit go by.
+void MachineTitlesTest::machineOfRomFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, machine);
+    QCOMPARE(zendrix::machineOfRomFile(file), machine);
 }
 
 QTEST_APPLESS_MAIN(MachineTitlesTest)

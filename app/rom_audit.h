@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "launch/adapter_request.h"
+#include "launch/adapter_route.h"
+#include "launch/audit_cache.h"
+#include "launch/audit_request.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace zendrix {
+
+class FileList;
+class MachineVerdicts;
+class WorkQueue;
+
+// Says of every row of the ROM file list whose file runs a machine whether it will play: once
+// the emulator is picked through an adapter (launch/adapter_route.h) and a folder is shown, the
+// rows' verdicts come from the cache (launch/audit_cache.h) and, for the files that are new or
+// changed, from one audit request (launch/audit_request.h): first the machines of the rows on
+// screen, at most `firstBatchLimit`, then the others. A folder shown again, or shown afresh
+// after a change, keeps what is known of its unchanged files and audits only the rest, without
+// stopping an audit under way. A new folder or a new pick stops the audit, as does the object's
+// end. Looking at the files and the cache runs on the window's work queue; the window's thread
+// only hands over.
+class RomAudit : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The machines of the rows on screen go first, in one call of at most this many.
+    static constexpr qsizetype firstBatchLimit = 200;
+
+    RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
+             QObject* parent, std::chrono::milliseconds answerLimit = auditAnswerLimit);
+
+    // The emulator picked, or nothing for one that no adapter speaks for.
+    void setRoute(const std::optional<AdapterRoute>& route);
+
+    // Whether every verdict of the folder shown is in (none is "Checking").
+    bool isDone() const;
+
+signals:
+    // The verdicts shown have changed.
+    void verdictsChanged();
+    // Every verdict of the folder shown is in.
+    void done();
+
+private:
+    struct Survey;
+    // The file list has shown a folder.
+    void folderShown();
+    void survey();
+    void surveyed(const std::shared_ptr<Survey>& survey);
+    void told(const QList<MachineVerdict>& verdicts);
+    void save();
+    void reset();
+
+    FileList* m_romFiles;
+    WorkQueue* m_work;
+    AuditRequest* m_request;
+    QString m_cacheFolder;
+    std::optional<AdapterRoute> m_route;
+    // The folder whose verdicts are shown or looked for, and its emulator's key.
+    QString m_folder;
+    QByteArray m_key;
+    // What is known of its files, by file name, and the files of each machine.
+    CachedVerdicts m_known;
+    QHash<QByteArray, FileStamp> m_stamps;
+    QMultiHash<QByteArray, QByteArray> m_filesOf;
+    std::shared_ptr<MachineVerdicts> m_verdicts;
+    quint64 m_survey = 0;
+    bool m_unsaved = false;
+};
+
+} // namespace zendrix

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Times the audit of a ROM folder: 2,000 archives named after real machines (empty files, junk,
+// ZIPs of one wrong file, valid empty ZIPs), from the folder shown to every verdict in, against
+// the emulator's -verifyroms of the same names in one call with the same search path, side by
+// side in each round; then an open of the folder with every verdict from the cache against the
+// same open without an emulator picked; and the bytes the cache takes a file beyond its name.
+// Medians, wall and CPU time. Prints its figures, the summary lines last, and exits 0; it checks
+// nothing.
+
+#include "app/rom_audit.h"
+#include "browse/file_list.h"
+#include "browse/work_queue.h"
+#include "launch/audit_cache.h"
+#include "names/name_codec.h"
+#include "timing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using namespace zendrix;
+using zendrix::bench::median;
+using zendrix::bench::timed;
+using zendrix::bench::Timing;
+
+namespace {
+
+const QString realEmulator = u"/usr/games/mame"_s;
+constexpr int fileCount = 2000;
+constexpr int rounds = 3;
+// The ROM list as the window has it: filebrowser 2175 x 4350 twips, at 15 twips a pixel.
+constexpr QSize fileListSize(145, 290);
+
+Timing medianOf(const std::vector<Timing>& timings)
+{
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (const Timing& timing : timings) {
+        walls.push_back(timing.wall);
+        cpus.push_back(timing.cpu);
+    }
+    return {median(walls), median(cpus)};
+}
+
+QByteArray run(const QStringList& arguments)
+{
+    QProcess emulator;
+    emulator.setStandardInputFile(QProcess::nullDevice());
+    emulator.start(realEmulator, arguments);
+    emulator.waitForFinished(-1);
+    return emulator.readAllStandardOutput();
+}
+
+// A ZIP of one stored file, "wrong.bin" holding "x" (CRC-32 8cdc1683).
+QByteArray zipOfOneWrongFile()
+{
+    QByteArray zip;
+    const auto append = [&zip](quint32 value, int size) {
+        for (int byte = 0; byte < size; ++byte)
+            zip.append(char((value >> (8 * byte)) & 0xFF));
+    };
+    const QByteArray name("wrong.bin");
+    const auto fields = [&] {
+        append(10, 2);
+        append(0, 2);
+        append(0, 2);
+        append(0, 4);
+        append(0x8cdc1683, 4);
+        append(1, 4);
+        append(1, 4);
+        append(quint32(name.size()), 2);
+        append(0, 2);
+    };
+    append(0x04034b50, 4);
+    fields();
+    zip += name + 'x';
+    const auto central = quint32(zip.size());
+    append(0x02014b50, 4);
+    append(20, 2);
+    fields();
+    append(0, 2);
+    append(0, 2);
+    append(0, 2);
+    append(0, 4);
+    append(0, 4);
+    zip += name;
+    const auto centralSize = quint32(zip.size()) - central;
+    append(0x06054b50, 4);
+    append(0, 4);
+    append(1, 2);
+    append(1, 2);
+    append(centralSize, 4);
+    append(central, 4);
+    append(0, 2);
+    return zip;
+}
+
+// The ROM list at the window's size with the window's audit of it, the route picked.
+struct AuditedList
+{
+    AuditedList(const AdapterRoute& route, const QString& cache)
+        : audit(&list, &work, startRequest, cache, nullptr)
+    {
+        list.resize(fileListSize);
+        audit.setRoute(route);
+        waitUntilDone();
+    }
+
+    // Waits for the audit to have every verdict of the folder shown in.
+    void waitUntilDone()
+    {
+        QEventLoop loop;
+        while (!(audit.isDone() && work.isSettled()))
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    WorkQueue work{3};
+    FileList list;
+    RomAudit audit;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (!QFileInfo(realEmulator).isExecutable()) {
+        std::printf("audit_bench: the emulator is not installed at %s; nothing measured\n",
+                    qPrintable(realEmulator));
+        return 0;
+    }
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath(u"home"_s);
+    const QString roms = scratch.filePath(u"roms"_s);
+    QDir().mkpath(home);
+    QDir().mkpath(roms);
+    // The emulator's own folders under a home of nothing else.
+    qputenv("HOME", QFile::encodeName(home));
+
+    QStringList names;
+    for (const QByteArray& line : run({u"-listfull"_s}).split('\n').mid(1)) {
+        const QByteArray name = line.left(line.indexOf(' '));
+        if (!name.isEmpty() && names.size() < fileCount)
+            names.append(QString::fromLatin1(name));
+    }
+    const QByteArray emptyZip = QByteArray("PK\x05\x06") + QByteArray(18, '\0');
+    const QByteArray wrongZip = zipOfOneWrongFile();
+    qint64 nameBytes = 0;
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QString file = names[index] + u".zip"_s;
+        nameBytes += file.size();
+        QFile archive(QDir(roms).filePath(file));
+        archive.open(QIODevice::WriteOnly);
+        archive.write(index % 4 == 0   ? QByteArray()
+                      : index % 4 == 1 ? QByteArray("not an archive\n")
+                      : index % 4 == 2 ? wrongZip
+                                       : emptyZip);
+    }
+    // The search path a game gets: the ROM folder, then the emulator's own.
+    QString configured;
+    for (const QByteArray& line : run({u"-showconfig"_s}).split('\n'))
+        if (line.startsWith("rompath "))
+            configured = QString::fromUtf8(line.mid(8).trimmed()).replace(u"$HOME"_s, home);
+    const QString searchPath = roms + u';' + configured;
+    const AdapterRoute route{QString::fromUtf8(ZENDRIX_MAME_ADAPTER), realEmulator,
+                             u"ZENDRIX_MAME"_s};
+
+    std::vector<Timing> verifyroms;
+    std::vector<Timing> audits;
+    QString cache;
+    for (int round = 0; round < rounds; ++round) {
+        verifyroms.push_back(timed([&] {
+            run(QStringList{u"-rompath"_s, searchPath, u"-verifyroms"_s} + names);
+        }));
+        cache = scratch.filePath(u"cache%1"_s.arg(round));
+        AuditedList audited(route, cache);
+        const ShownFolder shown{roms, readFolder(roms)};
+        audits.push_back(timed([&] {
+            audited.list.showFolder(shown);
+            audited.waitUntilDone();
+        }));
+        std::printf("round %d: -verifyroms %.0f ms (CPU %.0f ms), audit from shown to every "
+                    "verdict %.0f ms (CPU %.0f ms)\n",
+                    round + 1, verifyroms.back().wall, verifyroms.back().cpu, audits.back().wall,
+                    audits.back().cpu);
+    }
+
+    // Opens of the folder: read and shown, with every verdict from the cache, and without an
+    // emulator picked.
+    std::vector<Timing> cachedOpens;
+    std::vector<Timing> plainOpens;
+    for (int round = 0; round < 2 * rounds + 1; ++round) {
+        {
+            WorkQueue work(3);
+            FileList list;
+            list.resize(fileListSize);
+            plainOpens.push_back(timed([&] {
+                list.showFolder({roms, readFolder(roms)});
+                QCoreApplication::processEvents();
+            }));
+        }
+        AuditedList audited(route, cache);
+        cachedOpens.push_back(timed([&] {
+            audited.list.showFolder({roms, readFolder(roms)});
+            audited.waitUntilDone();
+        }));
+    }
+
+    const QStringList cacheFiles = QDir(cache).entryList(QDir::Files);
+    qint64 cacheBytes = 0;
+    for (const QString& file : cacheFiles)
+        cacheBytes += QFileInfo(QDir(cache).filePath(file)).size();
+
+    const Timing verify = medianOf(verifyroms);
+    const Timing audit = medianOf(audits);
+    const Timing cachedOpen = medianOf(cachedOpens);
+    const Timing plainOpen = medianOf(plainOpens);
+    std::printf("files: %d archives named after machines, one in four each empty, junk, one "
+                "wrong file, an empty ZIP\n",
+                int(names.size()));
+    std::printf("median -verifyroms in one call: %.1f ms (CPU %.1f ms)\n", verify.wall, verify.cpu);
+    std::printf("median audit, folder shown to every verdict in: %.1f ms (CPU %.1f ms)\n",
+                audit.wall, audit.cpu);
+    std::printf("median open with every verdict from the cache: %.2f ms (CPU %.2f ms)\n",
+                cachedOpen.wall, cachedOpen.cpu);
+    std::printf("median open without an emulator picked: %.2f ms (CPU %.2f ms)\n", plainOpen.wall,
+                plainOpen.cpu);
+    std::printf("cache: %lld bytes in %d file(s), the files' names %lld bytes\n",
+                static_cast<long long>(cacheBytes), int(cacheFiles.size()),
+                static_cast<long long>(nameBytes));
+    std::printf("ratio audit-ready-to-verifyroms: %.3f\n", audit.wall / verify.wall);
+    std::printf("ratio cached-open-to-open: %.3f\n", cachedOpen.wall / plainOpen.wall);
+    std::printf("bytes-per-file cache: %.1f\n",
+                double(cacheBytes - nameBytes) / double(std::max<qsizetype>(names.size(), 1)));
+    return 0;
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "launch/adapter_request.h"
+#include "launch/adapter_route.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <utility>
+
+class QTimer;
+
+namespace zendrix {
+
+// A machine's verdict as the audit wrote it: the machine's name (bytes) and the whole verdict,
+// its word first (handoff::Verdict).
+using MachineVerdict = std::pair<QByteArray, QString>;
+
+// How long the audit may say nothing while names wait for their verdicts: as long as the
+// adapter gives one call of the emulator.
+inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::seconds(30);
+
+// How long an adapter asked to stop may take to end its emulator call before it is killed.
+inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds(5);
+
+// Asks an adapter in the background which machines of a ROM folder will play (`zendrix-mame
+// --audit`, handoff/mame_handoff.h), one request at a time, through `start`, the request seam of
+// the platform services. The adapter runs in a process group of its own with the emulator it
+// starts. It is stopped by a new request and by stop(): its input is closed, which ends it and
+// the emulator call under way, and it is killed with its group if it is still there
+// auditStopGrace later; when this object goes, it is killed with its group and collected. Each
+// batch is one audit batch, checked in order, one emulator call at a time: a first small one for
+// the rows on screen, then the rest, which the adapter puts into as few calls as the command line
+// holds. When nothing has come for `answerLimit` while names wait, the request is ended and every
+// name it still owes is "Not checked: the emulator did not answer"; so are those it owes when it
+// ends by itself.
+class AuditRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AuditRequest(QObject* parent = nullptr, RequestStarter start = startRequest,
+                          std::chrono::milliseconds answerLimit = auditAnswerLimit);
+    ~AuditRequest() override;
+
+    // Starts auditing the batches of machine names for the ROM folder `romFolder` through the
+    // route's adapter; a request under way is stopped first. A name that holds a newline, which
+    // the audit cannot be given, or that reads as an option is passed over.
+    void ask(const AdapterRoute& route, const QString& romFolder,
+             const QList<QList<QByteArray>>& batches);
+    // One more batch for the request under way, its names that are not awaited already; false
+    // when none is under way or it no longer takes any (it has told of every name).
+    bool add(const QList<QByteArray>& names);
+    // Stops the request under way, if any; it then says nothing more.
+    void stop();
+    // Whether a request is under way.
+    bool isAsking() const;
+    // Whether the request under way still owes a verdict of `machine`.
+    bool awaits(const QByteArray& machine) const { return m_awaited.contains(machine); }
+
+signals:
+    // Verdicts, as they come.
+    void told(const QList<MachineVerdict>& verdicts);
+    // The request under way has told of every name, or has ended.
+    void done();
+
+private:
+    void read(const QByteArray& bytes);
+    void writeBatch(const QList<QByteArray>& names);
+    QList<MachineVerdict> notChecked() const;
+    void giveUp();
+    void finish();
+
+    RequestStarter m_start;
+    std::chrono::milliseconds m_answerLimit;
+    QTimer* m_silence;
+    RunningRequest* m_request = nullptr;
+    QByteArray m_pending;
+    QSet<QByteArray> m_awaited;
+    bool m_closing = false;
+};
+
+} // namespace zendrix

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The audit request and its cache: the verdicts the real adapter gives of real sets with Debian's
+// emulator, what a stand-in adapter that stops answering leaves, and which cache files are read.
+
+#include "launch/audit_cache.h"
+#include "launch/audit_request.h"
+#include "tests/support/deadline.h"
+#include "tests/support/stored_zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using zendrix::AdapterRoute;
+using zendrix::AuditRequest;
+using zendrix::CachedVerdicts;
+using zendrix::MachineVerdict;
+using zendrix::testing::deadlineMs;
+
+namespace {
+
+const QString realEmulator = u"/usr/games/mame"_s;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString writeAdapter(const QTemporaryDir& folder, const QString& body)
+{
+    const QString path = folder.filePath(u"zendrix-mame"_s);
+    writeFile(path, (u"#!/bin/sh\n"_s + body + u'\n').toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Every verdict a request tells, by machine.
+struct Told
+{
+    QHash<QByteArray, QString> verdicts;
+    int done = 0;
+
+    void listen(AuditRequest& request)
+    {
+        QObject::connect(&request, &AuditRequest::told, [this](const QList<MachineVerdict>& told) {
+            for (const auto& [machine, verdict] : told)
+                verdicts.insert(machine, verdict);
+        });
+        QObject::connect(&request, &AuditRequest::done, [this] { ++done; });
+    }
+};
+
+} // namespace
+
+class AuditRequestTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgesRealSets_data();
+    void judgesRealSets();
+    void silentAdapterLeavesNotChecked();
+    void namesNeverReadAsOptions();
+    void cacheRoundTrip();
+    void foreignOrDamagedCacheIsNone_data();
+    void foreignOrDamagedCacheIsNone();
+    void cacheIsWrittenWhole();
+};
+
+void AuditRequestTest::judgesRealSets_data()
+{
+    QTest::addColumn<QByteArray>("machine");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("empty ZIP of a game that needs no files") << QByteArray("pong") << u"Ready"_s;
+    QTest::newRow("junk") << QByteArray("pacman")
+                          << u"Unreadable: pacman.zip is not a readable ZIP archive."_s;
+    QTest::newRow("one file of a wrong checksum")
+        << QByteArray("dkong")
+        << u"Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong "
+           "checksum), c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from "
+           "dkong.zip), c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from "
+           "dkong.zip) and 10 more."_s;
+    QTest::newRow("clone whose parent is missing")
+        << QByteArray("galagao")
+        << u"Incomplete: 16 files the game needs are missing or wrong: gg1-1.3p (wrong length), "
+           "gg1-2.3m (missing from galagao.zip), gg1-3.2m (missing from galaga.zip), gg1-4.2l "
+           "(missing from galagao.zip), gg1-5.3f (missing from galagao.zip) and 11 more."_s;
+    QTest::newRow("unknown") << QByteArray("nosuchgame")
+                             << u"Unknown: the emulator knows no such game."_s;
+}
+
+// Through the real adapter and Debian's emulator, the ROM folder's name in two scripts; the
+// machines on screen in one batch and the rest in another, as the window asks.
+void AuditRequestTest::judgesRealSets()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(QByteArray, machine);
+    QFETCH(QString, verdict);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString roms = home.filePath(u"ROMs e\u0301 \u0644\u0639\u0628"_s);
+    writeFile(roms + u"/pong.zip"_s, QByteArray("PK\x05\x06") + QByteArray(18, '\0'));
+    writeFile(roms + u"/pacman.zip"_s, "not an archive\n");
+    // c_5et_g.bin of the right length, 4096 times "a", whose CRC-32 is 9c99dc73.
+    writeFile(roms + u"/dkong.zip"_s,
+              zendrix::testing::storedZip("c_5et_g.bin", QByteArray(4096, 'a'), 0x9c99dc73));
+    // "abc", whose CRC-32 is 352441c2, is too short; the parent galaga is nowhere.
+    writeFile(roms + u"/galagao.zip"_s, zendrix::testing::storedZip("gg1-1.3p", "abc", 0x352441c2));
+    // The emulator's own folders are under HOME, which holds nothing else.
+    qputenv("HOME", QFile::encodeName(home.path()));
+
+    AuditRequest request;
+    Told told;
+    told.listen(request);
+    request.ask(
+        AdapterRoute{QString::fromUtf8(ZENDRIX_MAME_ADAPTER), realEmulator, u"ZENDRIX_MAME"_s},
+        roms, {{machine}, {"pong", "nosuchgame"}});
+    QVERIFY(request.isAsking());
+    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    QCOMPARE(told.verdicts.value(machine), verdict);
+    QCOMPARE(told.verdicts.value("pong"), u"Ready"_s);
+    QCOMPARE(told.verdicts.size(), machine == "pong" || machine == "nosuchgame" ? 2 : 3);
+}
+
+// An adapter that takes the names and never answers: once the limit has passed in silence, the
+// names are "Not checked" and the request is over; the adapter is ended.
+void AuditRequestTest::silentAdapterLeavesNotChecked()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString adapter =
+        writeAdapter(folder, u"read first\necho \"$first\tReady\"\nexec sleep 600"_s);
+    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(300));
+    Told told;
+    told.listen(request);
+    request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
+                {{"pong"}, {"galaga", "dkong"}});
+    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    QCOMPARE(told.verdicts.value("pong"), u"Ready"_s);
+    QCOMPARE(told.verdicts.value("galaga"), u"Not checked: the emulator did not answer"_s);
+    QCOMPARE(told.verdicts.value("dkong"), u"Not checked: the emulator did not answer"_s);
+    QVERIFY(!request.isAsking());
+}
+
+// What the adapter is given: one name a line, each batch ended by an empty line; a name that
+// reads as an option, or holds a newline, never; one with spaces as it is.
+void AuditRequestTest::namesNeverReadAsOptions()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString given = folder.filePath(u"given"_s);
+    const QString adapter =
+        writeAdapter(folder, u"printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                             "while IFS= read -r name; do printf '%s\\n' \"$name\" >> \"$0.input\";"
+                             " [ -n \"$name\" ] && printf '%s\\tReady\\n' \"$name\"; done"_s);
+    AuditRequest request;
+    Told told;
+    told.listen(request);
+    request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
+                {{"-listxml", "pong", "two\nlines"}, {"my game", "-createconfig"}});
+    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    QCOMPARE(told.verdicts.keys().size(), 2);
+    QFile input(adapter + u".input"_s);
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    QCOMPARE(input.readAll(), QByteArray("pong\n\nmy game\n\n"));
+    QFile arguments(adapter + u".args"_s);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QCOMPARE(arguments.readAll(), QByteArray("--audit\n"));
+}
+
+void AuditRequestTest::cacheRoundTrip()
+{
+    const QString folder = u"/roms/e\u0301t\u00e9 \u0644\u0639\u0628"_s;
+    CachedVerdicts verdicts;
+    verdicts.insert("pong.zip", {{22, 1'700'000'000'123'456'789}, u"Ready"_s});
+    verdicts.insert("na\xcc\x88me\nwith newline.zip", {{0, -5},
+                                                       u"Unknown: the emulator knows "
+                                                       "no such game."_s});
+    const QByteArray bytes = zendrix::formatAuditCache("key", folder, verdicts);
+    QCOMPARE(zendrix::parseAuditCache(bytes, "key", folder).value_or(CachedVerdicts()), verdicts);
+    const std::optional<CachedVerdicts> none =
+        zendrix::parseAuditCache(zendrix::formatAuditCache("key", folder, {}), "key", folder);
+    QVERIFY(none.has_value());
+    QVERIFY(none->isEmpty());
+}
+
+void AuditRequestTest::foreignOrDamagedCacheIsNone_data()
+{
+    CachedVerdicts verdicts;
+    verdicts.insert("pong.zip", {{22, 7}, u"Ready"_s});
+    verdicts.insert("dkong.zip", {{4096, 8}, u"Incomplete: 1 file the game needs is missing"_s});
+    const QByteArray good = zendrix::formatAuditCache("key", u"/roms"_s, verdicts);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("another emulator") << good << QByteArray("other") << u"/roms"_s;
+    QTest::newRow("another folder") << good << QByteArray("key") << u"/roms2"_s;
+    QTest::newRow("another version")
+        << QByteArray(good).replace("cache 1\n", "cache 2\n") << QByteArray("key") << u"/roms"_s;
+    QTest::newRow("cut") << good.first(good.size() - 3) << QByteArray("key") << u"/roms"_s;
+    QByteArray flipped = good;
+    flipped[flipped.size() - 10] = char(flipped[flipped.size() - 10] ^ 0x55);
+    QTest::newRow("a byte changed") << flipped << QByteArray("key") << u"/roms"_s;
+    QTest::newRow("empty") << QByteArray() << QByteArray("key") << u"/roms"_s;
+    QTest::newRow("junk") << QByteArray("zendrix audit cache 1\n999999:") << QByteArray("key")
+                          << u"/roms"_s;
+}
+
+void AuditRequestTest::foreignOrDamagedCacheIsNone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, folder);
+    QVERIFY(!zendrix::parseAuditCache(bytes, key, folder).has_value());
+}
+
+// Written in a folder it makes, read back; a damaged file there is no cache, and is replaced.
+void AuditRequestTest::cacheIsWrittenWhole()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString cache = home.filePath(u"cache/zendrix"_s);
+    CachedVerdicts verdicts;
+    verdicts.insert("pong.zip", {{22, 7}, u"Ready"_s});
+    QVERIFY(zendrix::writeAuditCache(cache, "key", u"/roms"_s, verdicts));
+    QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), verdicts);
+    QCOMPARE(QDir(cache).entryList(QDir::Files).size(), 1);
+    const QString file = zendrix::auditCacheFile(cache, "key", u"/roms"_s);
+    writeFile(file, "zendrix audit cache 1\n3:key6:/roms\x78\x9c garbage");
+    QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), CachedVerdicts());
+    QVERIFY(zendrix::writeAuditCache(cache, "key", u"/roms"_s, verdicts));
+    QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), verdicts);
+    QCOMPARE(QDir(cache).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+}
+
+QTEST_GUILESS_MAIN(AuditRequestTest)
+#include "tst_audit_request.moc"
