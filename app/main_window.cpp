@@ -255,7 +255,9 @@ void MainWindow::createBrowserGroups(const ReadingSources& sources)
                                  m_start, this)};
     for (BrowserGroup* group : m_groups) {
         connect(group, &BrowserGroup::readFailed, this,
-                [this](const QString& message) { m_services.showMessage(this, message); });
+                [this, group](const QString& message, const QString& lostFolder) {
+                    tellReadFailure(group, message, lostFolder);
+                });
         connect(group, &BrowserGroup::settled, this, &MainWindow::checkSettled);
     }
     connect(m_work, &WorkQueue::settled, this, &MainWindow::checkSettled);
@@ -403,6 +405,21 @@ void MainWindow::holdResults(bool held)
     for (BrowserGroup* group : m_groups)
         group->setHeld(held);
     m_work->setHeld(held);
+}
+
+void MainWindow::tellReadFailure(const BrowserGroup* group, const QString& message,
+                                 const QString& lostFolder)
+{
+    // Both groups follow a folder that both show: its going is told once, by the first to find
+    // it gone.
+    if (!lostFolder.isEmpty()) {
+        if (m_lostFoldersTold.removeOne(lostFolder))
+            return;
+        const BrowserGroup* other = group == m_groups.front() ? m_groups.back() : m_groups.front();
+        if (other->folderPath() == lostFolder)
+            m_lostFoldersTold.append(lostFolder);
+    }
+    m_services.showMessage(this, message);
 }
 
 bool MainWindow::isSettled() const

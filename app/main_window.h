@@ -94,6 +94,8 @@ private:
     void startPressed();
     // Holds what comes back off the window's thread while a message box is open.
     void holdResults(bool held);
+    void tellReadFailure(const BrowserGroup* group, const QString& message,
+                         const QString& lostFolder);
     void checkSettled();
 
     // An option control of the switch tables and its widget: a drop-down box, or the check box
@@ -136,6 +138,8 @@ private:
     // The check of the emulator picked last, under way; 0 for none.
     quint64 m_routeCheck = 0;
     int m_holds = 0;
+    // Folders whose going one group has told while the other still showed them.
+    QStringList m_lostFoldersTold;
 };
 
 } // namespace zendrix

@@ -94,6 +94,11 @@ void BrowserGroup::setHeld(bool held)
     m_folders->reader()->setHeld(held);
 }
 
+QString BrowserGroup::folderPath() const
+{
+    return m_folders->path();
+}
+
 void BrowserGroup::showStart(StartFolder* start)
 {
     // A folder the group was asked to open meanwhile comes in its place.
@@ -142,7 +147,7 @@ void BrowserGroup::pathChanged()
     updateBusy();
 }
 
-void BrowserGroup::folderNotOpened(const QString& path, const QString& reason)
+void BrowserGroup::folderNotOpened(const QString& path, const QString& reason, bool followed)
 {
     // Put the group back as it was before telling the user, so that the message box opens over a
     // window that already shows where the group still is.
@@ -157,7 +162,8 @@ void BrowserGroup::folderNotOpened(const QString& path, const QString& reason)
     if (drive >= 0)
         emit readFailed(tr("The drive %1 cannot be read: %2.").arg(shortened(driveText), reason));
     else
-        emit readFailed(tr("The folder %1 cannot be opened: %2.").arg(shownPath(path), reason));
+        emit readFailed(tr("The folder %1 cannot be opened: %2.").arg(shownPath(path), reason),
+                        followed ? path : QString());
 }
 
 void BrowserGroup::updateBusy()

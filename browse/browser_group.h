@@ -70,11 +70,14 @@ public:
     bool isSettled() const;
     // Results wait while held, and are shown in order once released: a message box is open.
     void setHeld(bool held);
+    // The folder the group shows.
+    QString folderPath() const;
 
 signals:
     // A drive or folder could not be read; `message` tells the user which one and why, every
-    // name in its display form, on one line.
-    void readFailed(const QString& message);
+    // name in its display form, on one line. `lostFolder` is the folder the group showed when it
+    // is that one, found gone as it was followed; empty for a drive or folder opened.
+    void readFailed(const QString& message, const QString& lostFolder = {});
     // The group has become settled.
     void settled();
 
@@ -83,7 +86,7 @@ private:
     void driveChanged();
     void opening(const QString& path);
     void pathChanged();
-    void folderNotOpened(const QString& path, const QString& reason);
+    void folderNotOpened(const QString& path, const QString& reason, bool followed);
     bool isBusy() const;
     void updateBusy();
     void busyDelayPassed();

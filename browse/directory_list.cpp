@@ -124,7 +124,7 @@ void DirectoryList::read(const ReadRequest& request, Reading reading)
         if (!folder.reading.succeeded()) {
             // The message comes first; then a row that has gone (a folder removed while shown)
             // goes from the list too.
-            emit openFailed(folder.path, folder.reading.failure);
+            emit openFailed(folder.path, folder.reading.failure, reading == Reading::Follow);
             if (reading != Reading::Open && !path().isEmpty())
                 rereadShown();
             return;

@@ -65,7 +65,8 @@ signals:
     // A folder is being read, to become the path once it is.
     void opening(const QString& path);
     void changed();
-    void openFailed(const QString& path, const QString& reason);
+    // `followed`: the path was the folder shown, found gone as it was followed.
+    void openFailed(const QString& path, const QString& reason, bool followed = false);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

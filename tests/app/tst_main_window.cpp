@@ -122,6 +122,8 @@ private slots:
     void aboutFollowsTheMovedMainWindow_data();
     void aboutFollowsTheMovedMainWindow();
 
+    void aFolderBothGroupsShowIsToldGoneOnce();
+
     void closing_data();
     void closing();
     void aFolderReadThatHangsLeavesTheWindowWorking();
@@ -793,6 +795,34 @@ void MainWindowTest::aboutOpensAfreshAndIgnoresEscape()
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), second, zendrix::testing::deadlineMs);
     QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
     second->close();
+}
+
+// A folder that both groups show and follow is removed: each group finds it gone and shows the
+// folder above it, and the person is told once.
+void MainWindowTest::aFolderBothGroupsShowIsToldGoneOnce()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    // Names in two scripts: Arabic, and a decomposed accent.
+    const QString above = base.filePath(u"\u0644\u0639\u0628\u0629"_s);
+    const QString shown = above + u"/roms e\u0301"_s;
+    QVERIFY(QDir().mkpath(shown));
+    auto* emulatorFolders = find<zendrix::DirectoryList>(u"mamedir"_s);
+    auto* romFolders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
+    emulatorFolders->setPath(shown);
+    romFolders->setPath(shown);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    QCOMPARE(emulatorFolders->path(), shown);
+    QCOMPARE(romFolders->path(), shown);
+
+    QVERIFY(QDir(shown).removeRecursively());
+
+    QTRY_COMPARE_WITH_TIMEOUT(emulatorFolders->path(), above, zendrix::testing::deadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(romFolders->path(), above, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+    QCOMPARE(
+        m_recorded.messages,
+        QStringList{u"The folder %1 cannot be opened: No such file or directory."_s.arg(shown)});
 }
 
 void MainWindowTest::aboutFollowsTheMovedMainWindow_data()
