@@ -292,6 +292,8 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain()
 
     openWindow(folder, "2");
     pick(u"mame"_s);
+    // Kept titles would be shown with the pick's check: these are never shown.
+    QVERIFY(!tip(u"pong.zip"_s).startsWith(u"Pong 1"_s));
     QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 2\nReady"_s));
     QCOMPARE(tip(u"e\u0301lan.zip"_s), u"\u00c9lan \u0644\u0639\u0628 2\nReady"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)),
