@@ -12,6 +12,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/settling.h"
+#include "tests/support/test_files.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -26,35 +27,18 @@
 using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
+using zendrix::testing::contentsOf;
 using zendrix::testing::deadlineMs;
 using zendrix::testing::RecordingServices;
+using zendrix::testing::writeExecutable;
+using zendrix::testing::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void writeExecutable(const QString& path, const QString& text)
-{
-    writeFile(path, text.toUtf8());
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What a change does to the files of round one before round two.
 struct Change
 {
-    // The emulators' folder, the cache folder, and the titles cache files of mame and mame64.
+    // The test's folder, and the titles cache files of mame and mame64.
     std::function<void(const QString& folder, const QString& mameCache, const QString& otherCache)>
         apply;
 };
