@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The cache: the machines' titles that an emulator lists (at the end of this header), and what
-// the audit said of each ROM file of a folder, kept between runs so that
-// a folder opened again shows its verdicts at once and is audited only where it changed. One
-// file a ROM folder and emulator, in the cache folder (PlatformServices::auditCache, by default
+// The cache: what the audit said of each ROM file of a folder, and the machines' titles that an
+// emulator lists (at the end of this header), kept between runs so that a folder opened again
+// shows its verdicts at once and is audited only where it changed. One file a ROM folder and
+// emulator, in the cache folder (PlatformServices::auditCache, by default
 // $XDG_CACHE_HOME/zendrix/). It is keyed by the emulator (the real path, size and modification
 // time of the adapter asked and of the emulator it is handed) and, for each ROM file, by its
 // name, size and modification time: a file that differs in any of these is audited again. It is
