@@ -14,6 +14,7 @@
 #include "browse/file_list.h"
 #include "browse/work_queue.h"
 #include "launch/adapter_route.h"
+#include "launch/audit_cache.h"
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
 #include "launch/titles_request.h"
@@ -305,7 +306,7 @@ void MainWindow::connectCommands()
             [this] { showConfig(readControls(), m_services, this); });
     connect(m_controls.emulatorFiles, &FileList::selectedFileChanged, this,
             &MainWindow::emulatorPicked);
-    connect(m_titles, &TitlesRequest::answered, m_controls.romFiles, &FileList::setMachineTitles);
+    connect(m_titles, &TitlesRequest::answered, this, &MainWindow::titlesAnswered);
     // clicked() comes from the user's toggles only, by mouse or keyboard, never from the
     // initial state.
     for (const OptionWidget& widget : m_controls.options) {
@@ -342,9 +343,10 @@ void MainWindow::openAbout()
     about->show();
 }
 
-// A pick of an emulator reached through the adapter asks it for the titles, replacing a request
-// still under way; the titles shown stay until the answer replaces them. A pick of any other
-// program has none. With no file selected (another folder opened) nothing changes.
+// A pick of an emulator reached through the adapter shows the titles kept in the cache for it
+// or, when none are, asks it for them, replacing a request still under way; the titles shown
+// stay until the answer replaces them. A pick of any other program has none. With no file
+// selected (another folder opened) nothing changes.
 void MainWindow::emulatorPicked()
 {
     const QString name = m_controls.emulatorFiles->selectedFileName();
@@ -354,21 +356,43 @@ void MainWindow::emulatorPicked()
     if (picked == m_titlesOf)
         return;
     m_titlesOf = picked;
-    // Whether the pick is the adapter itself asks the file system (launch/adapter_route.h).
+    // Whether the pick is the adapter itself, the emulator's key and the cache ask the file
+    // system (launch/adapter_route.h, launch/audit_cache.h).
     if (m_routeCheck != 0)
         m_work->cancel(m_routeCheck);
-    m_routeCheck = m_work->post([this, picked, adapter = m_services.adapter](const Cancellation&) {
+    m_routeCheck = m_work->post([this, picked, adapter = m_services.adapter,
+                                 cacheFolder = m_services.auditCache](const Cancellation&) {
         const std::optional<AdapterRoute> route = adapterRoute(picked, adapter);
-        return WorkQueue::Delivery([this, route] {
+        const QByteArray key = route ? emulatorKey(*route) : QByteArray();
+        std::shared_ptr<const MachineTitles> kept =
+            route ? readTitlesCache(cacheFolder, *route, key) : nullptr;
+        return WorkQueue::Delivery([this, route, key, kept = std::move(kept)] {
             m_routeCheck = 0;
             m_audit->setRoute(route);
-            if (route) {
-                m_titles->ask(*route);
-                return;
-            }
             m_titles->stop();
-            m_controls.romFiles->setMachineTitles(nullptr);
+            m_titlesRoute = route;
+            m_titlesKey = key;
+            if (!route)
+                m_controls.romFiles->setMachineTitles(nullptr);
+            else if (kept)
+                m_controls.romFiles->setMachineTitles(kept);
+            else
+                m_titles->ask(*route);
         });
+    });
+}
+
+// The answer is shown, and kept for the next pick of the same emulator on the work queue, which
+// nothing waits for.
+void MainWindow::titlesAnswered(std::shared_ptr<const MachineTitles> titles)
+{
+    m_controls.romFiles->setMachineTitles(titles);
+    if (!m_titlesRoute)
+        return;
+    m_work->post([cacheFolder = m_services.auditCache, route = *m_titlesRoute, key = m_titlesKey,
+                  titles = std::move(titles)](const Cancellation&) {
+        writeTitlesCache(cacheFolder, route, key, *titles);
+        return WorkQueue::Delivery();
     });
 }
 

@@ -12,11 +12,12 @@
 //        and file in its environment), or showMessage shows the line ("Show Config") or why a
 //        ROM name is refused
 //
-// Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) asks the
-// adapter in the background for the machines' titles (launch/titles_request.h); the ROM file list
-// shows them. Until they arrive there are none, and nothing of them is kept between runs. The
-// same pick has the ROM folder shown audited (app/rom_audit.h): each row's verdict, from the
-// cache or from the adapter, follows its title.
+// Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) shows the
+// machines' titles kept in the cache for that emulator (launch/audit_cache.h) or, when none are,
+// asks the adapter for them in the background (launch/titles_request.h) and keeps its answer in
+// the cache; the ROM file list shows them. Until they arrive there are none. The same pick has
+// the ROM folder shown audited (app/rom_audit.h): each row's verdict, from the cache or from the
+// adapter, follows its title.
 //
 // The two browser groups keep their drive, folder and file lists in step on their own; the
 // window reads the selected file names and the folders of the two file lists. Nothing is kept
@@ -30,11 +31,14 @@
 // lists filled.
 
 #include "browse/folder_reader.h"
+#include "launch/adapter_route.h"
 #include "launch/control_readings.h"
 #include "launch/platform_services.h"
 
 #include <QMainWindow>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -48,6 +52,7 @@ class BrowserGroup;
 class DirectoryList;
 class DriveList;
 class FileList;
+class MachineTitles;
 class StartFolder;
 class RomAudit;
 class TitlesRequest;
@@ -91,6 +96,7 @@ private:
 
     void openAbout();
     void emulatorPicked();
+    void titlesAnswered(std::shared_ptr<const MachineTitles> titles);
     void startPressed();
     // Holds what comes back off the window's thread while a message box is open.
     void holdResults(bool held);
@@ -135,6 +141,9 @@ private:
     RomAudit* m_audit = nullptr;
     // The emulator whose titles the ROM list shows or is waiting for; empty before a pick.
     QString m_titlesOf;
+    // Its route and key, which its answer is kept under; no route for another program.
+    std::optional<AdapterRoute> m_titlesRoute;
+    QByteArray m_titlesKey;
     // The check of the emulator picked last, under way; 0 for none.
     quint64 m_routeCheck = 0;
     int m_holds = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/audit_cache.h"
 
+#include "handoff/mame_handoff.h"
 #include "names/name_codec.h"
 
 #include <QCryptographicHash>
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <initializer_list>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +23,9 @@ namespace zendrix {
 
 namespace {
 
-// The first line; a cache of another version is no cache.
+// The first lines; a cache of another version is no cache.
 constexpr QByteArrayView header = "zendrix audit cache 1\n";
+constexpr QByteArrayView titlesHeader = "zendrix titles cache 1\n";
 // No folder of ROM files makes a cache near this, compressed: a larger file is none.
 constexpr qint64 largestCache = qint64(256) << 20;
 
@@ -71,6 +76,42 @@ QByteArray stampKey(const QString& path)
         return {};
     return key + '\0' + QByteArray::number(stamp->size) + '\0' +
            QByteArray::number(stamp->modified);
+}
+
+// The bytes of a cache file; nothing when it cannot be read or is too large to be one.
+std::optional<QByteArray> readCacheFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestCache)
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Writes a cache file whole, making its folder: a temporary file beside it, renamed over it.
+bool writeCacheFile(const QString& cacheFolder, const QString& path, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(cacheFolder))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+// The file of `cacheFolder` named `prefix` and the hash of `parts`.
+QString hashedCacheFile(const QString& cacheFolder, QStringView prefix,
+                        std::initializer_list<QByteArrayView> parts)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool first = true;
+    for (const QByteArrayView part : parts) {
+        if (!std::exchange(first, false))
+            hash.addData(QByteArrayView("\0", 1));
+        hash.addData(part);
+    }
+    return QDir(cacheFolder)
+        .filePath(prefix.toString() + QString::fromLatin1(hash.result().toHex().left(32)));
 }
 
 } // namespace
@@ -187,12 +228,7 @@ std::optional<FileStamp> FolderStamps::of(const QByteArray& name) const
 QString auditCacheFile(const QString& cacheFolder, const QByteArray& emulatorKey,
                        const QString& romFolder)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(emulatorKey);
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(encodeName(romFolder));
-    return QDir(cacheFolder)
-        .filePath(u"verdicts-"_s + QString::fromLatin1(hash.result().toHex().left(32)));
+    return hashedCacheFile(cacheFolder, u"verdicts-", {emulatorKey, encodeName(romFolder)});
 }
 
 CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
@@ -200,23 +236,88 @@ CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emul
 {
     if (cacheFolder.isEmpty() || emulatorKey.isEmpty())
         return {};
-    QFile file(auditCacheFile(cacheFolder, emulatorKey, romFolder));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestCache)
+    const std::optional<QByteArray> bytes =
+        readCacheFile(auditCacheFile(cacheFolder, emulatorKey, romFolder));
+    if (!bytes)
         return {};
-    return parseAuditCache(file.readAll(), emulatorKey, romFolder).value_or(CachedVerdicts());
+    return parseAuditCache(*bytes, emulatorKey, romFolder).value_or(CachedVerdicts());
 }
 
 bool writeAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
                      const QString& romFolder, const CachedVerdicts& verdicts)
 {
-    if (cacheFolder.isEmpty() || emulatorKey.isEmpty() || !QDir().mkpath(cacheFolder))
+    if (cacheFolder.isEmpty() || emulatorKey.isEmpty())
         return false;
-    // A temporary file beside it, renamed over it once whole.
-    QSaveFile file(auditCacheFile(cacheFolder, emulatorKey, romFolder));
-    if (!file.open(QIODevice::WriteOnly))
+    return writeCacheFile(cacheFolder, auditCacheFile(cacheFolder, emulatorKey, romFolder),
+                          formatAuditCache(emulatorKey, romFolder, verdicts));
+}
+
+QByteArray formatTitlesCache(const QByteArray& emulatorKey, const MachineTitles& titles)
+{
+    // Their count first, so that a cut or damaged file is told from a shorter list.
+    QByteArray bytes(titlesHeader.toByteArray());
+    appendField(bytes, emulatorKey);
+    bytes += QByteArray::number(titles.size());
+    bytes += '\n';
+    const QByteArrayView listing = titles.listing();
+    bytes += qCompress(reinterpret_cast<const uchar*>(listing.data()), listing.size(), 9);
+    return bytes;
+}
+
+std::optional<MachineTitles> parseTitlesCache(const QByteArray& bytes,
+                                              const QByteArray& emulatorKey)
+{
+    if (!bytes.startsWith(titlesHeader))
+        return std::nullopt;
+    qsizetype at = titlesHeader.size();
+    const std::optional<QByteArrayView> key = takeField(bytes, at);
+    if (!key || *key != emulatorKey)
+        return std::nullopt;
+    const std::optional<qint64> count = takeNumber(bytes, at, '\n');
+    // qCompress() puts the length of what it compressed first, big-endian: a list no adapter
+    // would answer is not unpacked.
+    if (!count || *count <= 0 || bytes.size() - at < 4)
+        return std::nullopt;
+    const auto length = (quint32(quint8(bytes[at])) << 24) |
+                        (quint32(quint8(bytes[at + 1])) << 16) |
+                        (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+    if (length > handoff::titlesAnswerLimit)
+        return std::nullopt;
+    const QByteArray listing = qUncompress(bytes.sliced(at));
+    MachineTitles titles = MachineTitles::fromListing(listing);
+    if (titles.size() != *count || listing.size() != titles.listing().size())
+        return std::nullopt;
+    return titles;
+}
+
+QString titlesCacheFile(const QString& cacheFolder, const AdapterRoute& route)
+{
+    return hashedCacheFile(cacheFolder, u"titles-",
+                           {encodeName(route.adapter), encodeName(route.emulator)});
+}
+
+std::shared_ptr<const MachineTitles> readTitlesCache(const QString& cacheFolder,
+                                                     const AdapterRoute& route,
+                                                     const QByteArray& emulatorKey)
+{
+    if (cacheFolder.isEmpty() || emulatorKey.isEmpty())
+        return nullptr;
+    const std::optional<QByteArray> bytes = readCacheFile(titlesCacheFile(cacheFolder, route));
+    if (!bytes)
+        return nullptr;
+    std::optional<MachineTitles> titles = parseTitlesCache(*bytes, emulatorKey);
+    if (!titles)
+        return nullptr;
+    return std::make_shared<const MachineTitles>(std::move(*titles));
+}
+
+bool writeTitlesCache(const QString& cacheFolder, const AdapterRoute& route,
+                      const QByteArray& emulatorKey, const MachineTitles& titles)
+{
+    if (cacheFolder.isEmpty() || emulatorKey.isEmpty() || titles.isEmpty())
         return false;
-    file.write(formatAuditCache(emulatorKey, romFolder, verdicts));
-    return file.commit();
+    return writeCacheFile(cacheFolder, titlesCacheFile(cacheFolder, route),
+                          formatTitlesCache(emulatorKey, titles));
 }
 
 QString defaultAuditCacheFolder()

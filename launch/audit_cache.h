@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The audit's cache: what the audit said of each ROM file of a folder, kept between runs so that
-// a folder opened again shows its verdicts at once and is audited only where it changed. One
-// file a ROM folder and emulator, in the cache folder (PlatformServices::auditCache, by default
+// The cache: what the audit said of each ROM file of a folder, and the machines' titles that an
+// emulator lists (at the end of this header), kept between runs so that a folder opened again
+// shows its verdicts at once and is audited only where it changed. One file a ROM folder and
+// emulator, in the cache folder (PlatformServices::auditCache, by default
 // $XDG_CACHE_HOME/zendrix/). It is keyed by the emulator (the real path, size and modification
 // time of the adapter asked and of the emulator it is handed) and, for each ROM file, by its
 // name, size and modification time: a file that differs in any of these is audited again. It is
@@ -14,12 +15,14 @@
 // called off the window's thread.
 
 #include "launch/adapter_route.h"
+#include "names/machine_titles.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace zendrix {
@@ -83,6 +86,26 @@ CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emul
 // cache; false when it could not.
 bool writeAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
                      const QString& romFolder, const CachedVerdicts& verdicts);
+
+// The machines' titles that an emulator lists (launch/titles_request.h), kept in the same folder
+// so that a pick of an emulator whose titles are known shows them without asking it: one file an
+// emulator route (its adapter and emulator as picked, so that an emulator changed in place
+// replaces its file), keyed inside by the emulator's key; written and passed over as the
+// verdicts are. It holds the store's own lines (MachineTitles::listing()), compressed.
+QByteArray formatTitlesCache(const QByteArray& emulatorKey, const MachineTitles& titles);
+// The titles of a cache of this format's version and emulator key, at least one; nothing for
+// anything else (damaged, foreign, another version, empty).
+std::optional<MachineTitles> parseTitlesCache(const QByteArray& bytes,
+                                              const QByteArray& emulatorKey);
+// The titles cache file of this route in `cacheFolder`.
+QString titlesCacheFile(const QString& cacheFolder, const AdapterRoute& route);
+// The titles kept there for this key; null when there is no cache of theirs.
+std::shared_ptr<const MachineTitles> readTitlesCache(const QString& cacheFolder,
+                                                     const AdapterRoute& route,
+                                                     const QByteArray& emulatorKey);
+// Keeps the titles there, as writeAuditCache() keeps verdicts; false when it could not.
+bool writeTitlesCache(const QString& cacheFolder, const AdapterRoute& route,
+                      const QByteArray& emulatorKey, const MachineTitles& titles);
 
 // Where the cache is kept by default: $XDG_CACHE_HOME/zendrix, or ~/.cache/zendrix.
 QString defaultAuditCacheFolder();

@@ -34,6 +34,12 @@ public:
     QString titleOf(QByteArrayView name) const;
     // The bytes the store holds, for the memory it keeps.
     std::size_t storedBytes() const;
+    // Every line kept, in the order they were listed, as fromListing() reads them again: what the
+    // cache keeps of them.
+    QByteArrayView listing() const
+    {
+        return QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size()));
+    }
 
 private:
     QByteArrayView nameAt(std::uint32_t start) const;

@@ -11,6 +11,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
 #include "tests/support/settling.h"
+#include "tests/support/test_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,32 +25,11 @@
 using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
+using zendrix::testing::contentsOf;
 using zendrix::testing::deadlineMs;
 using zendrix::testing::RecordingServices;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-void writeExecutable(const QString& path, const QString& text)
-{
-    writeFile(path, text.toUtf8());
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using zendrix::testing::writeExecutable;
+using zendrix::testing::writeFile;
 
 class RomAuditWindowTest : public QObject
 {

@@ -47,7 +47,7 @@ chmod +x "$work/bin/mame"
 # folder of the emulator; zendrix-mame is neither in the current folder nor on PATH.
 : >"$work/play/pong.zip"
 ln -s "$adapter" "$work/play/emulator/zendrix-mame"
-(cd "$work/play" && exec env -u ZENDRIX_MAME HOME="$work/home" PATH="$work/bin:/usr/bin:/bin" \
+(cd "$work/play" && exec env -u ZENDRIX_MAME -u XDG_CACHE_HOME HOME="$work/home" PATH="$work/bin:/usr/bin:/bin" \
     "$zendrix" >"$work/zendrix.log" 2>&1) &
 frontend=$!
 

@@ -39,7 +39,7 @@ written="$work/home/.mame/pong.ini"
 # the emulator's folder; PATH does not lead to the emulator.
 : >"$work/play/pong.zip"
 ln -s "$(dirname "$real_mame")" "$work/play/emulator"
-(cd "$work/play" && exec env -u ZENDRIX_MAME HOME="$work/home" PATH="/usr/bin:/bin" \
+(cd "$work/play" && exec env -u ZENDRIX_MAME -u XDG_CACHE_HOME HOME="$work/home" PATH="/usr/bin:/bin" \
     "$zendrix" >"$work/zendrix.log" 2>&1) &
 frontend=$!
 
