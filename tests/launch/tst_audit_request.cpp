@@ -4,14 +4,18 @@
 
 #include "launch/audit_cache.h"
 #include "launch/audit_request.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/stored_zip.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using zendrix::AdapterRoute;
@@ -66,6 +70,7 @@ private slots:
     void judgesRealSets_data();
     void judgesRealSets();
     void silentAdapterLeavesNotChecked();
+    void stubbornAdapterIsKilledAfterTheGrace();
     void namesNeverReadAsOptions();
     void cacheRoundTrip();
     void foreignOrDamagedCacheIsNone_data();
@@ -147,6 +152,29 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     QCOMPARE(told.verdicts.value("galaga"), u"Not checked: the emulator did not answer"_s);
     QCOMPARE(told.verdicts.value("dkong"), u"Not checked: the emulator did not answer"_s);
     QVERIFY(!request.isAsking());
+}
+
+// An adapter that ignores the end of its input and a termination: the request's end neither
+// waits for it nor kills it at once, and once the grace has passed it is killed and collected,
+// though the request is gone.
+void AuditRequestTest::stubbornAdapterIsKilledAfterTheGrace()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString adapter =
+        writeAdapter(folder, u"trap '' TERM\necho $$ > \"$0.part\" && mv \"$0.part\" \"$0.id\"\n"
+                             "exec sleep 600"_s);
+    auto request = std::make_unique<AuditRequest>(
+        nullptr, zendrix::startRequest, zendrix::auditAnswerLimit, std::chrono::milliseconds(100));
+    request->ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(), {{"pong"}});
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(adapter + u".id"_s); }, deadlineMs));
+    QFile idFile(adapter + u".id"_s);
+    QVERIFY(idFile.open(QIODevice::ReadOnly));
+    const qint64 id = idFile.readAll().trimmed().toLongLong();
+    QVERIFY(id > 0);
+    request.reset();
+    QVERIFY(!zendrix::testing::processEnded(id));
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_s.arg(id)); }, deadlineMs));
 }
 
 // What the adapter is given: one name a line, each batch ended by an empty line; a name that
