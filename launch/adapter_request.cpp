@@ -4,6 +4,7 @@
 #include "names/name_codec.h"
 #include "process/spawn.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -39,6 +40,8 @@ struct RunningRequest::Running
     QByteArray queued;
     bool closeWhenWritten = false;
     bool stopped = false;
+    // Asked to end by itself (end()).
+    bool ending = false;
 };
 
 RunningRequest::RunningRequest(std::unique_ptr<Running> running, QObject* parent)
@@ -65,11 +68,14 @@ RunningRequest::RunningRequest(std::unique_ptr<Running> running, QObject* parent
 RunningRequest::~RunningRequest()
 {
     // The notifiers go before the descriptors they watch; the child, should it still run, is
-    // killed with its group and collected as it goes.
+    // killed with its group and collected as it goes, unless it was asked to end by itself:
+    // a kill now would leave what it started in groups of its own running.
     m_running->output.reset();
     m_running->input.reset();
     m_running->ended.reset();
     m_running->endLook.reset();
+    if (m_running->ending)
+        m_running->child.release();
 }
 
 bool RunningRequest::write(const QByteArray& bytes)
@@ -158,17 +164,38 @@ void RunningRequest::checkEnd()
     emit finished(end.exited && end.code == 0);
 }
 
-void RunningRequest::stop()
+void RunningRequest::hush()
 {
     Running& r = *m_running;
-    if (r.stopped)
-        return;
     r.stopped = true;
     r.output->setEnabled(false);
     if (r.input)
         r.input->setEnabled(false);
     r.queued.clear();
+}
+
+void RunningRequest::stop()
+{
+    Running& r = *m_running;
+    if (r.stopped)
+        return;
+    hush();
     r.child.signal(SIGKILL);
+}
+
+void RunningRequest::end(std::chrono::milliseconds grace)
+{
+    Running& r = *m_running;
+    if (r.stopped)
+        return;
+    hush();
+    r.child.input.reset();
+    r.ending = true;
+    r.child.signal(SIGTERM);
+    if (QCoreApplication* application = QCoreApplication::instance();
+        application != nullptr && application->thread() == thread())
+        setParent(application);
+    QTimer::singleShot(grace, this, [this] { m_running->child.signal(SIGKILL); });
 }
 
 StartedRequest startRequest(const RequestStart& start, QObject* parent)

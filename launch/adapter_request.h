@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -37,8 +38,8 @@ struct StartedRequest
 // An adapter that answers a request, started by startRequest(): in a process group of its own
 // with whatever it starts, its standard output read as it comes and its standard error the
 // front-end's. Everything happens as events of the event loop of the thread that started it,
-// which never waits for it, but for destroying one that still runs: that ends its group and
-// collects it, which a killed process lets happen at once.
+// which never waits for it, but for destroying one that still runs and was not asked to end:
+// that kills its group and collects it, which a killed process lets happen at once.
 class RunningRequest : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,13 @@ public:
     // Ends it and everything in its group; it says nothing more, and deletes itself once it has
     // ended and been collected.
     void stop();
+    // Asks it to end by itself, for an adapter that ends what it started in groups of its own,
+    // which a kill of its group would not reach: its standard input is closed and its group
+    // sent SIGTERM at once, and SIGKILL if it is still there `grace` later. It says nothing
+    // more, and from now on the application owns it, so that it outlives its parent: it deletes
+    // itself once it has ended and been collected, and should the application go first, it is
+    // let go to end by itself and be collected by the system.
+    void end(std::chrono::milliseconds grace);
 
 signals:
     // A piece of its standard output, in order.
@@ -68,6 +76,8 @@ private:
     void writeInput();
     void checkEnd();
     void finishIfDone();
+    // Says nothing more of it.
+    void hush();
 
     std::unique_ptr<Running> m_running;
 

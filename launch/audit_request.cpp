@@ -33,16 +33,16 @@ bool takes(const QByteArray& name)
 } // namespace
 
 AuditRequest::AuditRequest(QObject* parent, RequestStarter start,
-                           std::chrono::milliseconds answerLimit)
+                           std::chrono::milliseconds answerLimit,
+                           std::chrono::milliseconds stopGrace)
     : QObject(parent), m_start(std::move(start)), m_answerLimit(answerLimit),
-      m_silence(new QTimer(this))
+      m_stopGrace(stopGrace), m_silence(new QTimer(this))
 {
     m_silence->setSingleShot(true);
     connect(m_silence, &QTimer::timeout, this, &AuditRequest::giveUp);
 }
 
-// The requests stopped are children of this object, killed but perhaps not yet collected: they
-// are collected as they go with it.
+// The request under way is asked to end, and is collected once it has, after this object.
 AuditRequest::~AuditRequest()
 {
     stop();
@@ -183,12 +183,10 @@ void AuditRequest::stop()
     if (running == nullptr)
         return;
     running->disconnect(this);
-    // The end of its input ends the adapter and the emulator call under way, which is in a
-    // group of its own that a kill of the adapter's would not reach; one that does not end
-    // within the grace is killed. Collected, and deleted, once it has ended, without waiting.
-    connect(running, &RunningRequest::finished, running, &QObject::deleteLater);
-    running->closeInput();
-    QTimer::singleShot(auditStopGrace, running, [running] { running->stop(); });
+    // The adapter ends the emulator call under way, which is in a group of its own that a kill
+    // of the adapter's would not reach, and then itself; it outlives this object, so that
+    // neither a new request nor Exit kills it first or waits for it.
+    running->end(m_stopGrace);
 }
 
 } // namespace zendrix

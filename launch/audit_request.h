@@ -30,10 +30,11 @@ inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds
 
 // Asks an adapter in the background which machines of a ROM folder will play (`zendrix-mame
 // --audit`, handoff/mame_handoff.h), one request at a time, through `start`, the request seam of
-// the platform services. The adapter runs in a process group of its own with the emulator it
-// starts. It is stopped by a new request and by stop(): its input is closed, which ends it and
-// the emulator call under way, and it is killed with its group if it is still there
-// auditStopGrace later; when this object goes, it is killed with its group and collected. Each
+// the platform services. The adapter runs in a process group of its own, and each emulator call
+// in another. It is stopped by a new request, by stop() and when this object goes: asked to end
+// (RunningRequest::end()), it ends the emulator call under way and then itself, and is killed
+// with its group if it is still there `stopGrace` later; it is collected once it has ended,
+// whether this object is still there or not, and nothing waits for it. Each
 // batch is one audit batch, checked in order, one emulator call at a time: a first small one for
 // the rows on screen, then the rest, which the adapter puts into as few calls as the command line
 // holds. When nothing has come for `answerLimit` while names wait, the request is ended and every
@@ -45,7 +46,8 @@ class AuditRequest : public QObject
 
 public:
     explicit AuditRequest(QObject* parent = nullptr, RequestStarter start = startRequest,
-                          std::chrono::milliseconds answerLimit = auditAnswerLimit);
+                          std::chrono::milliseconds answerLimit = auditAnswerLimit,
+                          std::chrono::milliseconds stopGrace = auditStopGrace);
     ~AuditRequest() override;
 
     // Starts auditing the batches of machine names for the ROM folder `romFolder` through the
@@ -78,6 +80,7 @@ private:
 
     RequestStarter m_start;
     std::chrono::milliseconds m_answerLimit;
+    std::chrono::milliseconds m_stopGrace;
     QTimer* m_silence;
     RunningRequest* m_request = nullptr;
     QByteArray m_pending;

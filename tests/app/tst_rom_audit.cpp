@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ROM rows' verdicts through the window: what the audit is asked, what the cache keeps
-// between two windows, a cache that is damaged, and an emulator that never answers.
+// between two windows, a cache that is damaged, an emulator that never answers, and that no
+// emulator call outlives the audit, however it ends.
 
 #include "app/main_window.h"
 #include "app/rom_audit.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
+#include "names/name_codec.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
@@ -16,11 +19,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 using zendrix::FileList;
@@ -30,6 +37,35 @@ using zendrix::testing::deadlineMs;
 using zendrix::testing::RecordingServices;
 using zendrix::testing::writeExecutable;
 using zendrix::testing::writeFile;
+
+namespace {
+
+// The processes that have not ended whose command line names `path`, as "pid command line".
+QStringList processesNaming(const QString& path)
+{
+    const QByteArray named = zendrix::encodeName(path);
+    QStringList found;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 id = entry.toLongLong(&number);
+        if (!number || zendrix::testing::processEnded(id))
+            continue;
+        QByteArray line = contentsOf(u"/proc/"_s + entry + u"/cmdline"_s);
+        if (line.contains(named))
+            found.append(entry + u' ' + QString::fromLocal8Bit(line.replace('\0', ' ')));
+    }
+    return found;
+}
+
+// Whether any process of `ids` is still there, running or waiting to be collected.
+bool anyLeft(const QList<qint64>& ids)
+{
+    return std::ranges::any_of(ids,
+                               [](qint64 id) { return QFileInfo::exists(u"/proc/%1"_s.arg(id)); });
+}
+
+} // namespace
 
 class RomAuditWindowTest : public QObject
 {
@@ -42,6 +78,8 @@ private slots:
     void cacheServesWhatDidNotChange();
     void damagedCacheIsIgnored();
     void silentEmulatorLeavesRowsNotChecked();
+    void noEmulatorCallOutlivesTheAudit_data();
+    void noEmulatorCallOutlivesTheAudit();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
@@ -52,6 +90,13 @@ private:
     void pick(const QString& folder, const QString& name);
     QString tip(const QString& row);
     void waitForAudit();
+    // A window whose audit asks the real adapter of galaga.zip, with an emulator that shows its
+    // settings and its machines and never answers -verifyroms; `silence` is the window's limit.
+    void auditWithSilentEmulator(std::chrono::milliseconds silence);
+    // The audit adapters this test process started that are still there.
+    QList<qint64> auditAdapters();
+    // Waits until no process of the silent emulator runs and no audit adapter is left uncollected.
+    void verifyNothingLeft();
     // A window on the ROM folder, the stand-in adapter's emulator picked, audited in `round`;
     // what the stand-in is asked is logged anew.
     void auditInRound(const char* round);
@@ -196,22 +241,58 @@ void RomAuditWindowTest::damagedCacheIsIgnored()
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray());
 }
 
-// The real adapter with an emulator that shows its settings and then never answers: the window
-// works on, and once the audit has been silent too long, its rows are "Not checked".
-void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
+void RomAuditWindowTest::auditWithSilentEmulator(std::chrono::milliseconds silence)
 {
     const QString adapters = m_folder.filePath(u"real"_s);
     QVERIFY(QDir().mkpath(adapters));
     QFile::remove(adapters + u"/zendrix-mame"_s);
     QVERIFY(QFile::link(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), adapters + u"/zendrix-mame"_s));
+    // The call of -verifyroms waits in a process of its own, which its path names.
+    QFile::remove(m_folder.filePath(u"silent/nap"_s));
+    QVERIFY(QFile::link(u"/bin/sleep"_s, m_folder.filePath(u"silent/nap"_s)));
     writeExecutable(m_folder.filePath(u"silent/mame"_s),
                     u"#!/bin/sh\n"
-                    "if [ \"$1\" = -showconfig ]; then cat '%1'; exit 0; fi\n"
-                    "exec sleep 600\n"_s.arg(QString::fromUtf8(ZENDRIX_SHOWCONFIG)));
+                    "case \"$1\" in\n"
+                    "-showconfig) cat '%1'; exit 0 ;;\n"
+                    "-listfull) exit 0 ;;\n"
+                    "esac\n"
+                    "\"${0%/*}/nap\" 600\n"_s.arg(QString::fromUtf8(ZENDRIX_SHOWCONFIG)));
     writeFile(m_roms + u"/galaga.zip"_s, "one");
     writeFile(m_roms + u"/my game.zip"_s, "one");
-    openWindow(adapters, std::chrono::milliseconds(500));
+    openWindow(adapters, silence);
     pick(m_folder.filePath(u"silent"_s), u"mame"_s);
+}
+
+QList<qint64> RomAuditWindowTest::auditAdapters()
+{
+    QList<qint64> adapters;
+    const QString adapter = m_folder.filePath(u"real/zendrix-mame"_s);
+    for (const QString& child : zendrix::testing::childProcesses()) {
+        const QString id = child.section(u' ', 0, 0);
+        if (contentsOf(u"/proc/"_s + id + u"/cmdline"_s).startsWith(zendrix::encodeName(adapter)))
+            adapters.append(id.toLongLong());
+    }
+    return adapters;
+}
+
+void RomAuditWindowTest::verifyNothingLeft()
+{
+    const QString silent = m_folder.filePath(u"silent/"_s);
+    if (QTest::qWaitFor([&] { return processesNaming(silent).isEmpty(); }, deadlineMs))
+        return;
+    // Left behind: ended here, so that the cases after this one start afresh.
+    const QStringList left = processesNaming(silent);
+    for (const QString& process : left)
+        ::kill(pid_t(process.section(u' ', 0, 0).toLongLong()), SIGKILL);
+    QFAIL(qPrintable(u"left running: "_s + left.join(u"; "_s)));
+}
+
+// The real adapter with an emulator that shows its settings and then never answers: the window
+// works on, and once the audit has been silent too long, its rows are "Not checked", and the
+// call under way is ended with the adapter.
+void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
+{
+    auditWithSilentEmulator(std::chrono::milliseconds(500));
     zendrix::testing::clickFile(find<FileList>(u"filebrowser"_s), u"galaga.zip"_s);
     find<QPushButton>(u"Showconfig"_s)->click();
     QCOMPARE(m_recorded.messages.size(), 1);
@@ -220,6 +301,48 @@ void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
     QCOMPARE(tip(u"galaga.zip"_s), u"Not checked: the emulator did not answer"_s);
     // A name with a space is no machine's: the adapter tells so without asking the emulator.
     QCOMPARE(tip(u"my game.zip"_s), u"Unknown: the emulator knows no such game."_s);
+    verifyNothingLeft();
+    QVERIFY(QTest::qWaitFor([&] { return auditAdapters().isEmpty(); }, deadlineMs));
+}
+
+void RomAuditWindowTest::noEmulatorCallOutlivesTheAudit_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("a new folder") << u"folder"_s;
+    QTest::newRow("a new pick") << u"pick"_s;
+    QTest::newRow("Exit") << u"exit"_s;
+    QTest::newRow("Exit just after the window gave up") << u"give up, exit"_s;
+}
+
+// However the audit ends while the emulator's call runs, the call and what it started end too,
+// and the adapter is collected; Exit does so without waiting for it.
+void RomAuditWindowTest::noEmulatorCallOutlivesTheAudit()
+{
+    QFETCH(QString, end);
+    const bool givesUp = end.startsWith(u"give up"_s);
+    auditWithSilentEmulator(givesUp ? std::chrono::milliseconds(500) : zendrix::auditAnswerLimit);
+    const QString silent = m_folder.filePath(u"silent/"_s);
+    if (givesUp) {
+        waitForAudit();
+        QCOMPARE(tip(u"galaga.zip"_s), u"Not checked: the emulator did not answer"_s);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return !processesNaming(silent + u"nap"_s).isEmpty(); },
+                                deadlineMs));
+    }
+    const QList<qint64> adapters = auditAdapters();
+    if (end == u"folder"_s) {
+        // A folder of no game: nothing more is asked of the emulator.
+        const QString empty = m_roms + u"/empty"_s;
+        QVERIFY(QDir().mkpath(empty));
+        zendrix::testing::openFolder(find<zendrix::DirectoryList>(u"dirbrowser"_s), empty);
+    } else if (end == u"pick"_s) {
+        pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
+    } else {
+        m_window->close();
+        m_window.reset();
+    }
+    verifyNothingLeft();
+    QVERIFY(QTest::qWaitFor([&] { return !anyLeft(adapters); }, deadlineMs));
 }
 
 QTEST_MAIN(RomAuditWindowTest)

@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using zendrix::AdapterRoute;
@@ -66,6 +69,8 @@ private slots:
     void judgesRealSets_data();
     void judgesRealSets();
     void silentAdapterLeavesNotChecked();
+    void endedAdapterIsCollected_data();
+    void endedAdapterIsCollected();
     void namesNeverReadAsOptions();
     void cacheRoundTrip();
     void foreignOrDamagedCacheIsNone_data();
@@ -147,6 +152,40 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     QCOMPARE(told.verdicts.value("galaga"), u"Not checked: the emulator did not answer"_s);
     QCOMPARE(told.verdicts.value("dkong"), u"Not checked: the emulator did not answer"_s);
     QVERIFY(!request.isAsking());
+}
+
+void AuditRequestTest::endedAdapterIsCollected_data()
+{
+    QTest::addColumn<QString>("onTermination");
+    QTest::addColumn<int>("graceMs");
+    QTest::newRow("ends on a termination") << u"echo > \"$0.ended\"; exit 0"_s << deadlineMs;
+    QTest::newRow("ignores it") << QString() << 100;
+}
+
+// Once the request has gone, its adapter is sent a termination, and killed only once the grace
+// has passed; either way it is collected, though the request is gone. The adapter ignores the end
+// of its input.
+void AuditRequestTest::endedAdapterIsCollected()
+{
+    QFETCH(QString, onTermination);
+    QFETCH(int, graceMs);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString adapter =
+        writeAdapter(folder, u"trap '%1' TERM\necho $$ > \"$0.part\" && mv \"$0.part\" \"$0.id\"\n"
+                             "while :; do sleep 1 & wait $!; done"_s.arg(onTermination));
+    auto request =
+        std::make_unique<AuditRequest>(nullptr, zendrix::startRequest, zendrix::auditAnswerLimit,
+                                       std::chrono::milliseconds(graceMs));
+    request->ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(), {{"pong"}});
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(adapter + u".id"_s); }, deadlineMs));
+    QFile idFile(adapter + u".id"_s);
+    QVERIFY(idFile.open(QIODevice::ReadOnly));
+    const qint64 id = idFile.readAll().trimmed().toLongLong();
+    QVERIFY(id > 0);
+    request.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_s.arg(id)); }, deadlineMs));
+    QCOMPARE(QFile::exists(adapter + u".ended"_s), !onTermination.isEmpty());
 }
 
 // What the adapter is given: one name a line, each batch ended by an empty line; a name that
