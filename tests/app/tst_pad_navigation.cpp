@@ -131,6 +131,8 @@ private slots:
     void aHeldDirectionRepeatsUntilLetGo_data();
     void aHeldDirectionRepeatsUntilLetGo();
     void aPadPulledOutMidPressStopsTheRepeat();
+    void aReleaseOfAnotherInputLeavesTheRepeat_data();
+    void aReleaseOfAnotherInputLeavesTheRepeat();
     void twoPadsBothWork();
     void aFloodLeavesNothingHeld();
 
@@ -552,6 +554,37 @@ void PadNavigationTest::aPadPulledOutMidPressStopsTheRepeat()
     const int pulled = m_pad->id();
     m_pad->unplug();
     QVERIFY(m_heard->waitFor({pulled, PadInput::DpadUp, false}));
+    QVERIFY(!m_navigation->isRepeating());
+}
+
+void PadNavigationTest::aReleaseOfAnotherInputLeavesTheRepeat_data()
+{
+    QTest::addColumn<bool>("onAnotherPad");
+    QTest::newRow("the pad's other direction") << false;
+    QTest::newRow("the same direction of another pad") << true;
+}
+
+void PadNavigationTest::aReleaseOfAnotherInputLeavesTheRepeat()
+{
+    QFETCH(bool, onAnotherPad);
+    makeWindow(m_recorded.services(), {});
+    auto* volume = find<QScrollBar>(u"volumescroll"_s);
+    volume->setFocus(Qt::TabFocusReason);
+    volume->setValue(50);
+    VirtualPad second;
+    QVERIFY(m_heard->waitForConnected(second.id()));
+
+    // Up is pressed first, then Down, as a thumb rolls over the d-pad (or another player holds
+    // Down): Down is held now, and letting Up go leaves its repeat running.
+    VirtualPad& released = onAnotherPad ? second : *m_pad;
+    const PadInput first = onAnotherPad ? PadInput::DpadDown : PadInput::DpadUp;
+    QVERIFY(setAndWait(released, first, true));
+    QVERIFY(setAndWait(*m_pad, PadInput::DpadDown, true));
+    const int held = volume->value();
+    QVERIFY(setAndWait(released, first, false));
+    QVERIFY(m_navigation->isRepeating());
+    QTRY_VERIFY_WITH_TIMEOUT(volume->value() <= held - 3, zendrix::testing::deadlineMs);
+    QVERIFY(setAndWait(*m_pad, PadInput::DpadDown, false));
     QVERIFY(!m_navigation->isRepeating());
 }
 
