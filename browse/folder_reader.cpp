@@ -178,15 +178,16 @@ void FolderReader::changeSeen()
 {
     if (m_followDelay->isActive())
         return;
-    const qint64 since = m_lastFollow.isValid() ? m_lastFollow.elapsed() : followIntervalMs;
-    m_followDelay->start(int(std::clamp<qint64>(followIntervalMs - since, 0, followIntervalMs)));
+    const qint64 interval = m_sources.followInterval.count();
+    const qint64 since = m_lastFollow.isValid() ? m_lastFollow.elapsed() : interval;
+    m_followDelay->start(int(std::clamp<qint64>(interval - since, 0, interval)));
 }
 
 void FolderReader::followDelayPassed()
 {
     // A read under way shows a folder read after the change, or leaves this one followed.
     if (isReading()) {
-        m_followDelay->start(followIntervalMs);
+        m_followDelay->start(m_sources.followInterval);
         return;
     }
     m_lastFollow.start();

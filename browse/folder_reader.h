@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,9 @@ struct ReadingSources
     // Null: folders are not followed.
     std::function<FolderWatching(const QString& folder, std::int64_t changedAt)> watchFolder =
         zendrix::watchFolder;
+    // The least time from one call of a follow's `changed` to the next: a folder that changes all
+    // the time (a download of many files) is read again no more often than this.
+    std::chrono::milliseconds followInterval{500};
 };
 
 // What a reader is asked to read.
@@ -64,10 +68,6 @@ public:
     using VolumesDone = std::function<void(const QList<Volume>& volumes)>;
     using Changed = std::function<void()>;
 
-    // The least time from one call of a follow's `changed` to the next: a folder that changes all
-    // the time (a download of many files) is read again no more often than this.
-    static constexpr int followIntervalMs = 500;
-
     explicit FolderReader(QObject* parent = nullptr);
     ~FolderReader() override;
 
@@ -85,9 +85,9 @@ public:
     // followed before: calls `changed`
     // on this object's thread once an entry of it may have been added, removed or renamed, or it
     // has gone (also when that happened between its reading and the watch): for the first change
-    // as soon as the event loop runs, then no sooner than followIntervalMs after the call before,
-    // and never while a read is under way (it comes once no read is). The watch is made on the
-    // reader's threads (watchFolder of the sources); a folder not read is not followed.
+    // as soon as the event loop runs, then no sooner than the sources' followInterval after the
+    // call before, and never while a read is under way (it comes once no read is). The watch is
+    // made on the reader's threads (watchFolder of the sources); a folder not read is not followed.
     void follow(const ShownFolder& folder, Changed changed);
 
     // Whether a read has yet to call its `done`.

@@ -201,6 +201,7 @@ private slots:
     void aWatchTellsWhatTheListsShow_data();
     void aWatchTellsWhatTheListsShow();
     void aFollowedFolderThatVanishesIsToldOnce();
+    void theFirstChangeIsFollowedAtOnce();
     void openingTheShownFolderReadsItAgain();
     void opensAFolderWhoseNameIsNotValidUtf8();
     void theGroupsStayIndependent_data();
@@ -463,6 +464,25 @@ void BrowserGroupTest::aBurstOfChangesIsReadOnce()
 
 // The folder shown removed is told as an open of it is told, once; its row and files go, and the
 // group shows the nearest folder above it that is there.
+void BrowserGroupTest::theFirstChangeIsFollowedAtOnce()
+{
+    makeDrivesAndWindow();
+    // The interval spaces the re-readings that follow a first one; the first waits for nothing.
+    ReadingSources sources = m_roms->volumes.sources();
+    sources.followInterval = std::chrono::hours(1);
+    m_roms->folders->reader()->setSources(sources);
+    m_roms->folders->setPath(m_driveB);
+    m_roms->settle();
+    QCOMPARE(m_roms->files->fileNames(), (QStringList{u"1942.zip"_s, u"galaga.zip"_s}));
+
+    makeFile(m_driveB + u"/\u0644\u0639\u0628\u0629.zip"_s);
+    // Far below the interval, and far above what a re-reading takes on a busy machine (qWaitFor
+    // rather than QTRY_, which waits three times as long before it fails).
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_roms->files->fileNames().contains(u"\u0644\u0639\u0628\u0629.zip"_s); },
+        20'000));
+}
+
 void BrowserGroupTest::aFollowedFolderThatVanishesIsToldOnce()
 {
     makeDrivesAndWindow();
