@@ -51,11 +51,7 @@ bool RomAudit::isDone() const
 
 void RomAudit::setRoute(const std::optional<AdapterRoute>& route)
 {
-    const auto same = [](const AdapterRoute& left, const AdapterRoute& right) {
-        return left.adapter == right.adapter && left.emulator == right.emulator &&
-               left.emulatorVariable == right.emulatorVariable;
-    };
-    if (route.has_value() == m_route.has_value() && (!route || same(*route, *m_route)))
+    if (route == m_route)
         return;
     reset();
     m_route = route;

@@ -75,7 +75,6 @@ private:
     void readOutput();
     void writeInput();
     void checkEnd();
-    void finishIfDone();
     // Says nothing more of it.
     void hush();
 

@@ -20,6 +20,8 @@ struct AdapterRoute
     // itself was picked and finds its emulator on its own.
     QString emulator;
     QString emulatorVariable;
+
+    bool operator==(const AdapterRoute&) const = default;
 };
 
 // The family whose builds install a program by the file name that `program` (a name or a path)

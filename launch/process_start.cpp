@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -159,11 +160,10 @@ int spawnDetached(const QString& filePath, const QString& program, const QString
 
 bool isSameFile(const QString& one, const QString& other)
 {
-    struct stat first = {};
-    struct stat second = {};
-    return ::stat(systemBytes(one).constData(), &first) == 0 &&
-           ::stat(systemBytes(other).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(systemBytes(one).toStdString()),
+                                       std::filesystem::path(systemBytes(other).toStdString()),
+                                       error);
 }
 
 FoundProgram findProgram(const QString& program, const QString& programFolder)

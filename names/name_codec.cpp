@@ -89,11 +89,4 @@ QString displayName(QStringView name)
     return shown;
 }
 
-qsizetype characterStart(QStringView text, qsizetype end)
-{
-    const bool endsInPair =
-        end >= 2 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate();
-    return end - (endsInPair ? 2 : 1);
-}
-
 } // namespace zendrix

@@ -28,8 +28,4 @@ void appendUtf8(QByteArray& bytes, char32_t codePoint);
 // other characters that break a line (U+0085, U+2028, U+2029) as U+2424.
 QString displayName(QStringView name);
 
-// Where the character that ends at `end` starts: a surrogate pair is one character, and so is
-// a stray byte. `end` must be above 0.
-qsizetype characterStart(QStringView text, qsizetype end);
-
 } // namespace zendrix
