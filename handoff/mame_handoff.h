@@ -402,6 +402,12 @@ inline constexpr std::string_view flipY = "-flipy";
 inline constexpr std::string_view depth8 = "-depth 8";
 inline constexpr std::string_view depth16 = "-depth 16";
 
+// The switches that come first after the ROM name: the front-end joins its slots with the Tweak
+// check box's first (launch/command_line.h holds it to this), and that box gives a switch in both
+// states. So an argument list that begins with one of them had no ROM name (a ROM file name of
+// four characters leaves an empty one, which adds no argument).
+inline constexpr StateSwitches firstSwitches = tweak;
+
 inline constexpr StateSwitches checkBoxes[] = {tweak,        stretch, scanlines, vsync,
                                                tripleBuffer, stereo,  ym3812};
 inline constexpr std::string_view optionButtons[] = {rotateRight, rotateLeft, flipX,

@@ -18,6 +18,9 @@ inline constexpr std::array<SwitchSlot, switchSlotCount> launchOrder = {
     SwitchSlot::Ym3812,       SwitchSlot::ScreenMode, SwitchSlot::Monitor, SwitchSlot::Orientation,
     SwitchSlot::Flip,         SwitchSlot::Depth,
 };
+// zendrix-mame tells an argument list without a ROM name by its first switch
+// (handoff::legacy::firstSwitches, the Tweak box's, which gives one in both states).
+static_assert(launchOrder.front() == SwitchSlot::Tweak);
 
 // The ROM file name less its last four characters, whatever they are, by the rule zendrix-mame
 // shares (handoff/mame_handoff.h). Characters are Unicode code points, so a pair of surrogates

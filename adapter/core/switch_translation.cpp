@@ -159,8 +159,8 @@ LegacyCommand splitLegacyArguments(std::span<const std::string> legacyArguments)
     if (legacyArguments.empty())
         return command;
     const std::string& first = legacyArguments.front();
-    const bool noRomName =
-        equalIgnoringAsciiCase(first, "-tweak") || equalIgnoringAsciiCase(first, "-notweak");
+    const bool noRomName = equalIgnoringAsciiCase(first, handoff::legacy::firstSwitches.checked) ||
+                           equalIgnoringAsciiCase(first, handoff::legacy::firstSwitches.unchecked);
     if (!noRomName) {
         command.romName = first;
         legacyArguments = legacyArguments.subspan(1);

@@ -23,8 +23,8 @@ struct LegacyCommand
 };
 
 // The first argument is the ROM name whatever it looks like ("-640x480" or "-sr" included),
-// unless it is "-tweak" or "-notweak" in any letter case: the front-end's switches always begin
-// with one of them, so then there was no ROM name.
+// unless it is one of handoff::legacy::firstSwitches ("-tweak", "-notweak") in any letter case:
+// the front-end's switches always begin with one of them, so then there was no ROM name.
 LegacyCommand splitLegacyArguments(std::span<const std::string> legacyArguments);
 
 // Turns the front-end's legacy switches into switches of today's emulator. A legacy switch whose
