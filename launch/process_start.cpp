@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -27,9 +28,12 @@ namespace zendrix {
 
 namespace {
 
+// QT_LOGGING_RULES="zendrix.launch.warning=false" silences it.
+Q_LOGGING_CATEGORY(launchLog, "zendrix.launch")
+
 void reportFailure(const QString& program, const QString& reason)
 {
-    qWarning().noquote().nospace() << "Cannot start \"" << program << "\": " << reason;
+    qCWarning(launchLog).noquote().nospace() << "Cannot start \"" << program << "\": " << reason;
 }
 
 // The bytes the system knows a name by. Every path, argument and variable value that reaches the

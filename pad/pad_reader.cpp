@@ -4,6 +4,7 @@
 #include "names/name_codec.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <SDL.h>
 
@@ -21,6 +22,9 @@
 namespace zendrix {
 
 namespace {
+
+// QT_LOGGING_RULES="zendrix.pad.warning=false" silences it.
+Q_LOGGING_CATEGORY(padLog, "zendrix.pad")
 
 // Loaded when the reader's thread starts, not linked: the library and the forty others it
 // links would add some 6 ms to the program's start, on the window's thread.
@@ -264,7 +268,7 @@ void Reading::ignoreUnknown(int deviceIndex)
     const char* name = m_sdl.joystickNameForIndex(deviceIndex);
     std::array<char, 33> guid{};
     m_sdl.joystickGuidString(m_sdl.joystickDeviceGuid(deviceIndex), guid.data(), int(guid.size()));
-    qWarning().noquote().nospace()
+    qCWarning(padLog).noquote().nospace()
         << "Game controller \"" << displayName(decodeName(name ? name : "")) << "\" ignored: "
         << "no mapping is known for it (SDL_GAMECONTROLLERCONFIG can give one for GUID "
         << guid.data() << ")";
@@ -291,7 +295,7 @@ void readPads(const std::stop_token& stop, PadReader* reader)
     QString problem;
     const std::optional<Sdl> sdl = loadSdl(problem);
     if (!sdl) {
-        qWarning().noquote().nospace() << "Game controllers are not read: " << problem;
+        qCWarning(padLog).noquote().nospace() << "Game controllers are not read: " << problem;
         return;
     }
     if (stop.stop_requested())
@@ -300,7 +304,7 @@ void readPads(const std::stop_token& stop, PadReader* reader)
     // longer end on them.
     sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl->initSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        qWarning().noquote().nospace()
+        qCWarning(padLog).noquote().nospace()
             << "Game controllers are not read: " << QString::fromUtf8(sdl->getError());
         sdl->tlsCleanup();
         return;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -176,6 +177,7 @@ private slots:
     void failedStartRunsNothing_data();
     void failedStartRunsNothing();
     void childIsDetached();
+    void aFailedStartIsWarnedOfInItsCategory();
     void childOutlivesTheFrontEnd();
 
 private:
@@ -190,6 +192,22 @@ private:
     QString m_savedFolder;
     QByteArray m_savedPath;
 };
+
+namespace {
+
+// What the message handler heard: each message's category and text.
+QStringList& heardWarnings()
+{
+    static QStringList heard;
+    return heard;
+}
+
+void hearWarning(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    heardWarnings().append(QString::fromUtf8(context.category) + u": "_s + message);
+}
+
+} // namespace
 
 void ProcessStartTest::init()
 {
@@ -529,6 +547,21 @@ void ProcessStartTest::failedStartRunsNothing()
     QVERIFY(zendrix::startDetachedProgram({.program = u"after"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     QCOMPARE(recordedRuns().constFirst(), QStringList{u"after"_s});
+}
+
+// The warning goes through the program's own category, which QT_LOGGING_RULES turns off.
+void ProcessStartTest::aFailedStartIsWarnedOfInItsCategory()
+{
+    heardWarnings().clear();
+    const QtMessageHandler before = qInstallMessageHandler(hearWarning);
+    const zendrix::ProgramStart start{.program = u"/nowhere/emu"_s};
+    QVERIFY(!zendrix::startDetachedProgram(start));
+    QLoggingCategory::setFilterRules(u"zendrix.launch.warning=false"_s);
+    QVERIFY(!zendrix::startDetachedProgram(start));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(before);
+    QCOMPARE(heardWarnings(),
+             QStringList{u"zendrix.launch: Cannot start \"/nowhere/emu\": no such file"_s});
 }
 
 void ProcessStartTest::childIsDetached()
