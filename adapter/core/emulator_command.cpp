@@ -81,6 +81,11 @@ EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArgument
     const std::vector<std::string> switches =
         translateSwitches(legacy.switches, config ? config->options : OptionNames{});
     command.arguments.insert(command.arguments.end(), switches.begin(), switches.end());
+    // The console lets a stop that the system sends end the game as Esc does: the emulator
+    // itself ignores a termination.
+    command.console = config && config->options.contains("console");
+    if (command.console)
+        command.arguments.push_back("-console");
     return command;
 }
 

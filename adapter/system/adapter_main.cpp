@@ -207,6 +207,7 @@ ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& se
 struct PreparedStart
 {
     std::vector<std::string> command;
+    ChildConsole console = ChildConsole::None;
     StartContext context;
 };
 
@@ -231,6 +232,7 @@ PreparedStart prepareStart(const std::string& emulator,
         std::cerr << programName << ": " << emulatorCommand.notice << '\n';
     start.command.insert(start.command.end(), emulatorCommand.arguments.begin(),
                          emulatorCommand.arguments.end());
+    start.console = emulatorCommand.console ? ChildConsole::ExitLine : ChildConsole::None;
     start.context.machine = emulatorCommand.machine;
     start.context.romPath = emulatorCommand.romPath;
     return start;
@@ -346,7 +348,7 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     std::cerr.flush();
     LineTail errorTail;
     const ChildEnd end =
-        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace);
+        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace, start.console);
     start.context.setsFound = setsFound(start.context);
     report(reportFailure(outcomeOf(end), errorTail.lines(), start.context), showWindow);
     return statusOf(end);

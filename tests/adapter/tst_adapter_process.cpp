@@ -66,6 +66,24 @@ QString tripleBufferConfigFixture()
 
 const QString realEmulator = u"/usr/games/mame"_s;
 
+// Debian's settings without the option named `option`, as `folder`/showconfig.txt: a build
+// that does not list it.
+QString debianConfigWithout(const QString& folder, const QByteArray& option)
+{
+    QFile debian(debianConfigFixture());
+    if (!debian.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(debianConfigFixture()));
+    QByteArray text;
+    for (const QByteArray& line : debian.readAll().split('\n'))
+        if (!line.startsWith(option + ' '))
+            text += line + '\n';
+    const QString path = folder + u"/showconfig.txt"_s;
+    QFile written(path);
+    if (!written.open(QIODevice::WriteOnly) || written.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 } // namespace
 
 // What a stand-in emulator does when asked for -showconfig.
@@ -257,6 +275,7 @@ private slots:
     void startsTheEmulatorAsItsChild_data();
     void startsTheEmulatorAsItsChild();
     void passesItsStreamsThrough();
+    void givesTheConsoleAPipeOfItsOwn();
     void picksTheEmulator_data();
     void picksTheEmulator();
     void printsTheCommandInsteadOfStartingIt_data();
@@ -320,17 +339,18 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild_data()
 {
     QTest::addColumn<QStringList>("legacy");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("initial state") << words(u"pacman "_s + initialStateSwitches())
-                                   << words(u"pacman -effect none -keepaspect -nowaitvsync"_s);
+    QTest::newRow("initial state")
+        << words(u"pacman "_s + initialStateSwitches())
+        << words(u"pacman -effect none -keepaspect -nowaitvsync -console"_s);
     QTest::newRow("every group chosen")
         << words(u"pacman "_s + everyGroupChosenSwitches())
         << words(u"pacman -effect none -keepaspect -nowaitvsync -samplerate 22050 -resolution "
-                 "640x480 -ror -flipx"_s);
+                 "640x480 -ror -flipx -console"_s);
     QTest::newRow("no ROM name") << words(initialStateSwitches())
-                                 << words(u"-effect none -keepaspect -nowaitvsync"_s);
-    QTest::newRow("no arguments") << QStringList{} << QStringList{};
-    QTest::newRow("a ROM name with spaces")
-        << QStringList{u"pac man -listxml"_s, u"-notweak"_s} << QStringList{u"pac man -listxml"_s};
+                                 << words(u"-effect none -keepaspect -nowaitvsync -console"_s);
+    QTest::newRow("no arguments") << QStringList{} << QStringList{u"-console"_s};
+    QTest::newRow("a ROM name with spaces") << QStringList{u"pac man -listxml"_s, u"-notweak"_s}
+                                            << QStringList{u"pac man -listxml"_s, u"-console"_s};
 }
 
 // The emulator runs as the adapter's child, on the translated arguments; a game that ends well
@@ -355,7 +375,8 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild()
 }
 
 // Standard input and output are the adapter's own, standard error reaches it unchanged, and
-// the emulator starts in the adapter's current folder with its environment.
+// the emulator starts in the adapter's current folder with its environment. This build lists
+// no console; one that does reads the adapter's pipe instead (givesTheConsoleAPipeOfItsOwn).
 void AdapterProcessTest::passesItsStreamsThrough()
 {
     QTemporaryDir temporary;
@@ -364,7 +385,8 @@ void AdapterProcessTest::passesItsStreamsThrough()
     writeStandIn(
         emulatorFolder,
         u"IFS= read -r line; printf 'out:%s\\n' \"$line\"; printf 'err:%s\\r\\n\\n' "
-        "\"$line\" >&2; /bin/pwd; printf '%s\\n' \"$PASSED_ON\"; printf 'no newline' >&2"_s);
+        "\"$line\" >&2; /bin/pwd; printf '%s\\n' \"$PASSED_ON\"; printf 'no newline' >&2"_s,
+        ConfigAnswer::Lists, debianConfigWithout(temporary.path(), "console"));
     const QString workingFolder = temporary.filePath(u"current"_s);
     QVERIFY(QDir().mkpath(workingFolder));
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
@@ -376,6 +398,26 @@ void AdapterProcessTest::passesItsStreamsThrough()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.standardOutput, "out:hello there\n" + workingFolder.toUtf8() + "\na b\tc\n");
     QCOMPARE(run.standardError, QByteArray("err:hello there\r\n\nno newline"));
+}
+
+// Given its console, the emulator reads a pipe of the adapter's, never the adapter's own
+// standard input: nothing a person or a program types there reaches the console.
+void AdapterProcessTest::givesTheConsoleAPipeOfItsOwn()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, u"/bin/readlink /proc/$$/fd/0 /proc/$PPID/fd/0"_s);
+
+    const Run run = runProgram(installedAdapter(), {u"pong"_s}, environmentWithPath(emulatorFolder),
+                               {}, "manager.machine:exit()\n");
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> links = run.standardOutput.trimmed().split('\n');
+    QCOMPARE(links.size(), 2);
+    QVERIFY2(links[0].startsWith("pipe:"), links[0].constData());
+    QVERIFY2(links[0] != links[1], links[1].constData());
+    QCOMPARE(recordingIn(emulatorFolder)->arguments, (QStringList{u"pong"_s, u"-console"_s}));
 }
 
 void AdapterProcessTest::picksTheEmulator_data()
@@ -497,7 +539,7 @@ void AdapterProcessTest::picksTheEmulator()
         const std::optional<Recording> recording = recordingIn(standIn.value());
         QVERIFY2(bool(recording) == (standIn.key() == expected), qPrintable(standIn.key()));
         if (recording)
-            QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-ror"_s}));
+            QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-ror"_s, u"-console"_s}));
     }
     if (expected == u"cannot start"_s) {
         // As a shell tells them apart: found, but it cannot be run.
@@ -532,18 +574,18 @@ void AdapterProcessTest::printsTheCommandInsteadOfStartingIt_data()
     const QString none;
     QTest::newRow("initial state, Debian")
         << debianConfigFixture() << words(u"pacman "_s + initialStateSwitches()) << none << none
-        << words(u"pacman -effect none -keepaspect -nowaitvsync"_s);
+        << words(u"pacman -effect none -keepaspect -nowaitvsync -console"_s);
     QTest::newRow("initial state, with triple buffering")
         << tripleBufferConfigFixture() << words(u"pacman "_s + initialStateSwitches()) << none
-        << none << words(u"pacman -effect none -keepaspect -nowaitvsync -triplebuffer"_s);
+        << none << words(u"pacman -effect none -keepaspect -nowaitvsync -triplebuffer -console"_s);
     QTest::newRow("other states")
         << debianConfigFixture() << words(u"galaga "_s + otherStatesSwitches()) << none << none
         << words(u"galaga -effect scanlines -nokeepaspect -waitvsync -sound none -samplerate "
-                 "44100 -resolution 1024x768 -rol -flipy"_s);
+                 "44100 -resolution 1024x768 -rol -flipy -console"_s);
     QTest::newRow("no ROM name") << debianConfigFixture() << words(u"-notweak -sr 8000 -depth 8"_s)
-                                 << none << none << words(u"-samplerate 8000"_s);
+                                 << none << none << words(u"-samplerate 8000 -console"_s);
     QTest::newRow("nothing to translate")
-        << debianConfigFixture() << QStringList{} << none << none << QStringList{};
+        << debianConfigFixture() << QStringList{} << none << none << QStringList{u"-console"_s};
     // $HOME is /home/pat for these rows.
     QTest::newRow("a ROM folder, before the configured ones")
         << debianConfigFixture() << words(u"pacman -notweak -ror"_s) << u"/media/stick/arcade"_s
@@ -551,16 +593,18 @@ void AdapterProcessTest::printsTheCommandInsteadOfStartingIt_data()
         << QStringList{u"pacman"_s, u"-rompath"_s,
                        u"/media/stick/arcade;/home/pat/mame/roms;/usr/local/share/games/mame/"
                        "roms;/usr/share/games/mame/roms"_s,
-                       u"-ror"_s};
+                       u"-ror"_s, u"-console"_s};
     QTest::newRow(".7z keeps its letter, configured folders with spaces")
         << tripleBufferConfigFixture() << words(u"galag -notweak"_s) << u"/roms"_s << u"galaga.7z"_s
-        << QStringList{u"galaga"_s, u"-rompath"_s, u"/roms;/srv/arcade roms;/home/pat/mame/roms"_s};
+        << QStringList{u"galaga"_s, u"-rompath"_s, u"/roms;/srv/arcade roms;/home/pat/mame/roms"_s,
+                       u"-console"_s};
     QTest::newRow("a folder set")
         << debianConfigFixture() << words(u"ga -notweak"_s) << u"(temporary)/galaga"_s
         << u"galaga"_s
         << QStringList{u"galaga"_s, u"-rompath"_s,
                        u"(temporary);/home/pat/mame/roms;/usr/local/share/games/mame/roms;/usr/"
-                       "share/games/mame/roms"_s};
+                       "share/games/mame/roms"_s,
+                       u"-console"_s};
 }
 
 // The first line is the emulator's path, then one argument a line, nothing else.
@@ -712,22 +756,25 @@ void AdapterProcessTest::passesSignalsOn()
     const QString caughtFile = temporary.filePath(u"caught.txt"_s);
     // The recording is written after the trap is set, so a signal sent once it exists is caught.
     const QString trap =
-        caught
-            ? u"trap 'echo caught > \"%1\"; kill $sleeper; exit 3' INT TERM HUP\n"_s.arg(caughtFile)
-            : QString();
+        caught ? u"trap 'echo caught > \"%1\"; kill -9 $sleeper; exit 3' INT TERM HUP\n"_s.arg(
+                     caughtFile)
+               : QString();
     QFile::remove(emulatorFolder + u"/mame"_s);
     QDir().mkpath(emulatorFolder);
     const QString path = emulatorFolder + u"/mame"_s;
     QFile script(path);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write((u"#!/bin/sh\n"
-                  "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
-                  debianConfigFixture() + u"'\n"_s + trap +
-                  (caught ? u"/bin/sleep 600 & sleeper=$!\n"_s : QString()) + u"echo $$ > '"_s +
-                  emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder + u"/pid.part' '"_s +
-                  emulatorFolder + u"/pid.txt'\n"_s +
-                  (caught ? u"wait $sleeper\n"_s : u"exec /bin/sleep 600\n"_s))
-                     .toUtf8());
+    script.write(
+        (u"#!/bin/sh\n"
+         "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
+         debianConfigFixture() + u"'\n"_s + trap +
+         // The signal reaches the whole group: the sleeper ignores it, so that the
+         // shell's trap, not the sleeper's end, ends the wait.
+         (caught ? u"(trap '' INT TERM HUP; exec /bin/sleep 600) & sleeper=$!\n"_s : QString()) +
+         u"echo $$ > '"_s + emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder +
+         u"/pid.part' '"_s + emulatorFolder + u"/pid.txt'\n"_s +
+         (caught ? u"wait $sleeper\n"_s : u"exec /bin/sleep 600\n"_s))
+            .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
@@ -920,7 +967,8 @@ void AdapterProcessTest::readsTheSettingsOnceTheProbeHasEnded()
     QCOMPARE(run.standardError, QByteArray());
     const std::optional<Recording> recording = recordingIn(emulatorFolder);
     QVERIFY(recording);
-    QCOMPARE(recording->arguments, words(u"pacman -effect none -keepaspect -nowaitvsync"_s));
+    QCOMPARE(recording->arguments,
+             words(u"pacman -effect none -keepaspect -nowaitvsync -console"_s));
 }
 
 // Standard error passes through whole; the report keeps only its last 200 lines.
@@ -1705,7 +1753,7 @@ void AdapterProcessTest::searchesTheRomFolderWhileTheXServerIsStopped()
         linesOf({realEmulator, u"pong"_s, u"-rompath"_s,
                  roms + u';' + home.path() +
                      u"/mame/roms;/usr/local/share/games/mame/roms;/usr/share/games/mame/roms"_s,
-                 u"-effect"_s, u"none"_s, u"-keepaspect"_s, u"-nowaitvsync"_s}));
+                 u"-effect"_s, u"none"_s, u"-keepaspect"_s, u"-nowaitvsync"_s, u"-console"_s}));
 }
 
 // The round trip that tells a compositor that answers from one that does not: a running Weston
