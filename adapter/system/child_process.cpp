@@ -196,13 +196,18 @@ public:
     }
 
     // Passes `signal` on to the whole group; a forced stop asks the emulator's console first,
-    // once, and kills the group once the grace has run out.
+    // once, and kills the group once the grace has run out. With a console, a hang-up is passed
+    // on as a termination: the emulator dies of a hang-up at once, its settings unwritten, and
+    // ignores a termination, while a wrapper script ends by either.
     void stop(int signal)
     {
-        if (stopIsForced(signal) && m_console >= 0 && !m_consoleAsked) {
-            m_consoleAsked = true;
-            // A full pipe or one whose reader has gone: the grace ends the group all the same.
-            process::writeWithoutPipeSignal(m_console, consoleExitLine);
+        if (stopIsForced(signal) && m_console >= 0) {
+            if (!m_consoleAsked) {
+                m_consoleAsked = true;
+                // A full pipe or one whose reader has gone: the grace ends the group all the same.
+                process::writeWithoutPipeSignal(m_console, consoleExitLine);
+            }
+            signal = SIGTERM;
         }
         send(signal);
         if (stopIsForced(signal) && !m_killDue && !m_killed) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -288,6 +289,8 @@ private slots:
     void passesSignalsOn();
     void killsAnEmulatorThatOutlastsAStop_data();
     void killsAnEmulatorThatOutlastsAStop();
+    void endsWhatTheWrapperLeftBehind_data();
+    void endsWhatTheWrapperLeftBehind();
     void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
     void neverGivesTheEmulatorANameThatReadsAsAnOption();
     void neverRunsTheRealEmulatorsCommands();
@@ -310,6 +313,8 @@ private slots:
     void helpTellsWhatANameMayHold();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
+    void aSystemStopKeepsTheRealEmulatorsSettings_data();
+    void aSystemStopKeepsTheRealEmulatorsSettings();
     void tellsWhyTheRealEmulatorFailed_data();
     void tellsWhyTheRealEmulatorFailed();
 
@@ -736,9 +741,12 @@ void AdapterProcessTest::passesSignalsOn_data()
     // Whether the stand-in catches the signal and then exits with status 3.
     QTest::addColumn<bool>("caught");
     QTest::addColumn<int>("status");
-    for (const auto& [name, number] :
-         {std::pair{"interrupt", SIGINT}, {"termination", SIGTERM}, {"hang-up", SIGHUP}}) {
-        QTest::addRow("%s, not caught", name) << number << false << 128 + number;
+    // An emulator given its console (as this one is) gets a hang-up as a termination, which
+    // today's emulator ignores, while a hang-up would kill it with its settings unwritten.
+    for (const auto& [name, number, passedOn] : {std::tuple{"interrupt", SIGINT, SIGINT},
+                                                 {"termination", SIGTERM, SIGTERM},
+                                                 {"hang-up", SIGHUP, SIGTERM}}) {
+        QTest::addRow("%s, not caught", name) << number << false << 128 + passedOn;
         QTest::addRow("%s, caught", name) << number << true << 3;
     }
 }
@@ -798,11 +806,16 @@ void AdapterProcessTest::passesSignalsOn()
 void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop_data()
 {
     QTest::addColumn<int>("signal");
+    // The grace, in milliseconds.
+    QTest::addColumn<QString>("grace");
     QTest::addColumn<bool>("killed");
-    QTest::newRow("termination") << SIGTERM << true;
-    QTest::newRow("hang-up") << SIGHUP << true;
+    QTest::newRow("termination") << SIGTERM << u"0"_s << true;
+    QTest::newRow("hang-up") << SIGHUP << u"0"_s << true;
+    // Its console's exit line, which it never reads, does not end it either.
+    QTest::newRow("termination, a short grace") << SIGTERM << u"200"_s << true;
+    QTest::newRow("hang-up, a short grace") << SIGHUP << u"200"_s << true;
     // The user's, who can send another.
-    QTest::newRow("an interrupt is only passed on") << SIGINT << false;
+    QTest::newRow("an interrupt is only passed on") << SIGINT << u"0"_s << false;
 }
 
 // Today's emulator, started without a game, ignores a termination: after a grace (none here)
@@ -812,6 +825,7 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop_data()
 void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
 {
     QFETCH(int, signal);
+    QFETCH(QString, grace);
     QFETCH(bool, killed);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
@@ -837,7 +851,9 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     adapter.setProgram(adapterWithTestHooks());
     adapter.setArguments({u"pong"_s});
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
-    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"0"_s);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, grace);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
     adapter.setProcessEnvironment(environment);
     adapter.start();
     QVERIFY(adapter.waitForStarted());
@@ -862,6 +878,75 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     QVERIFY2(run.finished, run.standardError.constData());
     QCOMPARE(run.exitCode, killed ? 128 + SIGKILL : 3);
     QCOMPARE(run.standardError, QByteArray());
+    QVERIFY(!windowTextIn(windowText));
+    QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
+}
+
+void AdapterProcessTest::endsWhatTheWrapperLeftBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    // How the wrapper goes on once its emulator runs.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("status");
+    QTest::newRow("termination, the wrapper waits") << SIGTERM << u"wait"_s << 128 + SIGTERM;
+    // Passed on as a termination, since the emulator has a console.
+    QTest::newRow("hang-up, the wrapper waits") << SIGHUP << u"wait"_s << 128 + SIGTERM;
+    // No stop at all: the wrapper ends by itself and leaves its emulator running.
+    QTest::newRow("the wrapper ends at once") << 0 << u"exit 0"_s << 0;
+}
+
+// A wrapper script starts the emulator, which ignores a termination and a hang-up and never
+// reads its console. Whether the wrapper ends by the stop or by itself, the adapter ends the
+// emulator it left behind once the grace has run out, and reports nothing.
+void AdapterProcessTest::endsWhatTheWrapperLeftBehind()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, then);
+    QFETCH(int, status);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    QVERIFY(QDir().mkpath(emulatorFolder));
+    QFile script(emulatorFolder + u"/mame"_s);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // The emulator's process id is written once it ignores the signals.
+    script.write((u"#!/bin/sh\n"
+                  "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
+                  debianConfigFixture() +
+                  u"'\n"
+                  "/bin/sh -c \"trap '' TERM HUP; echo \\$\\$ > '%1/pid.part'; "
+                  "/bin/mv '%1/pid.part' '%1/pid.txt'; while :; do /bin/sleep 0.05; done\" &\n"
+                  "while [ ! -e '%1/pid.txt' ]; do /bin/sleep 0.01; done\n"
+                  "%2\n"_s.arg(emulatorFolder, then))
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess adapter;
+    adapter.setProgram(adapterWithTestHooks());
+    adapter.setArguments({u"pong"_s});
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"200"_s);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+    adapter.setProcessEnvironment(environment);
+    adapter.start();
+    QVERIFY(adapter.waitForStarted());
+    const QString pidFile = emulatorFolder + u"/pid.txt"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), zendrix::testing::deadlineMs);
+    QFile recorded(pidFile);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const auto emulator = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
+    QVERIFY(emulator > 0);
+    const auto killEmulator = qScopeGuard([emulator] { ::kill(emulator, SIGKILL); });
+    if (signal != 0)
+        QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+
+    const Run run = finish(adapter);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.standardError, QByteArray());
+    QVERIFY(!windowTextIn(windowText));
     QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
 }
 
@@ -1492,6 +1577,59 @@ void AdapterProcessTest::startsTheRealEmulator()
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     QVERIFY2(!run.standardError.contains("zendrix-mame"), run.standardError.constData());
     QVERIFY(!windowTextIn(windowText));
+}
+
+void AdapterProcessTest::aSystemStopKeepsTheRealEmulatorsSettings_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("termination") << SIGTERM;
+    QTest::newRow("hang-up") << SIGHUP;
+}
+
+// Debian's emulator ignores a termination; told through its console, it ends as Esc ends it,
+// writing its settings, and well within the grace: this one is longer than the test waits, so a
+// kill could only come after the test has failed. Nothing is reported.
+void AdapterProcessTest::aSystemStopKeepsTheRealEmulatorsSettings()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
+    QVERIFY(environment);
+    // Runs until it is stopped.
+    QFile settings(home.filePath(u".mame/mame.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("video none\nsound none\n");
+    settings.close();
+    const QString windowText = home.filePath(u"window.txt"_s);
+    addDisplay(*environment, windowText);
+    environment->insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s,
+                        QString::number(2 * zendrix::testing::deadlineMs));
+
+    QProcess adapter;
+    adapter.setProgram(adapterWithTestHooks());
+    adapter.setArguments({u"pong"_s});
+    adapter.setProcessEnvironment(*environment);
+    adapter.setWorkingDirectory(home.path());
+    adapter.start();
+    QVERIFY(adapter.waitForStarted());
+    // The console's prompt shows once the machine runs.
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += adapter.readAllStandardOutput()).contains("[MAME]"),
+                             zendrix::testing::deadlineMs);
+    QVERIFY(!QFileInfo::exists(home.filePath(u".mame/cfg/pong.cfg"_s)));
+    QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+
+    const Run run = finish(adapter);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.standardError.contains("zendrix-mame"), run.standardError.constData());
+    QVERIFY(!windowTextIn(windowText));
+    QFile written(home.filePath(u".mame/cfg/pong.cfg"_s));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("<system name=\"pong\""));
 }
 
 void AdapterProcessTest::tellsWhyTheRealEmulatorFailed_data()
