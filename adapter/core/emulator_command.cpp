@@ -23,7 +23,7 @@ RomSearchPath romSearchPath(const std::string& pickedFolder,
         config ? config->romPath : std::optional<std::string>();
     searchPath.used = configured;
     if (!pickedFolder.empty() && pickedFolder.find(';') != std::string::npos) {
-        searchPath.notice = "the ROM folder " + pickedFolder +
+        searchPath.notice = "the ROM folder " + handoff::shownName(pickedFolder) +
                             " cannot be searched: the emulator takes a \";\" in a folder's name "
                             "for the end of the folder";
     } else if (!pickedFolder.empty()) {

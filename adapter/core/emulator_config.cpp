@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/core/emulator_config.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <algorithm>
 
 namespace zendrix::adapter {
@@ -93,13 +95,14 @@ ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<st
 {
     if (!answer)
         return {std::nullopt, false,
-                "could not read the settings of " + emulator +
+                "could not read the settings of " + handoff::shownName(emulator) +
                     " from its -showconfig; switches that need an option are left out"};
     EmulatorConfig config = parseShowConfig(*answer);
     if (!config.romPath)
         return {std::nullopt, true,
-                emulator + " lists no core options in its -showconfig; it is taken for an "
-                           "emulator of the legacy switches and given them unchanged"};
+                handoff::shownName(emulator) +
+                    " lists no core options in its -showconfig; it is taken for an "
+                    "emulator of the legacy switches and given them unchanged"};
     config.romPath = expandSearchPath(*config.romPath, variable);
     return {std::move(config), false, {}};
 }

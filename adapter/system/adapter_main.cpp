@@ -310,7 +310,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         notFound.kind = EmulatorOutcome::Kind::NotFound;
         notFound.problem = lookup.problem;
         if (request.kind != Request::Kind::Run)
-            std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
+            std::cerr << programName
+                      << ": cannot find the emulator: " << handoff::shownName(lookup.problem)
+                      << '\n';
         else
             report(reportFailure(notFound, {}, {}), showWindow);
         return emulatorNotFoundStatus;
@@ -320,8 +322,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         cannotStart.kind = EmulatorOutcome::Kind::CannotStart;
         cannotStart.problem = lookup.problem;
         if (request.kind != Request::Kind::Run)
-            std::cerr << programName << ": cannot start the emulator " << lookup.emulatorPath
-                      << ": " << lookup.problem << '\n';
+            std::cerr << programName << ": cannot start the emulator "
+                      << handoff::shownName(lookup.emulatorPath) << ": "
+                      << handoff::shownName(lookup.problem) << '\n';
         else
             report(reportFailure(cannotStart, {}, {lookup.emulatorPath, {}, {}}), showWindow);
         return cannotStartStatus;

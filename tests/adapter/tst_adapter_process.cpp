@@ -291,6 +291,8 @@ private slots:
     void killsAnEmulatorThatOutlastsAStop();
     void endsWhatTheWrapperLeftBehind_data();
     void endsWhatTheWrapperLeftBehind();
+    void showsANamesControlCharactersAsSymbols_data();
+    void showsANamesControlCharactersAsSymbols();
     void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
     void neverGivesTheEmulatorANameThatReadsAsAnOption();
     void neverRunsTheRealEmulatorsCommands();
@@ -948,6 +950,46 @@ void AdapterProcessTest::endsWhatTheWrapperLeftBehind()
     QCOMPARE(run.standardError, QByteArray());
     QVERIFY(!windowTextIn(windowText));
     QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
+}
+
+void AdapterProcessTest::showsANamesControlCharactersAsSymbols_data()
+{
+    QTest::addColumn<QByteArray>("romName");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("newline") << QByteArray("pac\nman") << u"pac\u240Aman"_s;
+    QTest::newRow("escape sequence") << QByteArray("pac\x1b[31mman") << u"pac\u241B[31mman"_s;
+    QTest::newRow("tab") << QByteArray("pac\tman") << u"pac\u2409man"_s;
+    QTest::newRow("delete") << QByteArray("pac\x7fman") << u"pac\u2421man"_s;
+}
+
+// The emulator gets the name's bytes as they are; the window's title and text and the
+// adapter's standard error show its control characters as symbols.
+void AdapterProcessTest::showsANamesControlCharactersAsSymbols()
+{
+    QFETCH(QByteArray, romName);
+    QFETCH(QString, shown);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder,
+                 u"printf '%s' \"$1\" > '"_s + temporary.filePath(u"given.bin"_s) + u"'; exit 5"_s);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+
+    const Run run = runProgram(adapterWithTestHooks(), {QString::fromUtf8(romName)}, environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QFile given(temporary.filePath(u"given.bin"_s));
+    QVERIFY(given.open(QIODevice::ReadOnly));
+    QCOMPARE(given.readAll(), romName);
+    const std::optional<QString> window = windowTextIn(windowText);
+    QVERIFY(window);
+    QVERIFY2(window->startsWith(shown + u" did not start"_s), qPrintable(*window));
+    QVERIFY2(!window->contains(QString::fromUtf8(romName)), qPrintable(*window));
+    const QString error = QString::fromUtf8(run.standardError);
+    QVERIFY2(error.contains(u"knows no game called "_s + shown), run.standardError.constData());
+    QVERIFY2(!run.standardError.contains(romName), run.standardError.constData());
 }
 
 void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption_data()
@@ -1620,6 +1662,12 @@ void AdapterProcessTest::aSystemStopKeepsTheRealEmulatorsSettings()
     QTRY_VERIFY_WITH_TIMEOUT((output += adapter.readAllStandardOutput()).contains("[MAME]"),
                              zendrix::testing::deadlineMs);
     QVERIFY(!QFileInfo::exists(home.filePath(u".mame/cfg/pong.cfg"_s)));
+    // Should the test fail, the emulator, which runs without end, goes with it.
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(adapter.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const auto emulator = static_cast<pid_t>(children.readAll().trimmed().toLongLong());
+    QVERIFY(emulator > 0);
+    const auto killEmulator = qScopeGuard([emulator] { ::kill(emulator, SIGKILL); });
     QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
 
     const Run run = finish(adapter);
