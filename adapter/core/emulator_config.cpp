@@ -43,12 +43,15 @@ EmulatorConfig parseShowConfig(std::string_view configText)
         if (name.empty() || !wellEnded)
             continue;
         config.options.emplace(name);
-        if (name != "rompath")
+        if (name != "rompath" && name != "ctrlr")
             continue;
         std::string_view value = trimmed(std::string_view(nameEnd, line.end()));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        config.romPath = std::string(value);
+        if (name == "rompath")
+            config.romPath = std::string(value);
+        else
+            config.controller = std::string(value);
     }
     return config;
 }
