@@ -348,7 +348,7 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     // waits no longer than one with none. A command printed names no file, which would be gone.
     std::future<std::vector<PadButtons>> pads;
     if (request.kind == Request::Kind::Run)
-        pads = std::async(std::launch::async, readPads);
+        pads = std::async(std::launch::async, settings.readPads);
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
     std::optional<std::string> padText;
     if (pads.valid()) {

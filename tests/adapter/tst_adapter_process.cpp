@@ -291,6 +291,8 @@ private slots:
     void killsAnEmulatorThatOutlastsAStop();
     void endsWhatTheWrapperLeftBehind_data();
     void endsWhatTheWrapperLeftBehind();
+    void givesThePadsDefaults_data();
+    void givesThePadsDefaults();
     void showsANamesControlCharactersAsSymbols_data();
     void showsANamesControlCharactersAsSymbols();
     void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
@@ -990,6 +992,107 @@ void AdapterProcessTest::showsANamesControlCharactersAsSymbols()
     const QString error = QString::fromUtf8(run.standardError);
     QVERIFY2(error.contains(u"knows no game called "_s + shown), run.standardError.constData());
     QVERIFY2(!run.standardError.contains(romName), run.standardError.constData());
+}
+
+void AdapterProcessTest::givesThePadsDefaults_data()
+{
+    // ZENDRIX_MAME_TEST_PADS: the pads as SDL would report them; empty for none.
+    QTest::addColumn<QByteArray>("pads");
+    // The person's ctrlr setting.
+    QTest::addColumn<QByteArray>("ctrlr");
+    // Whether XDG_RUNTIME_DIR is set; else the file is made in TMPDIR.
+    QTest::addColumn<bool>("runtimeFolder");
+    // The file given, "(none)" for none.
+    QTest::addColumn<QString>("expected");
+    const QByteArray xbox =
+        "0 030000005e0400008e02000047010000,Atari Xbox 360 Game Controller,a:b0,b:b1,back:b6,"
+        "guide:b8,leftx:a0,lefty:a1,start:b7,x:b2,y:b3,";
+    const QString xboxFile =
+        u"<?xml version=\"1.0\"?>\n<mameconfig version=\"10\">\n\t<system name=\"default\">\n"
+        "\t\t<input>\n"
+        "\t\t\t<port type=\"COIN1\">\n\t\t\t\t<newseq type=\"standard\">KEYCODE_5 OR "
+        "JOYCODE_1_BUTTON7</newseq>\n\t\t\t</port>\n"
+        "\t\t\t<port type=\"START1\">\n\t\t\t\t<newseq type=\"standard\">KEYCODE_1 OR "
+        "JOYCODE_1_BUTTON8</newseq>\n\t\t\t</port>\n"
+        "\t\t\t<port type=\"UI_CANCEL\">\n\t\t\t\t<newseq type=\"standard\">KEYCODE_ESC OR "
+        "JOYCODE_1_BUTTON7 JOYCODE_1_BUTTON8</newseq>\n\t\t\t</port>\n"
+        "\t\t</input>\n\t</system>\n</mameconfig>\n"_s;
+    QTest::newRow("a pad") << xbox << QByteArray() << true << xboxFile;
+    QTest::newRow("a pad, no runtime folder") << xbox << QByteArray() << false << xboxFile;
+    QTest::newRow("no pad") << QByteArray() << QByteArray() << true << u"(none)"_s;
+    QTest::newRow("a pad with neither Back nor Start")
+        << QByteArray("0 03000000aaaa0000bbbb000000010000,Odd Pad,a:b0,leftx:a0,") << QByteArray()
+        << true << u"(none)"_s;
+    QTest::newRow("the person's own controller file")
+        << xbox << QByteArray("xarcade") << true << u"(none)"_s;
+}
+
+// Each pad gets its defaults through a file of the emulator's own format, given as -ctrlr and
+// -ctrlrpath after the other arguments, in a private folder that is gone once the game ends.
+// Without a pad, or with a controller file of the person's own, nothing is added.
+void AdapterProcessTest::givesThePadsDefaults()
+{
+    QFETCH(QByteArray, pads);
+    QFETCH(QByteArray, ctrlr);
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, expected);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    QDir().mkpath(emulatorFolder);
+    QFile debian(debianConfigFixture());
+    QVERIFY(debian.open(QIODevice::ReadOnly));
+    QByteArray settings = debian.readAll();
+    if (!ctrlr.isEmpty())
+        settings.replace("\nctrlr                     \n",
+                         "\nctrlr                     " + ctrlr + '\n');
+    QFile config(temporary.filePath(u"showconfig.txt"_s));
+    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(settings) == settings.size());
+    config.close();
+    const QString copy = temporary.filePath(u"given.cfg"_s);
+    writeStandIn(
+        emulatorFolder,
+        u"while [ $# -gt 1 ]; do [ \"$1\" = -ctrlrpath ] && /bin/cp \"$2/$ctrlr.cfg\" '"_s + copy +
+            u"'; [ \"$1\" = -ctrlr ] && ctrlr=$2; shift; done"_s,
+        ConfigAnswer::Lists, config.fileName());
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    const QString runtime = temporary.filePath(u"runtime"_s);
+    const QString scratch = temporary.filePath(u"scratch"_s);
+    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(scratch));
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    if (runtimeFolder)
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    environment.insert(u"TMPDIR"_s, scratch);
+    if (!pads.isEmpty())
+        environment.insert(u"ZENDRIX_MAME_TEST_PADS"_s, QString::fromUtf8(pads));
+
+    const Run run = runProgram(adapterWithTestHooks(), {u"pong"_s}, environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardError, QByteArray());
+    const std::optional<Recording> recording = recordingIn(emulatorFolder);
+    QVERIFY(recording);
+    if (expected == u"(none)"_s) {
+        QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-console"_s}));
+        QVERIFY(!QFileInfo::exists(copy));
+    } else {
+        QCOMPARE(recording->arguments.size(), 6);
+        QCOMPARE(recording->arguments.mid(0, 4),
+                 (QStringList{u"pong"_s, u"-console"_s, u"-ctrlr"_s, u"zendrix-pads"_s}));
+        const QString folder = recording->arguments[5];
+        QCOMPARE(recording->arguments[4], u"-ctrlrpath"_s);
+        QVERIFY2(folder.startsWith(
+                     (runtimeFolder ? runtime + u"/zendrix/pads-"_s : scratch + u"/pads-"_s)),
+                 qPrintable(folder));
+        QFile given(copy);
+        QVERIFY(given.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(given.readAll()), expected);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    if (runtimeFolder)
+        QCOMPARE(QDir(runtime + u"/zendrix"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption_data()
