@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/core/pad_defaults.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace zendrix::adapter {
 
@@ -46,6 +48,42 @@ void appendPort(std::string& text, std::string_view type, std::string_view seque
 }
 
 } // namespace
+
+bool listsAJoystick(std::string_view inputDevices)
+{
+    while (!inputDevices.empty()) {
+        const std::size_t end = std::min(inputDevices.find('\n'), inputDevices.size());
+        std::string_view line = inputDevices.substr(0, end);
+        inputDevices.remove_prefix(std::min(end + 1, inputDevices.size()));
+        if (line.starts_with("H: Handlers=")) {
+            for (std::size_t at = line.find("js"); at != std::string_view::npos;
+                 at = line.find("js", at + 1)) {
+                if ((line[at - 1] == '=' || line[at - 1] == ' ') && at + 2 < line.size() &&
+                    line[at + 2] >= '0' && line[at + 2] <= '9')
+                    return true;
+            }
+        }
+        if (!line.starts_with("B: KEY="))
+            continue;
+        // Words of 64 bits, the highest first: buttons 0x120 to 0x13e are bits 32 to 62 of the
+        // fifth word from the end.
+        line.remove_prefix(7);
+        std::vector<std::string_view> words;
+        while (!line.empty()) {
+            const std::size_t space = line.find(' ');
+            words.push_back(line.substr(0, space));
+            line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        }
+        if (words.size() < 5)
+            continue;
+        const std::string_view word = words[words.size() - 5];
+        unsigned long long bits = 0;
+        std::from_chars(word.data(), word.data() + word.size(), bits, 16);
+        if (((bits >> 32) & 0x7fffffffULL) != 0)
+            return true;
+    }
+    return false;
+}
 
 PadButtons padButtonsOfMapping(std::string_view mapping, int joystick)
 {

@@ -25,6 +25,12 @@ struct PadButtons
 // `joystick` is the joystick's index.
 PadButtons padButtonsOfMapping(std::string_view mapping, int joystick);
 
+// Whether the kernel's list of input devices (/proc/bus/input/devices) holds one that may be a
+// joystick: one that a joystick handler ("jsN") serves, or whose keys include a joystick's or a
+// pad's buttons (BTN_JOYSTICK to BTN_THUMBR), as SDL looks for them. Without one SDL would find
+// no pad, and is not loaded.
+bool listsAJoystick(std::string_view inputDevices);
+
 // The most pads given defaults: the emulator's players with a coin and a Start of their own.
 inline constexpr int padPlayerLimit = 8;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <dlfcn.h>
@@ -90,7 +91,13 @@ std::vector<PadButtons> readPads()
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &every, &previous);
     std::vector<PadButtons> pads;
-    if (const std::optional<Sdl> sdl = loadSdl()) {
+    // Loading SDL and starting its game controllers costs a few milliseconds: not when the
+    // kernel knows no device that could be a pad. A list that cannot be read is no answer.
+    std::ifstream devices("/proc/bus/input/devices", std::ios::binary);
+    const std::string listed{std::istreambuf_iterator<char>(devices),
+                             std::istreambuf_iterator<char>()};
+    const bool maybeAPad = !devices.is_open() || listsAJoystick(listed);
+    if (const std::optional<Sdl> sdl = maybeAPad ? loadSdl() : std::nullopt) {
         // SDL would take SIGINT and SIGTERM for events of its own.
         sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (sdl->initSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {

@@ -67,7 +67,42 @@ private slots:
     void writesEachPadsBackAndStart();
     void takesNoneWhenThePersonNamesAController_data();
     void takesNoneWhenThePersonNamesAController();
+    void looksForAJoystickAmongTheInputDevices_data();
+    void looksForAJoystickAmongTheInputDevices();
 };
+
+void PadDefaultsTest::looksForAJoystickAmongTheInputDevices_data()
+{
+    QTest::addColumn<QByteArray>("devices");
+    QTest::addColumn<bool>("joystick");
+    const QByteArray keyboard =
+        "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\nN: Name=\"AT Translated Set 2 "
+        "keyboard\"\nH: Handlers=sysrq kbd leds event0 \nB: EV=120013\nB: KEY=402000000 "
+        "3803078f800d001 feffffdfffefffff fffffffffffffffe\n\n";
+    const QByteArray mouse = "I: Bus=0003 Vendor=046d Product=c077 Version=0111\nN: Name=\"USB "
+                             "Optical Mouse\"\nH: Handlers=mouse0 event1 \nB: EV=17\nB: "
+                             "KEY=1f0000 0 0 0 0\nB: REL=903\n\n";
+    const QByteArray xboxPad = "I: Bus=0003 Vendor=045e Product=028e Version=0114\nN: "
+                               "Name=\"Microsoft X-Box 360 pad\"\nH: Handlers=event2 js0 \nB: "
+                               "EV=20000b\nB: KEY=7cdb000000000000 0 0 0 0\nB: ABS=3003f\n\n";
+    QByteArray padWithoutJoydev = xboxPad;
+    padWithoutJoydev.replace("event2 js0", "event2");
+    QTest::newRow("none at all") << QByteArray() << false;
+    QTest::newRow("a keyboard and a mouse") << keyboard + mouse << false;
+    QTest::newRow("a pad among them") << keyboard + xboxPad + mouse << true;
+    QTest::newRow("a pad's buttons, no joystick handler") << keyboard + padWithoutJoydev << true;
+    QByteArray handlerOnly = mouse;
+    handlerOnly.replace("mouse0 event1", "event1 js3");
+    QTest::newRow("a joystick handler alone") << handlerOnly << true;
+}
+
+// SDL is loaded only when a device may be a pad: keyboards and mice are none.
+void PadDefaultsTest::looksForAJoystickAmongTheInputDevices()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(bool, joystick);
+    QCOMPARE(zendrix::adapter::listsAJoystick(devices.toStdString()), joystick);
+}
 
 void PadDefaultsTest::writesEachPadsBackAndStart_data()
 {
