@@ -172,6 +172,38 @@ inline std::size_t encodeUtf8(char32_t codePoint, char (&out)[4])
     return 4;
 }
 
+// The visible symbol a control character of a name is shown as, in the front-end's lists and
+// in zendrix-mame's reports alike, so that a newline cannot split a name in two nor an escape
+// sequence reach a terminal: U+0000..U+001F as U+2400..U+241F, DEL as U+2421 and the line
+// breaks U+0085, U+2028 and U+2029 as U+2424. Any other code point is itself.
+inline constexpr char32_t shownCodePoint(char32_t codePoint)
+{
+    if (codePoint < 0x20)
+        return 0x2400 + codePoint;
+    if (codePoint == 0x7F)
+        return 0x2421;
+    if (codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029)
+        return 0x2424;
+    return codePoint;
+}
+
+// A name's bytes as a person is to see them, in UTF-8: each code point as shownCodePoint() shows
+// it and each stray byte as U+FFFD, as the front-end's lists show that name.
+inline std::string shownName(std::string_view bytes)
+{
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t codePoint = 0xFFFD;
+        const std::size_t length = utf8SequenceAt(bytes, at, codePoint);
+        char encoded[4];
+        shown.append(encoded,
+                     encodeUtf8(length == 0 ? 0xFFFD : shownCodePoint(codePoint), encoded));
+        at += std::max<std::size_t>(length, 1);
+    }
+    return shown;
+}
+
 // The ROM name the front-end puts on the command line: the ROM file's name less its last four
 // characters, whatever they are. A character is a valid UTF-8 sequence or a stray byte, one
 // each; a name of fewer than four characters cannot be cut and is returned whole.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/core/emulator_config.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <algorithm>
 
 namespace zendrix::adapter {
@@ -41,12 +43,15 @@ EmulatorConfig parseShowConfig(std::string_view configText)
         if (name.empty() || !wellEnded)
             continue;
         config.options.emplace(name);
-        if (name != "rompath")
+        if (name != "rompath" && name != "ctrlr")
             continue;
         std::string_view value = trimmed(std::string_view(nameEnd, line.end()));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        config.romPath = std::string(value);
+        if (name == "rompath")
+            config.romPath = std::string(value);
+        else
+            config.controller = std::string(value);
     }
     return config;
 }
@@ -93,13 +98,14 @@ ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<st
 {
     if (!answer)
         return {std::nullopt, false,
-                "could not read the settings of " + emulator +
+                "could not read the settings of " + handoff::shownName(emulator) +
                     " from its -showconfig; switches that need an option are left out"};
     EmulatorConfig config = parseShowConfig(*answer);
     if (!config.romPath)
         return {std::nullopt, true,
-                emulator + " lists no core options in its -showconfig; it is taken for an "
-                           "emulator of the legacy switches and given them unchanged"};
+                handoff::shownName(emulator) +
+                    " lists no core options in its -showconfig; it is taken for an "
+                    "emulator of the legacy switches and given them unchanged"};
     config.romPath = expandSearchPath(*config.romPath, variable);
     return {std::move(config), false, {}};
 }

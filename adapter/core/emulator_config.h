@@ -21,6 +21,8 @@ struct EmulatorConfig
     // The ROM search path as configured, folders separated by ";" and "$HOME" and the like left
     // for the emulator to expand; nothing when the text has no rompath line.
     std::optional<std::string> romPath;
+    // The controller file the person's settings name (ctrlr); empty for none.
+    std::string controller;
 };
 
 // A value with spaces comes in double quotes, which are removed.

@@ -6,10 +6,12 @@
 #include "adapter/system/audit_request.h"
 #include "adapter/system/child_process.h"
 #include "adapter/system/emulator_lookup.h"
+#include "adapter/system/pad_reading.h"
 #include "adapter/system/title_request.h"
 #include "handoff/mame_handoff.h"
 
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -207,6 +209,9 @@ ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& se
 struct PreparedStart
 {
     std::vector<std::string> command;
+    ChildConsole console = ChildConsole::None;
+    // Whether the emulator takes controller defaults (takesControllerDefaults()).
+    bool takesControllerDefaults = false;
     StartContext context;
 };
 
@@ -231,6 +236,8 @@ PreparedStart prepareStart(const std::string& emulator,
         std::cerr << programName << ": " << emulatorCommand.notice << '\n';
     start.command.insert(start.command.end(), emulatorCommand.arguments.begin(),
                          emulatorCommand.arguments.end());
+    start.console = emulatorCommand.console ? ChildConsole::ExitLine : ChildConsole::None;
+    start.takesControllerDefaults = probe.config && takesControllerDefaults(*probe.config);
     start.context.machine = emulatorCommand.machine;
     start.context.romPath = emulatorCommand.romPath;
     return start;
@@ -308,7 +315,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         notFound.kind = EmulatorOutcome::Kind::NotFound;
         notFound.problem = lookup.problem;
         if (request.kind != Request::Kind::Run)
-            std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
+            std::cerr << programName
+                      << ": cannot find the emulator: " << handoff::shownName(lookup.problem)
+                      << '\n';
         else
             report(reportFailure(notFound, {}, {}), showWindow);
         return emulatorNotFoundStatus;
@@ -318,8 +327,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         cannotStart.kind = EmulatorOutcome::Kind::CannotStart;
         cannotStart.problem = lookup.problem;
         if (request.kind != Request::Kind::Run)
-            std::cerr << programName << ": cannot start the emulator " << lookup.emulatorPath
-                      << ": " << lookup.problem << '\n';
+            std::cerr << programName << ": cannot start the emulator "
+                      << handoff::shownName(lookup.emulatorPath) << ": "
+                      << handoff::shownName(lookup.problem) << '\n';
         else
             report(reportFailure(cannotStart, {}, {lookup.emulatorPath, {}, {}}), showWindow);
         return cannotStartStatus;
@@ -334,7 +344,24 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         return runAudit(audit);
     }
 
+    // The pads are read while the emulator shows its settings, so that a start without a pad
+    // waits no longer than one with none. A command printed names no file, which would be gone.
+    std::future<std::vector<PadButtons>> pads;
+    if (request.kind == Request::Kind::Run)
+        pads = std::async(std::launch::async, settings.readPads);
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
+    std::optional<std::string> padText;
+    if (pads.valid()) {
+        const std::vector<PadButtons> found = pads.get();
+        if (start.takesControllerDefaults)
+            padText = controllerDefaults(found);
+    }
+    const std::optional<ControllerDefaultsFile> padDefaults =
+        padText ? ControllerDefaultsFile::write(*padText) : std::nullopt;
+    if (padDefaults) {
+        const std::vector<std::string> words = padDefaults->arguments();
+        start.command.insert(start.command.end(), words.begin(), words.end());
+    }
     if (request.kind == Request::Kind::Print) {
         std::string lines;
         for (const std::string& word : start.command)
@@ -346,7 +373,7 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     std::cerr.flush();
     LineTail errorTail;
     const ChildEnd end =
-        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace);
+        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace, start.console);
     start.context.setsFound = setsFound(start.context);
     report(reportFailure(outcomeOf(end), errorTail.lines(), start.context), showWindow);
     return statusOf(end);

@@ -121,7 +121,8 @@ none
 -nowaitvsync
 -ror
 -samplerate
-22050"
+22050
+-console"
 [ "$output" = "$expected" ] || fail "zendrix-mame --print printed: $output"
 echo "package_test: $(basename "$package") holds the install layout and passes lintian" \
     "(hardened: $hardened)"
