@@ -9,6 +9,7 @@
 #include "adapter/system/title_request.h"
 #include "handoff/mame_handoff.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -331,6 +332,8 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         audit.emulator = lookup.emulatorPath;
         audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
         audit.configLimit = settings.configTimeLimit;
+        audit.silenceLimit = settings.auditSilenceLimit;
+        audit.stopGrace = std::min<std::chrono::milliseconds>(settings.stopGrace, auditStopGrace);
         return runAudit(audit);
     }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "adapter/core/failure_report.h"
+#include "adapter/system/audit_request.h"
 #include "adapter/system/child_process.h"
 
 #include <chrono>
@@ -22,6 +23,8 @@ struct AdapterSettings
     std::string version;
     // How long the emulator may go on after a termination or hang-up was passed on to it.
     std::chrono::milliseconds stopGrace = defaultStopGrace;
+    // How long an emulator call of --audit may neither write nor work before it is ended.
+    std::chrono::milliseconds auditSilenceLimit = adapter::auditSilenceLimit;
 };
 
 // Shows a failure in a window of its own, when a window can be opened, and returns once the

@@ -28,7 +28,8 @@ std::chrono::milliseconds limitFrom(const char* name, std::chrono::milliseconds 
 // The adapter as main.cpp builds it, but with the time limits that tests wait out of their own
 // (the build's when unset): ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS, how long the emulator may take to
 // show its settings, ZENDRIX_MAME_TEST_STOP_GRACE_MS, how long it may go on after a
-// termination, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its
+// termination, ZENDRIX_MAME_TEST_SILENCE_LIMIT_MS, how long an audit's emulator call may neither
+// write nor work, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its
 // failure window, once shown, writes what it says through the accessibility interface to the file
 // named by ZENDRIX_MAME_TEST_WINDOW_TEXT and closes; without that variable it stays open as usual.
 int main(int argc, char* argv[])
@@ -39,6 +40,8 @@ int main(int argc, char* argv[])
     settings.configTimeLimit =
         limitFrom("ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS", settings.configTimeLimit);
     settings.stopGrace = limitFrom("ZENDRIX_MAME_TEST_STOP_GRACE_MS", settings.stopGrace);
+    settings.auditSilenceLimit =
+        limitFrom("ZENDRIX_MAME_TEST_SILENCE_LIMIT_MS", settings.auditSilenceLimit);
     const std::chrono::milliseconds windowLimit = limitFrom(
         "ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS", zendrix::adapter::defaultWindowSystemTimeLimit);
     return zendrix::adapter::runAdapter(

@@ -3,6 +3,7 @@
 // zendrix-mame --audit as a process with Debian's emulator where it is installed.
 
 #include "adapter/system/audit_request.h"
+#include "process/spawn.h"
 #include "tests/support/deadline.h"
 #include "tests/support/stored_zip.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,6 +253,10 @@ private slots:
     void judgesRealSetsOneByOne_data();
     void judgesRealSetsOneByOne();
     void judgesRealSetsAllAtOnce();
+    void answersAtTheEndOfItsInput();
+    void judgesThousandsOfRealSets();
+    void staysSmallWhateverItIsGiven();
+    void endsTheWholeGroupOfAWrapper();
 };
 
 // A batch goes to the emulator as soon as its empty line has come, in calls as large as the
@@ -711,6 +717,221 @@ void AdapterAuditTest::judgesRealSetsAllAtOnce()
     std::sort(expected.begin(), expected.end());
     QCOMPARE(lines, expected);
     QVERIFY(!QFile::exists(sets.home.filePath(u"mame.ini"_s)));
+}
+
+// `printf 'pong\n' | zendrix-mame --audit`: the input ends before the batch does, and the name
+// read is answered all the same.
+void AdapterAuditTest::answersAtTheEndOfItsInput()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, realEmulator);
+    environment.insert(u"HOME"_s, home.path());
+    adapter.setProcessEnvironment(environment);
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
+    QVERIFY(adapter.waitForStarted(deadlineMs));
+    adapter.write("pong\n");
+    adapter.closeWriteChannel();
+    QVERIFY(adapter.waitForFinished(deadlineMs));
+    QCOMPARE(adapter.exitCode(), 0);
+    QCOMPARE(adapter.readAllStandardOutput(), QByteArray("pong\tReady\n"));
+}
+
+// Thousands of the emulator's own machines, their archives empty, junk, a valid empty ZIP or a
+// ZIP of one wrong file, in one batch over calls side by side: each is told, none "Not checked".
+void AdapterAuditTest::judgesThousandsOfRealSets()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString roms = home.filePath(u"roms"_s);
+    QProcess lister;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    lister.setProcessEnvironment(environment);
+    lister.start(realEmulator, {u"-listfull"_s});
+    QVERIFY(lister.waitForFinished(deadlineMs));
+    const QByteArrayList listed = lister.readAllStandardOutput().split('\n').mid(1);
+    // Every fifteenth machine. The machines come first, in order, then the devices, of which the
+    // emulator tells in a call of many names less than of one alone (one that needs no file is
+    // not said to be ready).
+    QByteArrayList names;
+    QByteArray previous;
+    for (qsizetype index = 0; index < listed.size(); ++index) {
+        const QByteArray name = listed[index].left(listed[index].indexOf(' '));
+        if (name.isEmpty() || name < previous)
+            break;
+        previous = name;
+        if (index % 15 == 0)
+            names.append(name);
+    }
+    QVERIFY(names.size() > 2000);
+    const QByteArray kinds[] = {QByteArray(), QByteArray("not an archive\n"),
+                                QByteArray("PK\x05\x06" + QByteArray(18, '\0')),
+                                zendrix::testing::storedZip("wrong.bin", "x", 0x8cdc1683)};
+    QByteArray batch;
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        writeFile(roms + u'/' + QString::fromLatin1(names[index]) + u".zip"_s, kinds[index % 4]);
+        batch += names[index] + '\n';
+    }
+    RealSets sets;
+    sets.romFolder = roms;
+    QByteArrayList lines = [&] {
+        QProcess adapter;
+        QProcessEnvironment adapterEnvironment = environment;
+        adapterEnvironment.insert(u"ZENDRIX_MAME"_s, realEmulator);
+        adapterEnvironment.insert(u"ZENDRIX_ROM_FOLDER"_s, roms);
+        adapter.setProcessEnvironment(adapterEnvironment);
+        adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
+        adapter.waitForStarted(deadlineMs);
+        adapter.write(batch + '\n');
+        adapter.closeWriteChannel();
+        adapter.waitForFinished(deadlineMs);
+        QByteArrayList told = adapter.readAllStandardOutput().split('\n');
+        told.removeLast();
+        return told;
+    }();
+    QCOMPARE(lines.size(), names.size());
+    QHash<QByteArray, QByteArray> verdicts;
+    for (const QByteArray& line : std::as_const(lines))
+        verdicts.insert(line.left(line.lastIndexOf('\t')), line.mid(line.lastIndexOf('\t') + 1));
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QByteArray verdict = verdicts.value(names[index]);
+        const QByteArray word = verdict.split(':').value(0);
+        // A set that needs no file is ready whatever its archive holds.
+        const bool fits =
+            word == "Ready" || (index % 4 < 2 ? word == "Unreadable" : word == "Incomplete");
+        QVERIFY2(fits, (names[index] + ": " + verdict).constData());
+    }
+}
+
+// 200,000 lines of 4 KB, each too long for a name, with a few names among them: each is told,
+// the long ones passed on whole, and the adapter's memory stays small.
+void AdapterAuditTest::staysSmallWhateverItIsGiven()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator = writeStandIn(folder.path(), "exit 9");
+    zendrix::process::Program program{ZENDRIX_MAME_ADAPTER, {ZENDRIX_MAME_ADAPTER, "--audit"}};
+    program.set = {{"ZENDRIX_MAME", emulator.toStdString()}};
+    program.input = zendrix::process::Stream::Pipe;
+    program.output = zendrix::process::Stream::Pipe;
+    zendrix::process::Started started = zendrix::process::spawn(program);
+    QCOMPARE(started.error, 0);
+    zendrix::process::Child& adapter = started.child;
+
+    constexpr int lineCount = 200'000;
+    const QByteArray longLine = QByteArray(4095, 'x') + '\n';
+    const QByteArray unknown = "\tUnknown: the emulator knows no such game.\n";
+    int sent = 0;
+    qsizetype sentAt = 0;
+    QByteArray pending;
+    int longTold = 0;
+    int namesTold = 0;
+    QByteArray tail;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while ((longTold < lineCount || namesTold < 20) &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (pending.size() == sentAt && sent < lineCount) {
+            pending = sent % 10'000 == 0
+                          ? "set" + QByteArray::number(sent / 10'000) + '\n' + longLine
+                          : longLine;
+            if (sent + 1 == lineCount)
+                pending += '\n';
+            sentAt = 0;
+            ++sent;
+        }
+        std::array<pollfd, 2> waited{
+            pollfd{adapter.output.get(), POLLIN, 0},
+            pollfd{pending.size() > sentAt ? adapter.input.get() : -1, POLLOUT, 0}};
+        poll(waited.data(), waited.size(), 100);
+        if (waited[1].revents != 0) {
+            const ssize_t written = write(adapter.input.get(), pending.constData() + sentAt,
+                                          std::size_t(pending.size() - sentAt));
+            sentAt += std::max<ssize_t>(written, 0);
+        }
+        if (waited[0].revents != 0) {
+            std::array<char, 65536> buffer{};
+            const ssize_t count = read(adapter.output.get(), buffer.data(), buffer.size());
+            if (count <= 0)
+                break;
+            // Only the ends of lines are kept: what is read is counted, not held.
+            tail += QByteArray(buffer.data(), count);
+            for (qsizetype end = tail.indexOf('\n'); end >= 0; end = tail.indexOf('\n')) {
+                const QByteArray line = tail.left(end + 1);
+                if (line.endsWith(unknown) && line.startsWith("xxxx"))
+                    ++longTold;
+                else if (line.startsWith("set") && line.endsWith("\tReady\n"))
+                    ++namesTold;
+                tail.remove(0, end + 1);
+            }
+            if (tail.size() > 4096 + unknown.size())
+                tail = tail.right(unknown.size() + 1);
+        }
+    }
+    QCOMPARE(longTold, lineCount);
+    QCOMPARE(namesTold, 20);
+    // Its peak, while it still runs.
+    QFile status(u"/proc/%1/status"_s.arg(adapter.id()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray fields = status.readAll();
+    const qsizetype at = fields.indexOf("VmHWM:");
+    QVERIFY(at >= 0);
+    const qint64 peakKilobytes = fields.mid(at + 6, fields.indexOf('\n', at) - at - 6)
+                                     .trimmed()
+                                     .split(' ')
+                                     .value(0)
+                                     .toLongLong();
+    QVERIFY2(peakKilobytes < 64 * 1024, QByteArray::number(peakKilobytes).constData());
+    adapter.input.reset();
+    const zendrix::process::End end = adapter.wait();
+    QVERIFY(end.exited);
+    QCOMPARE(end.code, 0);
+}
+
+// A stop ends the whole group of a call: a script that runs the emulator ends on the
+// termination, and the emulator under it, which ignores that, is killed after the grace, all
+// before the adapter ends.
+void AdapterAuditTest::endsTheWholeGroupOfAWrapper()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray place = folder.path().toUtf8();
+    const QString wrapper = folder.filePath(u"mame"_s);
+    writeFile(wrapper, "#!/bin/sh\n"
+                       "[ \"$1\" = -showconfig ] && { echo 'rompath /configured/roms'; exit 0; }\n"
+                       "echo $$ > '" +
+                           place +
+                           "/pid'\n"
+                           "/bin/sh -c 'trap \"\" TERM; echo $$ > \"$0\"/child; "
+                           "while :; do /bin/sleep 1; done' '" +
+                           place +
+                           "' &\n"
+                           "wait\n");
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, wrapper);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"200"_s);
+    adapter.setProcessEnvironment(environment);
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT), {u"--audit"_s});
+    QVERIFY(adapter.waitForStarted(deadlineMs));
+    adapter.write("pong\n\n");
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(folder.filePath(u"child"_s)).endsWith('\n'), deadlineMs);
+    const qint64 group = runningGroup(folder.path());
+    QVERIFY(group > 0);
+
+    QCOMPARE(kill(pid_t(adapter.processId()), SIGTERM), 0);
+    QVERIFY(adapter.waitForFinished(deadlineMs));
+    QCOMPARE(adapter.exitCode(), 128 + SIGTERM);
+    // Nothing of the group, the emulator under the script included, is left once the adapter
+    // has ended.
+    QVERIFY(!groupRuns(group));
 }
 
 QTEST_GUILESS_MAIN(AdapterAuditTest)
