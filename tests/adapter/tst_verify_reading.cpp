@@ -62,6 +62,8 @@ class VerifyReadingTest : public QObject
 private slots:
     void judgesTheEmulatorsLines_data();
     void judgesTheEmulatorsLines();
+    void tellsWhichSetsAreComplete_data();
+    void tellsWhichSetsAreComplete();
     void refusesWhatIsNoMachineName_data();
     void refusesWhatIsNoMachineName();
     void plansTheCalls_data();
@@ -231,6 +233,42 @@ void VerifyReadingTest::judgesTheEmulatorsLines()
         reading.read(line.toStdString());
     const std::string name = machine.toStdString();
     QCOMPARE(QString::fromStdString(verdictOf(name, reading.findings(name), archiveName)), verdict);
+}
+
+void VerifyReadingTest::tellsWhichSetsAreComplete_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // After each line, the sets complete since the line before, joined by spaces.
+    QTest::addColumn<QStringList>("completed");
+    QTest::newRow("a set's file lines, then how it stands")
+        << QStringList{u"dkong       : c_5et_g.bin (4096 bytes) - INCORRECT LENGTH: 3 bytes"_s,
+                       u"dkong       : c_5ct_g.bin (4096 bytes) - NOT FOUND"_s,
+                       u"romset dkong is bad"_s, u"romset pacman [puckman] is best available"_s}
+        << QStringList{QString(), QString(), u"dkong"_s, u"pacman"_s};
+    QTest::newRow("alone: not found, no ROMs, unknown")
+        << QStringList{u"romset \"pacman\" not found!"_s, u"romset \"pong\" has no roms!"_s,
+                       u"No matching systems found for 'zzz'"_s}
+        << QStringList{u"pacman"_s, u"pong"_s, u"zzz"_s};
+    QTest::newRow("an archive's complaint and other sets' lines complete nothing")
+        << QStringList{u"unzip: /media/stick/pacman.zip couldn't find ECD"_s,
+                       u"romset galaga is bad"_s, u"2 romsets found, 1 were OK."_s,
+                       u"romset pacman is good"_s, u"romset pacman is good"_s}
+        << QStringList{QString(), QString(), QString(), u"pacman"_s, QString()};
+}
+
+// Each set asked about is complete once its line of how it stands has come, and only once.
+void VerifyReadingTest::tellsWhichSetsAreComplete()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, completed);
+    const std::vector<std::string> machines = toStd({u"dkong"_s, u"pacman"_s, u"pong"_s, u"zzz"_s});
+    VerifyReading reading(machines, {"/media/stick"});
+    QStringList seen;
+    for (const QString& line : std::as_const(lines)) {
+        reading.read(line.toStdString());
+        seen.append(fromStd(reading.takeCompleted()).join(u' '));
+    }
+    QCOMPARE(seen, completed);
 }
 
 void VerifyReadingTest::refusesWhatIsNoMachineName_data()
