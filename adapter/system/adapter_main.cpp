@@ -333,7 +333,8 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
         audit.configLimit = settings.configTimeLimit;
         audit.silenceLimit = settings.auditSilenceLimit;
-        audit.stopGrace = std::min<std::chrono::milliseconds>(settings.stopGrace, auditStopGrace);
+        audit.stopGrace =
+            std::min<std::chrono::milliseconds>(settings.stopGrace, auditCallStopGrace);
         return runAudit(audit);
     }
 

@@ -15,7 +15,7 @@ inline constexpr std::chrono::seconds auditSilenceLimit{30};
 
 // How long the audit's emulator calls may go on after a stop has asked them to end before they
 // are killed: well within the time the front-end gives the adapter itself (5 s).
-inline constexpr std::chrono::seconds auditStopGrace{2};
+inline constexpr std::chrono::seconds auditCallStopGrace{2};
 
 struct AuditSettings
 {
@@ -29,7 +29,7 @@ struct AuditSettings
     // How long a call of -verifyroms may be silent (emulator_call.h).
     std::chrono::milliseconds silenceLimit = auditSilenceLimit;
     // How long a call may go on after a stop before it is killed with its group.
-    std::chrono::milliseconds stopGrace = auditStopGrace;
+    std::chrono::milliseconds stopGrace = auditCallStopGrace;
     // How many calls run side by side; nothing for as many as the processor cores and the
     // memory available allow (audit_input.h, callSlots()).
     std::optional<std::size_t> calls;
