@@ -818,7 +818,12 @@ void AdapterAuditTest::staysSmallWhateverItIsGiven()
     QVERIFY(folder.isValid());
     const QString emulator = writeStandIn(folder.path(), "exit 9");
     zendrix::process::Program program{ZENDRIX_MAME_ADAPTER, {ZENDRIX_MAME_ADAPTER, "--audit"}};
-    program.set = {{"ZENDRIX_MAME", emulator.toStdString()}};
+    // A sanitizer build keeps freed memory aside for a while, which would count here.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    program.set = {{"ZENDRIX_MAME", emulator.toStdString()},
+                   {"ASAN_OPTIONS", (sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                     "quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
+                                        .toStdString()}};
     program.input = zendrix::process::Stream::Pipe;
     program.output = zendrix::process::Stream::Pipe;
     zendrix::process::Started started = zendrix::process::spawn(program);
