@@ -458,8 +458,13 @@ void AdapterAuditTest::tellsAsTheEmulatorTells()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    // The last set waits for the test to have looked, a minute at most.
+    const QByteArray go = folder.path().toUtf8() + "/go";
     const QString emulator =
-        writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'", "/bin/sleep 0.1");
+        writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'",
+                     "[ \"$argument\" = set39 ] && for i in $(seq 1200); do [ -e '" + go +
+                         "' ] && break; /bin/sleep 0.05; done; "
+                         "/bin/sleep 0.1");
     AuditThread audit(standInSettings(emulator, std::chrono::milliseconds(300)));
     QByteArray batch;
     QByteArrayList expected;
@@ -471,6 +476,7 @@ void AdapterAuditTest::tellsAsTheEmulatorTells()
     QCOMPARE(audit.lines(1), QByteArrayList{"set0\tReady"});
     // Told while the call still runs.
     QVERIFY(groupRuns(runningGroup(folder.path())));
+    writeFile(QString::fromUtf8(go), {});
     QCOMPARE(audit.lines(40), expected);
     QCOMPARE(recordedCalls(folder.path()).size(), 1);
 }
