@@ -522,9 +522,10 @@ void AdapterAuditTest::spreadsABatchOverCalls()
     const int together = std::min(callCount, int(sizes.size()) + 1);
     const QByteArray running = folder.path().toUtf8() + "/running";
     QDir().mkpath(QString::fromUtf8(running));
-    const QByteArray wait = ": > '" + running + "/'$$; while [ $(ls '" + running +
-                            "' | wc -l) -lt " + QByteArray::number(together) +
-                            " ]; do /bin/sleep 0.05; done";
+    // A minute at most, so that calls one after the other end the test, not hang it.
+    const QByteArray wait = ": > '" + running + "/'$$; for i in $(seq 1200); do [ $(ls '" +
+                            running + "' | wc -l) -ge " + QByteArray::number(together) +
+                            " ] && break; /bin/sleep 0.05; done";
     const QString emulator =
         writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'",
                      "[ -e '" + running + "/'$$ ] || { " + wait + "; }");
