@@ -308,12 +308,15 @@ inline void appendTitleLine(std::string& answer, std::string_view name, std::str
 // The front-end asks the adapter which of its ROM files will play. It starts `zendrix-mame
 // --audit` with the ROM folder in romFolderVariable and the emulator in the family's
 // emulatorVariable, as for a game, and writes machine names to its standard input, one a line
-// ending in "\n"; an empty line ends a batch, which the audit starts at once, in order, one
-// emulator call at a time. The end of standard input stops the audit, and the emulator call under
-// way with it: keep it open until every line is in. For each distinct name of a batch the audit
-// writes one line to its standard output once the call that checked it has ended: the name as
-// given, a tab and the verdict, which holds no tab and no newline, so that a name is what comes
-// before the last tab.
+// ending in "\n"; an empty line ends a batch. Batches are checked in order, the first started
+// first, a batch's names spread over several emulator calls side by side. Read its output while
+// writing: it reads no more while much of its output waits. The end of standard input ends the
+// audit once every name read, of a batch ended or not, is told; a stop is a signal (SIGTERM,
+// SIGHUP, SIGINT). For each name it is given it writes one line to its standard output as soon
+// as the emulator has told of the name's set: the name as given, a tab and the verdict, which
+// holds no tab and no newline, so that a name is what comes before the last tab. A name given
+// again while its verdict is owed is told once; given after that, it is told again. A line too
+// long for any machine's name (more than 255 bytes) is told "Unknown", passed on as it comes.
 
 inline constexpr std::string_view auditOption = "--audit";
 

@@ -10,6 +10,7 @@
 #include "adapter/system/title_request.h"
 #include "handoff/mame_handoff.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -341,6 +342,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         audit.emulator = lookup.emulatorPath;
         audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
         audit.configLimit = settings.configTimeLimit;
+        audit.silenceLimit = settings.auditSilenceLimit;
+        audit.stopGrace =
+            std::min<std::chrono::milliseconds>(settings.stopGrace, auditCallStopGrace);
         return runAudit(audit);
     }
 

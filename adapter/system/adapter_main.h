@@ -3,6 +3,7 @@
 
 #include "adapter/core/failure_report.h"
 #include "adapter/core/pad_defaults.h"
+#include "adapter/system/audit_request.h"
 #include "adapter/system/child_process.h"
 #include "adapter/system/pad_reading.h"
 
@@ -27,6 +28,8 @@ struct AdapterSettings
     std::chrono::milliseconds stopGrace = defaultStopGrace;
     // The game controllers there are now (pad_reading.h); called on a thread of its own.
     std::function<std::vector<PadButtons>()> readPads = zendrix::adapter::readPads;
+    // How long an emulator call of --audit may neither write nor work before it is ended.
+    std::chrono::milliseconds auditSilenceLimit = adapter::auditSilenceLimit;
 };
 
 // Shows a failure in a window of its own, when a window can be opened, and returns once the

@@ -48,7 +48,8 @@ std::vector<zendrix::adapter::PadButtons> padsFrom(const std::string& text)
 // The adapter as main.cpp builds it, but with the time limits that tests wait out of their own
 // (the build's when unset): ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS, how long the emulator may take to
 // show its settings, ZENDRIX_MAME_TEST_STOP_GRACE_MS, how long it may go on after a
-// termination, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its
+// termination, ZENDRIX_MAME_TEST_SILENCE_LIMIT_MS, how long an audit's emulator call may neither
+// write nor work, and ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS, how long a display may take to answer. Its
 // failure window, once shown, writes what it says through the accessibility interface to the file
 // named by ZENDRIX_MAME_TEST_WINDOW_TEXT and closes; without that variable it stays open as usual.
 // ZENDRIX_MAME_TEST_PADS, when set, gives the game controllers in place of SDL's (padsFrom()).
@@ -64,6 +65,8 @@ int main(int argc, char* argv[])
         settings.readPads = [text = std::string(pads)] {
             return padsFrom(text);
         };
+    settings.auditSilenceLimit =
+        limitFrom("ZENDRIX_MAME_TEST_SILENCE_LIMIT_MS", settings.auditSilenceLimit);
     const std::chrono::milliseconds windowLimit = limitFrom(
         "ZENDRIX_MAME_TEST_WINDOW_LIMIT_MS", zendrix::adapter::defaultWindowSystemTimeLimit);
     return zendrix::adapter::runAdapter(
