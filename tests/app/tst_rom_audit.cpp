@@ -77,6 +77,7 @@ private slots:
 
     void cacheServesWhatDidNotChange();
     void damagedCacheIsIgnored();
+    void namesOwedByDeadAdapterAreAskedAgain();
     void silentEmulatorLeavesRowsNotChecked();
     void noEmulatorCallOutlivesTheAudit_data();
     void noEmulatorCallOutlivesTheAudit();
@@ -121,13 +122,16 @@ void RomAuditWindowTest::initTestCase()
     for (const QString& name : {u"emulators/mame"_s, u"silent/mame"_s})
         writeExecutable(m_folder.filePath(name), u"#!/bin/sh\nexit 0\n"_s);
     // The stand-in adapter logs every name it is asked, and finds each "Incomplete", naming the
-    // round that the file "round" holds, so that a verdict tells when it was found.
+    // round that the file "round" holds, so that a verdict tells when it was found; in the round
+    // "dies" it answers only galaga and ends at the end of the first batch.
     writeExecutable(m_folder.filePath(u"adapter/zendrix-mame"_s),
                     u"#!/bin/sh\n"
                     "[ \"$1\" = --audit ] || exit 9\n"
                     "while IFS= read -r name; do\n"
-                    "    [ -z \"$name\" ] && continue\n"
+                    "    round=$(cat '%1/round')\n"
+                    "    if [ -z \"$name\" ]; then [ \"$round\" = dies ] && exit 0; continue; fi\n"
                     "    printf '%s\\n' \"$name\" >> '%1/asked'\n"
+                    "    [ \"$round\" = dies ] && [ \"$name\" != galaga ] && continue\n"
                     "    printf '%s\\tIncomplete: round %s\\n' \"$name\" \"$(cat '%1/round')\"\n"
                     "done\n"_s.arg(m_folder.path()));
     m_previousFolder = QDir::currentPath();
@@ -239,6 +243,25 @@ void RomAuditWindowTest::damagedCacheIsIgnored()
     auditInRound("5");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 4"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray());
+}
+
+// An adapter that ends with names still owed: their rows are "Not checked", which is not kept,
+// so that the next window asks of them again, and only of them.
+void RomAuditWindowTest::namesOwedByDeadAdapterAreAskedAgain()
+{
+    writeFile(m_roms + u"/galaga.zip"_s, "dies round");
+    writeFile(m_roms + u"/dkong.7z"_s, "dies round");
+    auditInRound("dies");
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round dies"_s);
+    QCOMPARE(tip(u"dkong.7z"_s), u"Not checked: the emulator did not answer"_s);
+    QByteArrayList asked = contentsOf(m_folder.filePath(u"asked"_s)).split('\n');
+    std::ranges::sort(asked);
+    QCOMPARE(asked, (QByteArrayList{"", "dkong", "galaga"}));
+
+    auditInRound("6");
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round dies"_s);
+    QCOMPARE(tip(u"dkong.7z"_s), u"Incomplete: round 6"_s);
+    QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray("dkong\n"));
 }
 
 void RomAuditWindowTest::auditWithSilentEmulator(std::chrono::milliseconds silence)
