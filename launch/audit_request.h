@@ -24,6 +24,10 @@ using MachineVerdict = std::pair<QByteArray, QString>;
 // How long the audit may give no verdict while names wait for theirs.
 inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::seconds(30);
 
+// How long the window's end waits for the verdicts found to be written to the cache: a disk that
+// holds the write longer loses them rather than holding Exit.
+inline constexpr std::chrono::milliseconds auditKeepLimit = std::chrono::milliseconds(100);
+
 // How long an adapter asked to stop may take to end its emulator call before it is killed.
 inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds(5);
 
