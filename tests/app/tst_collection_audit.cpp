@@ -143,8 +143,8 @@ void CollectionAuditTest::openAndPick()
                                  m_folder.filePath(u"emulator"_s));
     zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), u"mame"_s);
     const int deadline = int(std::chrono::milliseconds(collectionDeadline).count());
-    QVERIFY(QTest::qWaitFor(
-        [&] { return m_window->isSettled() && m_window->romAudit()->isDone(); }, deadline));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->isSettled() && m_window->romAudit()->isDone(); },
+                            deadline));
 }
 
 void CollectionAuditTest::verifyEveryRowTold()
