@@ -30,6 +30,9 @@ constexpr QByteArrayView titlesHeader = "zendrix titles cache 1\n";
 // No folder of ROM files or emulator's list makes a cache near this, compressed or not: a
 // larger file, or one that claims or inflates to more, is damaged and no cache.
 constexpr qint64 largestCache = qint64(64) << 20;
+// Far more files than a ROM folder holds (today's emulator knows 45,000 machines): a cache that
+// counts more is damaged, and its files are not held.
+constexpr qint64 largestFolder = 1'000'000;
 
 void appendField(QByteArray& bytes, QByteArrayView field)
 {
@@ -228,12 +231,15 @@ parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QS
     const QByteArray& files = *inflated;
     qsizetype from = 0;
     const std::optional<qint64> count = takeNumber(files, from, '\n');
-    if (!count)
+    // Counted first, so that a file of more files than any folder holds is never held whole.
+    if (!count || *count < 0 || *count > largestFolder)
         return std::nullopt;
     CachedVerdicts verdicts;
+    // A verdict repeats across files: each held once.
+    QHash<QByteArrayView, QString> said;
     while (from < files.size()) {
         const qsizetype nameEnd = files.indexOf('\0', from);
-        if (nameEnd <= from)
+        if (nameEnd <= from || verdicts.size() >= *count)
             return std::nullopt;
         QByteArray name = files.sliced(from, nameEnd - from);
         qsizetype field = nameEnd + 1;
@@ -242,8 +248,11 @@ parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QS
         const qsizetype lineEnd = files.indexOf('\n', field);
         if (!modified || lineEnd < 0)
             return std::nullopt;
-        verdicts.insert(std::move(name), {{*size, *modified},
-                                          QString::fromUtf8(files.sliced(field, lineEnd - field))});
+        const QByteArrayView text = QByteArrayView(files).sliced(field, lineEnd - field);
+        auto verdict = said.find(text);
+        if (verdict == said.end())
+            verdict = said.insert(text, QString::fromUtf8(text));
+        verdicts.insert(std::move(name), {{*size, *modified}, *verdict});
         from = lineEnd + 1;
     }
     if (verdicts.size() != *count)

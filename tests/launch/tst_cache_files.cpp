@@ -62,6 +62,40 @@ QByteArray deflatedZeros(qint64 size)
     return packed;
 }
 
+// A zlib stream of `head` and then `count` lines of a file named in four characters, all of
+// them different, each with a stamp and a verdict (11 bytes a line), deflated a batch at a time.
+QByteArray deflatedFiles(const QByteArray& head, qint64 count)
+{
+    static constexpr char letters[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QByteArray packed;
+    QByteArray chunk(qsizetype(mebibyte), Qt::Uninitialized);
+    z_stream stream = {};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+        qFatal("deflateInit failed");
+    QByteArray lines = head;
+    for (qint64 line = 0; line <= count; line += 100'000) {
+        for (qint64 index = line; index < std::min(count, line + 100'000); ++index) {
+            for (qint64 rest = index, place = 0; place < 4; ++place, rest /= 62)
+                lines += letters[rest % 62];
+            lines += "\0"
+                     "0 0 R\n"_ba;
+        }
+        stream.next_in = reinterpret_cast<Bytef*>(lines.data());
+        stream.avail_in = uInt(lines.size());
+        const int flush = line + 100'000 > count ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = uInt(chunk.size());
+            deflate(&stream, flush);
+            packed.append(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+        lines.clear();
+    }
+    deflateEnd(&stream);
+    return packed;
+}
+
 // The length qCompress() puts first: four bytes, big-endian.
 QByteArray claimed(quint32 length)
 {
@@ -69,7 +103,7 @@ QByteArray claimed(quint32 length)
     return QByteArray(bytes, 4);
 }
 
-const QByteArray verdictsHead = "zendrix audit cache 1\n3:key6:/roms"_ba;
+const QByteArray verdictsHead = "zendrix audit cache 1\n3:key5:/roms"_ba;
 const QByteArray titlesHead = "zendrix titles cache 1\n3:key1\n"_ba;
 
 qint64 peakMemoryBytes()
@@ -137,6 +171,8 @@ private slots:
     void initTestCase();
     void inflatingFileIsNone_data();
     void inflatingFileIsNone();
+    void fileOfTooManyFilesIsNone_data();
+    void fileOfTooManyFilesIsNone();
     void damagedFileIsNone_data();
     void damagedFileIsNone();
     void everyCutOrFlipIsNone();
@@ -153,6 +189,10 @@ private:
 
 void CacheFilesTest::initTestCase()
 {
+    // The heads the files below are given are the program's own.
+    QVERIFY(zendrix::formatAuditCache("key", u"/roms"_s, {}).startsWith(verdictsHead));
+    QVERIFY(zendrix::formatTitlesCache("key", MachineTitles::fromListing("pong\tPong\n"))
+                .startsWith(titlesHead));
     m_threeGib = deflatedZeros(3 * gibibyte);
     QVERIFY(m_threeGib.size() < 4 * mebibyte);
 }
@@ -199,6 +239,26 @@ void CacheFilesTest::inflatingFileIsNone()
         QVERIFY(zendrix::writeAuditCache(cache, "key", u"/roms"_s, someVerdicts(3)));
         QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), someVerdicts(3));
     }
+}
+
+void CacheFilesTest::fileOfTooManyFilesIsNone_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::newRow("counted, more than any folder holds") << "5000000"_ba;
+    QTest::newRow("counted as a thousand") << "1000"_ba;
+}
+
+// Five million files of 11 bytes each, within the 64 MB a file may unpack to, held as verdicts
+// would take far more: none of them is held, the peak memory stays low.
+void CacheFilesTest::fileOfTooManyFilesIsNone()
+{
+    QFETCH(QByteArray, count);
+    constexpr qint64 files = 5'000'000;
+    const QByteArray head = count + '\n';
+    const QByteArray bytes =
+        verdictsHead + claimed(quint32(head.size() + files * 11)) + deflatedFiles(head, files);
+    QVERIFY(!zendrix::parseAuditCache(bytes, "key", u"/roms"_s).has_value());
+    QCOMPARE_LT(peakMemoryBytes(), 256 * mebibyte);
 }
 
 void CacheFilesTest::damagedFileIsNone_data()
