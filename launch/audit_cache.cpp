@@ -126,8 +126,8 @@ std::optional<QByteArray> readCacheFile(const QString& path)
     return bytes;
 }
 
-// Makes the cache folder and those above it that are missing, each private to its owner; a
-// cache folder already there is made private too, since the cache tells what a person keeps.
+// Makes the cache folder and those above it that are missing, each private to its owner (0700);
+// a cache folder already there is made private too, since the cache tells what a person keeps.
 bool makePrivateFolder(const QString& folder)
 {
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
@@ -142,7 +142,9 @@ bool makePrivateFolder(const QString& folder)
     const QByteArray bytes = encodeName(path);
     if (::stat(bytes.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
         return false;
-    return (status.st_mode & 07777) == S_IRWXU || ::chmod(bytes.constData(), S_IRWXU) == 0;
+    // Only the others' bits are taken away: a folder its owner made read-only stays so.
+    const mode_t mode = status.st_mode & 07777;
+    return (mode & ~mode_t(S_IRWXU)) == 0 || ::chmod(bytes.constData(), mode & S_IRWXU) == 0;
 }
 
 // Writes a cache file whole, making its folder: a temporary file beside it, written, flushed
