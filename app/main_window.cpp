@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -185,6 +186,20 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
     placeWindow();
 
     m_controls.startGame->setFocus();
+}
+
+// The window is gone from the screen: all that is left is to let the verdicts' write end, for a
+// while, before the process ends under it.
+MainWindow::~MainWindow()
+{
+    m_audit->keep();
+    m_audit->waitUntilKept(m_services.auditKeepLimit);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_audit->keep();
+    QMainWindow::closeEvent(event);
 }
 
 MainWindow::Controls MainWindow::resolveControls(const QHash<QString, QWidget*>& built)

@@ -69,6 +69,8 @@ private slots:
     void judgesRealSets_data();
     void judgesRealSets();
     void silentAdapterLeavesNotChecked();
+    void limitCountsFromLastVerdict_data();
+    void limitCountsFromLastVerdict();
     void endedAdapterIsCollected_data();
     void endedAdapterIsCollected();
     void namesNeverReadAsOptions();
@@ -151,6 +153,49 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     QCOMPARE(told.verdicts.value("pong"), u"Ready"_s);
     QCOMPARE(told.verdicts.value("galaga"), u"Not checked: the emulator did not answer"_s);
     QCOMPARE(told.verdicts.value("dkong"), u"Not checked: the emulator did not answer"_s);
+    QVERIFY(!request.isAsking());
+}
+
+void AuditRequestTest::limitCountsFromLastVerdict_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("verdict");
+    // One verdict every 100 ms, 2.4 s in all: four times the limit.
+    QTest::newRow("a verdict every 100 ms") << u"while IFS= read -r name; do\n"
+                                               "    [ -z \"$name\" ] && continue\n"
+                                               "    sleep 0.1\n"
+                                               "    printf '%s\\tReady\\n' \"$name\"\n"
+                                               "done"_s
+                                            << u"Ready"_s;
+    // A line that is no verdict every 100 ms, for ever: it does not keep the audit.
+    QTest::newRow("other lines every 100 ms") << u"while sleep 0.1; do\n"
+                                                 "    echo working\n"
+                                                 "done"_s
+                                              << u"Not checked: the emulator did not answer"_s;
+}
+
+// An adapter slower in all than the request's limit, but never silent for as long: every name
+// gets its verdict; one that writes as often but gives no verdict is given up.
+void AuditRequestTest::limitCountsFromLastVerdict()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, verdict);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString adapter = writeAdapter(folder, script);
+    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(600),
+                         std::chrono::milliseconds(100));
+    Told told;
+    told.listen(request);
+    QList<QByteArray> names;
+    for (int index = 0; index < 24; ++index)
+        names.append("set" + QByteArray::number(index));
+    request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
+                {names.first(2), names.sliced(2)});
+    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    QCOMPARE(told.verdicts.size(), names.size());
+    for (const QByteArray& name : names)
+        QCOMPARE(told.verdicts.value(name), verdict);
     QVERIFY(!request.isAsking());
 }
 
