@@ -203,6 +203,20 @@ ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& se
     return probe;
 }
 
+// Where the emulator, run in this process's current folder as a game is, saves its snapshots;
+// nothing when its settings do not say.
+std::optional<std::string> snapshotFolder(const std::string& emulator,
+                                          const AdapterSettings& settings)
+{
+    const ConfigProbe probe = probeEmulator(emulator, settings);
+    if (!probe.config)
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    return snapshotFolderPath(probe.config->snapshotFolder,
+                              error ? std::string() : working.string());
+}
+
 // The emulator's arguments and what the report needs to know of them.
 struct PreparedStart
 {
@@ -325,7 +339,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         return cannotStartStatus;
     }
     if (request.kind == Request::Kind::Titles)
-        return printMachineTitles(lookup.emulatorPath);
+        return printMachineTitles(lookup.emulatorPath, [&lookup, &settings] {
+            return snapshotFolder(lookup.emulatorPath, settings);
+        });
     if (request.kind == Request::Kind::Audit) {
         AuditSettings audit;
         audit.emulator = lookup.emulatorPath;

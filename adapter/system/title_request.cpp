@@ -106,7 +106,7 @@ ListAnswer readListFull(const std::string& emulator)
 
 } // namespace
 
-int printMachineTitles(const std::string& emulator)
+int printMachineTitles(const std::string& emulator, const SnapshotFolderLookup& snapshots)
 {
     const ListAnswer answer = readListFull(emulator);
     if (!answer.started) {
@@ -121,7 +121,10 @@ int printMachineTitles(const std::string& emulator)
                   << (answer.problem.empty() ? "listed no machine" : answer.problem) << '\n';
         return EXIT_FAILURE;
     }
-    std::cout << *listing;
+    std::string told;
+    if (const std::optional<std::string> folder = snapshots())
+        handoff::appendSnapshotFolderLine(told, *folder);
+    std::cout << told << *listing;
     std::cout.flush();
     return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
 }
