@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -183,6 +184,7 @@ private slots:
     void fittedOrRefused();
     void tooltipShowsThePicture_data();
     void tooltipShowsThePicture();
+    void theTooltipsPictureIsSharp();
     void aPictureSavedWhileOpenShowsAtTheNextTooltip();
     void aHeldReadLeavesTheWindowLive();
 
@@ -365,6 +367,49 @@ void MachinePicturesTest::tooltipShowsThePicture()
     // Another row's tooltip has none.
     const QModelIndex other = shown.list->model()->index(1 - shown.pong.row(), 0);
     QCOMPARE(other.data(UniformListView::PictureRole), QVariant());
+    QToolTip::hideText();
+}
+
+// The longest run of pixels in a row of `image` that alternate between black and white.
+int longestAlternation(const QImage& image)
+{
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xffffff;
+            const bool pure = pixel == 0 || pixel == 0xffffff;
+            const bool alternates =
+                pure && x > 0 && (image.pixel(x - 1, y) & 0xffffff) == (pixel ^ 0xffffff);
+            run = alternates ? run + 1 : (pure ? 1 : 0);
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// A picture of the size it is shown at, in device pixels, of black and white pixels by turns, is
+// drawn pixel for pixel: neither blurred nor doubled at 1.5 or 2 times the scale.
+void MachinePicturesTest::theTooltipsPictureIsSharp()
+{
+    QTemporaryDir snapshots;
+    QImage checks(fittedSize(), QImage::Format_RGB32);
+    for (int y = 0; y < checks.height(); ++y)
+        for (int x = 0; x < checks.width(); ++x)
+            checks.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    writeBytes(snapshots.filePath(u"pong.png"_s), pngOf(checks));
+    Shown shown = showRoms(snapshots.path());
+    hover(*shown.list, shown.pong);
+    QVERIFY(QTest::qWaitFor([] { return QToolTip::text().contains(u"<img"_s); }, deadlineMs));
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QLabel") && widget->isVisible())
+            tip = widget;
+    QVERIFY(tip);
+    const QImage drawn = tip->grab().toImage();
+    QCOMPARE(drawn.devicePixelRatio(), qApp->devicePixelRatio());
+    QVERIFY2(longestAlternation(drawn) >= fittedSize().width() - 2,
+             qPrintable(QString::number(longestAlternation(drawn))));
     QToolTip::hideText();
 }
 
