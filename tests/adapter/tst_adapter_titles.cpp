@@ -216,9 +216,11 @@ void AdapterTitlesTest::endsWhenNothingReadsTheAnswer()
 {
     QTemporaryDir folder;
     const QString pidFile = folder.filePath(u"pid"_s);
+    // Its settings, asked beside the list, come at once.
     const QString emulator =
-        writeEmulator(folder, "echo $$ > '" + pidFile.toUtf8() + ".part'; mv '" + pidFile.toUtf8() +
-                                  ".part' '" + pidFile.toUtf8() + "'; exec /bin/sleep 600");
+        writeEmulator(folder, "[ \"$1\" = -showconfig ] && exit 0\necho $$ > '" + pidFile.toUtf8() +
+                                  ".part'; mv '" + pidFile.toUtf8() + ".part' '" +
+                                  pidFile.toUtf8() + "'; exec /bin/sleep 600");
     const QString go = folder.filePath(u"go"_s);
     const QString status = folder.filePath(u"status"_s);
     QProcess pipeline;
