@@ -139,16 +139,18 @@ QByteArray fileBytes(const QString& kind)
     qFatal("no fixture %s", qPrintable(kind));
 }
 
-// Writes "path=kind@seconds" (seconds since the epoch, the file's modification time) under `base`.
+// Writes "path=kind@seconds" (seconds since the epoch, the file's modification time) under
+// `base`; "path/" makes a folder.
 void plant(const QString& base, const QStringList& files)
 {
     for (const QString& entry : files) {
-        const qsizetype equals = entry.indexOf(u'='), at = entry.indexOf(u'@');
-        const QString path = base + u'/' + entry.first(equals);
         if (entry.endsWith(u'/')) {
-            QDir().mkpath(path);
+            QVERIFY(QDir().mkpath(base + u'/' + entry));
             continue;
         }
+        const qsizetype equals = entry.indexOf(u'='), at = entry.indexOf(u'@');
+        QVERIFY2(equals > 0 && at > equals, qPrintable(entry));
+        const QString path = base + u'/' + entry.first(equals);
         writeBytes(path, fileBytes(entry.mid(equals + 1, at - equals - 1)));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
