@@ -88,7 +88,8 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "  " +
            titles +
            "   print the machines the emulator knows, one a line: the short name,\n"
-           "             a tab and the title (from the emulator's -listfull)\n"
+           "             a tab and the title (from the emulator's -listfull), after a line\n"
+           "             of a tab, \"snapshots\", a tab and its snapshot folder, if known\n"
            "  " +
            audit +
            "    read machine names on standard input, one a line, an empty line\n"
