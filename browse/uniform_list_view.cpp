@@ -272,16 +272,22 @@ QString UniformListView::toolTipMarkup(const QModelIndex& index) const
         // A name is shown as it is, whatever markup it seems to hold.
         return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;
     }
+    // Encoded once for each picture, unchanged ones being the same image, however often its row's
+    // tooltip opens; stored, not compressed, which is quickest.
+    if (picture.cacheKey() != m_encodedPicture) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG", 100);
+        m_encodedPicture = picture.cacheKey();
+        m_encoded = QString::fromLatin1(encoded.toBase64());
+    }
     // In device pixels, drawn in window pixels: sharp at any scale.
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG", 100);
     const QSizeF size = picture.deviceIndependentSize();
     return u"<table cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"middle\">"
            u"<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></td>"
            u"<td width=\"8\"></td><td valign=\"middle\">%4</td></tr></table>"_s.arg(
-               QString::fromLatin1(encoded.toBase64()), QString::number(qRound(size.width())),
+               m_encoded, QString::number(qRound(size.width())),
                QString::number(qRound(size.height())),
                Qt::convertFromPlainText(tip, Qt::WhiteSpacePre));
 }

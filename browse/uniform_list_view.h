@@ -71,6 +71,9 @@ private:
     QPersistentModelIndex m_toolTipRow;
     QPoint m_toolTipPlace;
     QString m_toolTipShown;
+    // The last picture encoded for a tooltip (QImage::cacheKey()) and its PNG in base 64.
+    mutable qint64 m_encodedPicture = 0;
+    mutable QString m_encoded;
 };
 
 } // namespace zendrix
