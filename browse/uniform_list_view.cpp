@@ -4,8 +4,10 @@
 #include "browse/list_layout.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QEvent>
 #include <QHoverEvent>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -13,6 +15,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace zendrix {
 
@@ -247,15 +251,63 @@ QString UniformListView::toolTipOf(const QModelIndex& index) const
 void UniformListView::showToolTip(QHelpEvent* event)
 {
     const QModelIndex index = indexAt(event->pos());
-    QString tip = toolTipOf(index);
+    const QString tip = toolTipMarkup(index);
+    m_toolTipRow = tip.isEmpty() ? QModelIndex() : index;
+    m_toolTipPlace = event->globalPos();
+    m_toolTipShown = tip;
     if (tip.isEmpty()) {
         QToolTip::hideText();
         return;
     }
-    // A name is shown as it is, whatever markup it seems to hold.
-    if (Qt::mightBeRichText(tip))
-        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
     QToolTip::showText(event->globalPos(), tip, viewport(), visualRect(index));
+}
+
+QString UniformListView::toolTipMarkup(const QModelIndex& index) const
+{
+    const QString tip = toolTipOf(index);
+    if (tip.isEmpty())
+        return {};
+    const QImage picture = index.data(PictureRole).value<QImage>();
+    if (picture.isNull()) {
+        // A name is shown as it is, whatever markup it seems to hold.
+        return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;
+    }
+    // Encoded once for each picture, unchanged ones being the same image, however often its row's
+    // tooltip opens; stored, not compressed, which is quickest.
+    if (picture.cacheKey() != m_encodedPicture) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG", 100);
+        m_encodedPicture = picture.cacheKey();
+        m_encoded = QString::fromLatin1(encoded.toBase64());
+    }
+    // In device pixels, drawn in window pixels: sharp at any scale.
+    const QSizeF size = picture.deviceIndependentSize();
+    return u"<table cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"middle\">"
+           u"<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></td>"
+           u"<td width=\"8\"></td><td valign=\"middle\">%4</td></tr></table>"_s.arg(
+               m_encoded, QString::number(qRound(size.width())),
+               QString::number(qRound(size.height())),
+               Qt::convertFromPlainText(tip, Qt::WhiteSpacePre));
+}
+
+// A tooltip that is open shows what its row now has.
+void UniformListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    if (!m_toolTipRow.isValid() || !QToolTip::isVisible() || QToolTip::text() != m_toolTipShown)
+        return;
+    if (m_toolTipRow.row() < topLeft.row() || m_toolTipRow.row() > bottomRight.row())
+        return;
+    if (!roles.isEmpty() && !roles.contains(Qt::ToolTipRole) && !roles.contains(PictureRole))
+        return;
+    const QString tip = toolTipMarkup(m_toolTipRow);
+    if (tip.isEmpty() || tip == m_toolTipShown)
+        return;
+    m_toolTipShown = tip;
+    QToolTip::showText(m_toolTipPlace, tip, viewport(), visualRect(m_toolTipRow));
 }
 
 void UniformListView::scrollContentsBy(int dx, int dy)

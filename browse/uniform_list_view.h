@@ -15,9 +15,14 @@ struct ListLayout;
 // and widestRow(): the same geometry, scroll bars, painting, keys, mouse and accessibility (a
 // QListView to screen readers, one item per row). A row whose text is cut (by the list's edge, or
 // scrolled off) has its whole text as the first line of its tooltip, above the model's tooltip.
+// A row whose PictureRole is a picture shows it beside the tooltip's text; a tooltip shown
+// follows the changes of its row's tooltip and picture.
 class UniformListView : public QListView
 {
 public:
+    // A QImage, at its device pixel ratio, that a row's tooltip shows beside its text.
+    static constexpr int PictureRole = Qt::UserRole + 1;
+
     explicit UniformListView(QWidget* parent = nullptr);
 
     QRect visualRect(const QModelIndex& index) const override;
@@ -43,6 +48,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     int rows() const;
@@ -55,9 +62,18 @@ private:
     // The tooltip of a row: its whole text when it is cut, then the model's tooltip.
     QString toolTipOf(const QModelIndex& index) const;
     void showToolTip(QHelpEvent* event);
+    // The tooltip as shown: its text, with the row's picture beside it when it has one.
+    QString toolTipMarkup(const QModelIndex& index) const;
 
     mutable QSize m_rowSize;
     QPersistentModelIndex m_hover;
+    // The row whose tooltip was shown last, where, and what it showed.
+    QPersistentModelIndex m_toolTipRow;
+    QPoint m_toolTipPlace;
+    QString m_toolTipShown;
+    // The last picture encoded for a tooltip (QImage::cacheKey()) and its PNG in base 64.
+    mutable qint64 m_encodedPicture = 0;
+    mutable QString m_encoded;
 };
 
 } // namespace zendrix

@@ -269,7 +269,9 @@ inline bool runsAGame(std::string_view machine)
 // one line a machine, in the emulator's order: the short name, a tab and the title, in UTF-8,
 // each line ending in "\n", then ends with status 0. A title holds no tab and no newline. When it
 // has no list it writes nothing to standard output, one line on standard error says why, and it
-// ends with another status.
+// ends with another status. Before the machines it may tell where the emulator saves its
+// snapshots (snapshotFolderLine()): a line with nothing before its tab, which names no machine,
+// so that a reader that knows no such line passes it over.
 
 inline constexpr std::string_view titlesOption = "--titles";
 
@@ -301,6 +303,32 @@ inline void appendTitleLine(std::string& answer, std::string_view name, std::str
     for (const char character : title)
         answer.push_back(character == '\t' || character == '\n' ? ' ' : character);
     answer.push_back('\n');
+}
+
+// The line that tells the snapshot folder: a tab, snapshotFolderWord, a tab and the folder's
+// absolute path, as bytes of the file system, then "\n". A path that holds a newline, or that is
+// not absolute, is not told.
+inline constexpr std::string_view snapshotFolderWord = "snapshots";
+
+inline void appendSnapshotFolderLine(std::string& answer, std::string_view folder)
+{
+    if (folder.empty() || folder.front() != '/' || folder.find('\n') != std::string_view::npos)
+        return;
+    answer.push_back('\t');
+    answer.append(snapshotFolderWord);
+    answer.push_back('\t');
+    answer.append(folder);
+    answer.push_back('\n');
+}
+
+// The folder a line of the titles' answer tells, the "\n" taken off; nothing for another line.
+inline std::optional<std::string_view> parseSnapshotFolderLine(std::string_view line)
+{
+    if (line.size() < snapshotFolderWord.size() + 3 || line.front() != '\t' ||
+        line.substr(1, snapshotFolderWord.size()) != snapshotFolderWord ||
+        line[snapshotFolderWord.size() + 1] != '\t' || line[snapshotFolderWord.size() + 2] != '/')
+        return std::nullopt;
+    return line.substr(snapshotFolderWord.size() + 2);
 }
 
 // ---- The audit: zendrix-mame --audit ----

@@ -26,7 +26,8 @@ namespace {
 
 // The first lines; a cache of another version is no cache.
 constexpr QByteArrayView header = "zendrix audit cache 1\n";
-constexpr QByteArrayView titlesHeader = "zendrix titles cache 1\n";
+// 2: the lines may tell the snapshot folder, which a cache of 1 never knew.
+constexpr QByteArrayView titlesHeader = "zendrix titles cache 2\n";
 // No folder of ROM files or emulator's list makes a cache near this, compressed or not: a
 // larger file, or one that claims or inflates to more, is damaged and no cache.
 constexpr qint64 largestCache = qint64(64) << 20;

@@ -43,15 +43,17 @@ EmulatorConfig parseShowConfig(std::string_view configText)
         if (name.empty() || !wellEnded)
             continue;
         config.options.emplace(name);
-        if (name != "rompath" && name != "ctrlr")
+        if (name != "rompath" && name != "ctrlr" && name != "snapshot_directory")
             continue;
         std::string_view value = trimmed(std::string_view(nameEnd, line.end()));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (name == "rompath")
             config.romPath = std::string(value);
-        else
+        else if (name == "ctrlr")
             config.controller = std::string(value);
+        else
+            config.snapshotFolder = std::string(value);
     }
     return config;
 }
@@ -107,7 +109,25 @@ ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<st
                     " lists no core options in its -showconfig; it is taken for an "
                     "emulator of the legacy switches and given them unchanged"};
     config.romPath = expandSearchPath(*config.romPath, variable);
+    // One folder, whose variables the emulator expands as a search path's.
+    if (config.snapshotFolder)
+        config.snapshotFolder = expandSearchPath(*config.snapshotFolder, variable);
     return {std::move(config), false, {}};
+}
+
+std::optional<std::string> snapshotFolderPath(const std::optional<std::string>& configured,
+                                              std::string_view workingFolder)
+{
+    if (!configured || configured->empty())
+        return std::nullopt;
+    if (configured->front() == '/')
+        return configured;
+    if (workingFolder.empty() || workingFolder.front() != '/')
+        return std::nullopt;
+    std::string path(workingFolder);
+    if (path.back() != '/')
+        path.push_back('/');
+    return path + *configured;
 }
 
 std::vector<std::string> searchPathFolders(const std::optional<std::string>& searchPath)

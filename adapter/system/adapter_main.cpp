@@ -91,7 +91,8 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "  " +
            titles +
            "   print the machines the emulator knows, one a line: the short name,\n"
-           "             a tab and the title (from the emulator's -listfull)\n"
+           "             a tab and the title (from the emulator's -listfull), after a line\n"
+           "             of a tab, \"snapshots\", a tab and its snapshot folder, if known\n"
            "  " +
            audit +
            "    read machine names on standard input, one a line, an empty line\n"
@@ -204,6 +205,20 @@ ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& se
     if (!probe.notice.empty())
         std::cerr << programName << ": " << probe.notice << '\n';
     return probe;
+}
+
+// Where the emulator, run in this process's current folder as a game is, saves its snapshots;
+// nothing when its settings do not say.
+std::optional<std::string> snapshotFolder(const std::string& emulator,
+                                          const AdapterSettings& settings)
+{
+    const ConfigProbe probe = probeEmulator(emulator, settings);
+    if (!probe.config)
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    return snapshotFolderPath(probe.config->snapshotFolder,
+                              error ? std::string() : working.string());
 }
 
 // The emulator's arguments and what the report needs to know of them.
@@ -336,7 +351,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         return cannotStartStatus;
     }
     if (request.kind == Request::Kind::Titles)
-        return printMachineTitles(lookup.emulatorPath);
+        return printMachineTitles(lookup.emulatorPath, [&lookup, &settings] {
+            return snapshotFolder(lookup.emulatorPath, settings);
+        });
     if (request.kind == Request::Kind::Audit) {
         AuditSettings audit;
         audit.emulator = lookup.emulatorPath;

@@ -235,12 +235,12 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain_data()
         writeFile(mameCache, contentsOf(mameCache).chopped(8));
     }};
     QTest::newRow("not a cache") << Change{[](auto&, const QString& mameCache, auto&) {
-        writeFile(mameCache, "zendrix titles cache 1\n3:abc2\n\x78\x9c junk");
+        writeFile(mameCache, "zendrix titles cache 2\n3:abc2\n\x78\x9c junk");
     }};
     QTest::newRow("another version") << Change{[](auto&, const QString& mameCache, auto&) {
         QByteArray bytes = contentsOf(mameCache);
-        QVERIFY(bytes.startsWith("zendrix titles cache 1\n"));
-        bytes[21] = '2';
+        QVERIFY(bytes.startsWith("zendrix titles cache 2\n"));
+        bytes[21] = '1';
         writeFile(mameCache, bytes);
     }};
     QTest::newRow("another emulator's")

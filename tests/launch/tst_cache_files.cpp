@@ -104,7 +104,7 @@ QByteArray claimed(quint32 length)
 }
 
 const QByteArray verdictsHead = "zendrix audit cache 1\n3:key5:/roms"_ba;
-const QByteArray titlesHead = "zendrix titles cache 1\n3:key1\n"_ba;
+const QByteArray titlesHead = "zendrix titles cache 2\n3:key1\n"_ba;
 
 qint64 peakMemoryBytes()
 {
@@ -307,7 +307,7 @@ void CacheFilesTest::damagedFileIsNone_data()
     QTest::newRow("titles: more than counted") << titles("pong\tPong\ndkong\tDonkey Kong\n");
     QTest::newRow("titles: a line without its end") << titles("pong\tPong");
     QTest::newRow("titles: a count not a number")
-        << "zendrix titles cache 1\n3:keyx\n"_ba + qCompress("pong\tPong\n");
+        << "zendrix titles cache 2\n3:keyx\n"_ba + qCompress("pong\tPong\n");
 }
 
 // Damaged, small files of both kinds: no cache, and nothing read past them.
