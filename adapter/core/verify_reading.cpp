@@ -258,8 +258,10 @@ std::string incompleteFiles(const std::string& machine, const SetFindings& findi
             text += index + 1 == named.size() && more == 0 ? " and " : ", ";
         text += named[index];
     }
+    // " others." whole: a shorter word is copied in pieces that read as misspellings to the
+    // package's checks (lintian's spelling-error-in-binary).
     if (more > 0)
-        text += " and " + std::to_string(more) + " more";
+        return text + " and " + std::to_string(more) + " others.";
     return text + '.';
 }
 

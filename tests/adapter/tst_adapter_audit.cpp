@@ -602,11 +602,11 @@ const RealCase realCases[] = {
     {"dkong", "Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong "
               "checksum), c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from "
               "dkong.zip), c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from "
-              "dkong.zip) and 10 more."},
+              "dkong.zip) and 10 others."},
     {"galagao", "Incomplete: 16 files the game needs are missing or wrong: gg1-1.3p (wrong "
                 "length), gg1-2.3m (missing from galagao.zip), gg1-3.2m (missing from "
                 "galaga.zip), gg1-4.2l (missing from galagao.zip), gg1-5.3f (missing from "
-                "galagao.zip) and 11 more."},
+                "galagao.zip) and 11 others."},
     {"galaga", "Incomplete: the emulator found none of the files the game needs."},
     {"puckman", "Unreadable: puckman.zip in (home)/mame/roms is not a readable ZIP archive."},
     {"nosuchgame", "Unknown: the emulator knows no such game."},

@@ -106,7 +106,7 @@ void VerifyReadingTest::judgesTheEmulatorsLines_data()
         << u"Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong length), "
            "c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from dkong.zip), "
            "c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from dkong.zip) and 10 "
-           "more."_s;
+           "others."_s;
     QTest::newRow("incorrect checksum, its two lines after it, a file of its parent")
         << alone
         << QStringList{u"pacman      : pacman.6e (4096 bytes) - INCORRECT CHECKSUM:"_s,

@@ -92,12 +92,12 @@ void AuditRequestTest::judgesRealSets_data()
         << u"Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong "
            "checksum), c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from "
            "dkong.zip), c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from "
-           "dkong.zip) and 10 more."_s;
+           "dkong.zip) and 10 others."_s;
     QTest::newRow("clone whose parent is missing")
         << QByteArray("galagao")
         << u"Incomplete: 16 files the game needs are missing or wrong: gg1-1.3p (wrong length), "
            "gg1-2.3m (missing from galagao.zip), gg1-3.2m (missing from galaga.zip), gg1-4.2l "
-           "(missing from galagao.zip), gg1-5.3f (missing from galagao.zip) and 11 more."_s;
+           "(missing from galagao.zip), gg1-5.3f (missing from galagao.zip) and 11 others."_s;
     QTest::newRow("unknown") << QByteArray("nosuchgame")
                              << u"Unknown: the emulator knows no such game."_s;
 }
