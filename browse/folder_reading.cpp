@@ -6,8 +6,10 @@
 #include "names/name_codec.h"
 
 #include <QDir>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -48,20 +50,66 @@ std::uint32_t searchPrefix(QStringView text)
     return prefix;
 }
 
+// 0x80 in each byte of `bytes` that lies strictly between `low` and `high`, for bytes below 0x80
+// ("hasbetween", from Sean Eron Anderson's Bit Twiddling Hacks); exact byte by byte.
+constexpr std::uint32_t bytesBetween(std::uint32_t bytes, std::uint32_t low, std::uint32_t high)
+{
+    constexpr std::uint32_t ones = 0x01010101;
+    constexpr std::uint32_t sevenBits = ones * 0x7F;
+    return (ones * (127 + high) - (bytes & sevenBits)) & ~bytes &
+           ((bytes & sevenBits) + ones * (127 - low)) & (ones * 0x80);
+}
+
 // searchPrefix() of a name's display form. Four characters take at most 16 bytes.
 std::uint32_t namePrefix(QByteArrayView name)
 {
     const qsizetype length = std::min<qsizetype>(4, name.size());
-    std::uint32_t prefix = 0;
-    for (qsizetype at = 0; at < length; ++at) {
-        const auto byte = static_cast<unsigned char>(name[at]);
-        // Printable ASCII shows as itself; anything else takes the long way.
-        if (byte < 0x20 || byte >= 0x7F)
-            return searchPrefix(
-                displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
-        prefix |= std::uint32_t(lowerAscii(byte)) << (8 * at);
+    // The first four bytes at once, the first in the lowest bits, zeros past the name.
+    std::uint32_t bytes = 0;
+    if (length == 4) {
+        bytes = qFromLittleEndian<std::uint32_t>(name.data());
+    } else {
+        for (qsizetype at = length; at-- > 0;)
+            bytes = bytes << 8 | static_cast<unsigned char>(name[at]);
     }
-    return prefix;
+    // Printable ASCII shows as itself, in lower case; anything else takes the long way.
+    const std::uint32_t used =
+        length == 4 ? ~std::uint32_t(0) : (std::uint32_t(1) << (8 * length)) - 1;
+    const std::uint32_t printable = bytesBetween(bytes, 0x1F, 0x7F) & ~bytes;
+    if (printable != (0x80808080 & used))
+        return searchPrefix(
+            displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
+    return bytes | bytesBetween(bytes, 'A' - 1, 'Z' + 1) >> 2;
+}
+
+// The characters of a name: the bytes that begin one in UTF-8, a stray byte counting as one.
+// Eight bytes at a time, since every name of a folder is counted as it is read.
+std::size_t characterCount(const char* name, std::size_t length)
+{
+    // 1 in each byte 10xxxxxx, which continues a character, summed by the multiplication into
+    // the top byte (at most eight).
+    const auto following = [](std::uint64_t bytes) {
+        const std::uint64_t marks = (bytes & ~(bytes << 1) & 0x8080808080808080) >> 7;
+        return std::size_t((marks * 0x0101010101010101) >> 56);
+    };
+    std::size_t continuing = 0;
+    std::size_t at = 0;
+    std::uint64_t bytes;
+    for (; at + 8 <= length; at += 8) {
+        std::memcpy(&bytes, name + at, 8);
+        continuing += following(bytes);
+    }
+    if (at < length && length >= 8) {
+        // The last eight bytes, less those already counted.
+        std::memcpy(&bytes, name + length - 8, 8);
+        const std::size_t counted = 8 * (8 - (length - at));
+        bytes = std::endian::native == std::endian::little ? bytes >> counted : bytes << counted;
+        continuing += following(bytes);
+    } else {
+        for (; at < length; ++at)
+            continuing += (std::uint8_t(name[at]) & 0xC0) == 0x80 ? 1 : 0;
+    }
+    return length - continuing;
 }
 
 } // namespace
@@ -121,9 +169,7 @@ const char* NameList::append(const char* name, size_t length)
         m_blocks.emplace_back(block);
         m_lastBlockUsed = 0;
     }
-    // Its characters: the bytes that begin one in UTF-8 (a stray byte counts as one).
-    const std::size_t characters = std::size_t(std::count_if(
-        name, name + length, [](char byte) { return (std::uint8_t(byte) & 0xC0) != 0x80; }));
+    const std::size_t characters = characterCount(name, length);
     if (m_starts.empty() || characters > m_longestLength) {
         m_longestLength = characters;
         m_longestAdded = m_starts.size();

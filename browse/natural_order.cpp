@@ -25,18 +25,9 @@ namespace {
 // How many of a key's first bytes a record keeps.
 constexpr size_t keptKeyBytes = 16;
 
-// Eight bytes of a key from `from` on as one big-endian number, zeros past its end. A key has a
-// zero byte only in the count of a number, after the number mark, so no key is another key with
-// zeros added, and the padding confuses no two keys.
-std::uint64_t chunkOf(const unsigned char* key, size_t length, size_t from)
-{
-    if (from + 8 <= length)
-        return qFromBigEndian<std::uint64_t>(key + from);
-    std::uint64_t value = 0;
-    for (size_t i = 0; i < 8; ++i)
-        value = (value << 8) | (from + i < length ? key[from + i] : 0);
-    return value;
-}
+// A key has a zero byte only in the count of a number, after the number mark, so no key is
+// another key with zeros added: a record's key bytes are padded with zeros past the key's end,
+// and the padding confuses no two keys.
 
 // A name to sort: the first sixteen bytes of its key, in two chunks, so that the sort reads them
 // from the record itself rather than from the key, fetched for each comparison; the key's length,
@@ -59,7 +50,14 @@ Record recordOf(std::uint32_t place, QByteArrayView name, NaturalKeyWriter& writ
                 std::vector<unsigned char>& key, size_t shared)
 {
     const size_t length = writer.write(key, 0, name, shared + keptKeyBytes + 1);
-    return {chunkOf(key.data(), length, shared), chunkOf(key.data(), length, shared + 8), place,
+    const size_t kept = shared + keptKeyBytes;
+    if (key.size() < kept)
+        key.resize(kept);
+    if (length < kept)
+        std::memset(key.data() + length, 0, kept - length);
+    // Eight key bytes each, as big-endian numbers, so that they compare as the bytes do.
+    return {qFromBigEndian<std::uint64_t>(key.data() + shared),
+            qFromBigEndian<std::uint64_t>(key.data() + shared + 8), place,
             std::uint32_t(length > shared ? length - shared : 0)};
 }
 
