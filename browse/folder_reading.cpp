@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
@@ -260,13 +261,36 @@ using Batch = std::pair<std::unique_ptr<char[]>, std::size_t>;
 
 } // namespace
 
-// What a list gets besides its names while they come: their keys, and their prefixes for the
-// search, in the order they came; no order once the list has too many names for that.
-struct FolderContentsBuilder::List
+// What a reading's lists get besides their names while they come, their keys and their prefixes
+// for the search, in the order they came (no order once a list has too many names for that); and
+// the buffers read into. Kept by a reading memory from one reading to the next.
+struct ReadingMemory::Room
 {
-    std::optional<NaturalOrderBuilder> order{std::in_place};
-    std::vector<std::uint32_t> prefixes;
+    struct List
+    {
+        std::optional<NaturalOrderBuilder> order{std::in_place};
+        std::vector<std::uint32_t> prefixes;
+    };
+    std::array<List, 2> lists;
+    std::vector<std::unique_ptr<char[]>> buffers;
 };
+
+ReadingMemory::ReadingMemory() = default;
+
+ReadingMemory::~ReadingMemory() = default;
+
+std::unique_ptr<ReadingMemory::Room> ReadingMemory::take()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::move(m_kept);
+}
+
+void ReadingMemory::keep(std::unique_ptr<Room> room)
+{
+    std::unique_ptr<Room> replaced;
+    const std::lock_guard lock(m_mutex);
+    replaced = std::exchange(m_kept, std::move(room));
+}
 
 // Sorts out the batches on a thread of its own, in the order they were read, and sorts the lists
 // once the last one is in: the thread that made the keys has them in its caches.
@@ -290,7 +314,7 @@ public:
         if (m_free.empty() && m_made < buffers) {
             ++m_made;
             lock.unlock();
-            return std::make_unique_for_overwrite<char[]>(batchBytes);
+            return m_builder.newBuffer();
         }
         m_freed.wait(lock, [this] { return !m_free.empty(); });
         std::unique_ptr<char[]> buffer = std::move(m_free.back());
@@ -308,6 +332,9 @@ public:
         }
         m_wake.notify_one();
     }
+
+    // The buffers, every batch sorted out (after finish()).
+    std::vector<std::unique_ptr<char[]>> takeBuffers() { return std::exchange(m_free, {}); }
 
     // Returns once every batch is sorted out and the lists sorted; whether they are.
     bool finish()
@@ -356,17 +383,33 @@ private:
     std::thread m_thread;
 };
 
-FolderContentsBuilder::FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut)
-    : m_cancellation(cancellation), m_sortOut(std::move(sortOut)),
-      m_contents(std::make_shared<FolderContents>()), m_lists(std::make_unique<List[]>(2))
-{}
+FolderContentsBuilder::FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut,
+                                             ReadingMemory* memory)
+    : m_cancellation(cancellation), m_sortOut(std::move(sortOut)), m_memory(memory),
+      m_contents(std::make_shared<FolderContents>()), m_room(memory ? memory->take() : nullptr)
+{
+    if (!m_room)
+        m_room = std::make_unique<ReadingMemory::Room>();
+    for (ReadingMemory::Room::List& list : m_room->lists) {
+        if (!list.order)
+            list.order.emplace();
+    }
+}
 
 FolderContentsBuilder::~FolderContentsBuilder() = default;
 
+std::unique_ptr<char[]> FolderContentsBuilder::newBuffer()
+{
+    if (m_room->buffers.empty())
+        return std::make_unique_for_overwrite<char[]>(batchBytes);
+    std::unique_ptr<char[]> buffer = std::move(m_room->buffers.back());
+    m_room->buffers.pop_back();
+    return buffer;
+}
+
 std::span<char> FolderContentsBuilder::buffer()
 {
-    m_reading =
-        m_sorter ? m_sorter->freeBuffer() : std::make_unique_for_overwrite<char[]>(batchBytes);
+    m_reading = m_sorter ? m_sorter->freeBuffer() : newBuffer();
     return {m_reading.get(), batchBytes};
 }
 
@@ -382,7 +425,7 @@ void FolderContentsBuilder::batchRead(std::size_t size)
         return;
     // A folder of several batches may have many names: room is made for as many as are keyed,
     // in memory that costs nothing until it is used, so that no record is copied as they come.
-    for (List& list : std::span(m_lists.get(), 2)) {
+    for (ReadingMemory::Room::List& list : m_room->lists) {
         if (list.order) {
             list.order->reserve(keyedAtMost);
             list.prefixes.reserve(keyedAtMost);
@@ -410,13 +453,26 @@ void FolderContentsBuilder::sortOutInline()
 std::shared_ptr<const FolderContents> FolderContentsBuilder::finish()
 {
     bool sorted = false;
+    // What a large reading used is left for the next, when it is of a size that keys its names
+    // as they come; the rest is freed.
+    bool kept = false;
     if (m_sorter) {
         sorted = m_sorter->finish();
+        kept = sorted && std::all_of(m_room->lists.begin(), m_room->lists.end(),
+                                     [](const ReadingMemory::Room::List& list) {
+                                         return list.order.has_value();
+                                     });
+        if (kept) {
+            m_room->buffers = m_sorter->takeBuffers();
+            m_room->buffers.push_back(std::move(m_reading));
+        }
         m_sorter.reset();
     } else {
         sortOutInline();
         sorted = !m_cancellation.isRequested() && sortLists();
     }
+    if (m_memory)
+        m_memory->keep(kept ? std::move(m_room) : nullptr);
     if (!sorted)
         return nullptr;
     return std::move(m_contents);
@@ -426,7 +482,7 @@ void FolderContentsBuilder::add(EntryKind kind, const char* name, std::size_t le
 {
     NameList& names = kind == EntryKind::File ? m_contents->files : m_contents->folders;
     names.append(name, length);
-    List& list = m_lists[int(kind)];
+    ReadingMemory::Room::List& list = m_room->lists[size_t(kind)];
     if (!list.order)
         return;
     if (list.prefixes.size() == keyedAtMost) {
@@ -442,8 +498,8 @@ void FolderContentsBuilder::add(EntryKind kind, const char* name, std::size_t le
 bool FolderContentsBuilder::sortLists()
 {
     NameList* const names[] = {&m_contents->folders, &m_contents->files};
-    for (int kind = 0; kind < 2; ++kind) {
-        List& list = m_lists[kind];
+    for (size_t kind = 0; kind < 2; ++kind) {
+        ReadingMemory::Room::List& list = m_room->lists[kind];
         NameList& listed = *names[kind];
         if (!list.order) {
             if (!listed.sortNaturally(m_cancellation))
@@ -452,8 +508,8 @@ bool FolderContentsBuilder::sortLists()
         }
         listed.arrange(
             list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); }),
-            std::exchange(list.prefixes, {}));
-        list.order.reset();
+            list.prefixes);
+        list.prefixes.clear();
     }
     return true;
 }

@@ -205,12 +205,11 @@ void radixSort(std::span<Record> records, std::span<Record> other, bool intoOthe
 }
 
 // The places of the names of `records` in natural order; `names` gives a name's bytes by its
-// place.
-std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameSource& names,
-                                        size_t shared)
+// place, and `scratch`, as long, takes the records between the passes of the sort.
+std::vector<std::uint32_t> naturalOrder(std::span<Record> records, std::span<Record> scratch,
+                                        const NameSource& names, size_t shared)
 {
-    const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
-    const std::span<Record> other(scratch.get(), records.size());
+    const std::span<Record> other = scratch;
     // Tens of thousands of names are sorted on two threads, by the groups their keys' first
     // byte makes, the larger groups shared out first: a second thread saves a folder read in
     // several batches half of what follows its last batch, where more would cost more than they
@@ -283,7 +282,9 @@ void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
     const NameSource byPlace = [&](std::uint32_t place) {
         return names(members[place]);
     };
-    const std::vector<std::uint32_t> order = naturalOrder(std::move(records), byPlace, shared);
+    const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
+    const std::vector<std::uint32_t> order =
+        naturalOrder(records, std::span(scratch.get(), records.size()), byPlace, shared);
     std::vector<std::uint32_t> sorted;
     sorted.reserve(order.size());
     for (const std::uint32_t place : order)
@@ -426,6 +427,9 @@ struct NaturalOrderBuilder::Keys
     NaturalKeyWriter writer;
     std::vector<unsigned char> key;
     std::vector<Record> records;
+    // As many records as were sorted at most, for the sort.
+    std::unique_ptr<Record[]> scratch;
+    std::size_t scratchSize = 0;
 };
 
 NaturalOrderBuilder::NaturalOrderBuilder() : m_keys(std::make_unique<Keys>()) {}
@@ -450,8 +454,15 @@ std::size_t NaturalOrderBuilder::size() const
 
 std::vector<std::uint32_t> NaturalOrderBuilder::order(const NameSource& names)
 {
-    std::vector<std::uint32_t> order = naturalOrder(std::exchange(m_keys->records, {}), names, 0);
-    m_keys = std::make_unique<Keys>();
+    Keys& keys = *m_keys;
+    if (keys.scratchSize < keys.records.size()) {
+        keys.scratch.reset();
+        keys.scratch = std::make_unique_for_overwrite<Record[]>(keys.records.capacity());
+        keys.scratchSize = keys.records.capacity();
+    }
+    std::vector<std::uint32_t> order =
+        naturalOrder(keys.records, std::span(keys.scratch.get(), keys.records.size()), names, 0);
+    keys.records.clear();
     return order;
 }
 
