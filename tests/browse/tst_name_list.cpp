@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The packed names of a folder: the longest name, counted as the names are added, and the search
-// prefixes that type-ahead looks at first, both made several bytes at a time.
+// prefixes that type-ahead looks at first, both made several bytes at a time; and readings that
+// start from the memory a reading before them left.
 #include "browse/folder_reading.h"
 #include "names/name_codec.h"
 #include "tests/support/stray_byte.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zendrix;
@@ -25,6 +31,19 @@ NameList sortedList(const QStringList& names)
     return list;
 }
 
+// Makes `count` empty files named PREFIX1.zip to PREFIXcount.zip in `folder`, and a subfolder.
+void makeFolder(const QString& folder, const char* prefix, int count)
+{
+    QVERIFY(QDir().mkpath(folder + u"/sub"_s));
+    for (int number = 1; number <= count; ++number) {
+        const QByteArray path =
+            encodeName(folder) + '/' + prefix + QByteArray::number(number) + ".zip";
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 class NameListTest : public QObject
@@ -36,6 +55,7 @@ private slots:
     void theLongestNameHasTheMostCharacters();
     void typedTextFindsItsName_data();
     void typedTextFindsItsName();
+    void aReadingLeavesNothingOfItsNamesToTheNext();
 };
 
 void NameListTest::theLongestNameHasTheMostCharacters_data()
@@ -110,6 +130,44 @@ void NameListTest::typedTextFindsItsName()
                                       u"\u0644\u0639\u0628\u0629"_s, u"g\u007fx"_s, u"zzz"_s});
     const qsizetype row = list.firstStartingWith(typed, 0, true, Qt::CaseInsensitive);
     QCOMPARE(row < 0 ? QString() : list.nameAt(row), found);
+}
+
+// Folders of several batches of entries leave their keys' memory and their buffers to the next
+// reading; a small one frees them. Whatever was left, each reading is of its own folder alone.
+void NameListTest::aReadingLeavesNothingOfItsNamesToTheNext()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString first = base.filePath(u"first"_s);
+    const QString second = base.filePath(u"second"_s);
+    const QString small = base.filePath(u"small"_s);
+    makeFolder(first, "game", 12000);
+    makeFolder(second, "b", 10000);
+    makeFolder(small, "s", 3);
+
+    ReadingMemory memory;
+    for (const QString& folder : {first, second, small, second}) {
+        const FolderReading reading = readFolder(folder, Cancellation::never(), &memory);
+        QVERIFY(reading.succeeded());
+        const NameList& files = reading.contents->files;
+        QCOMPARE(reading.contents->folders.size(), 1);
+        QCOMPARE(reading.contents->folders.nameAt(0), u"sub"_s);
+        if (folder == first) {
+            QCOMPARE(files.size(), 12000);
+            QCOMPARE(files.nameAt(11999), u"game12000.zip"_s);
+            QCOMPARE(files.firstStartingWith(u"GAME1200"_s, 0, false, Qt::CaseInsensitive), 1199);
+        } else if (folder == small) {
+            QCOMPARE(files.size(), 3);
+            QCOMPARE(files.nameAt(2), u"s3.zip"_s);
+        } else {
+            QCOMPARE(files.size(), 10000);
+            for (qsizetype row = 0; row < files.size(); ++row)
+                QCOMPARE(files.nameAt(row), u"b%1.zip"_s.arg(row + 1));
+            QCOMPARE(files.nameAt(files.longestRow()), u"b10000.zip"_s);
+            QCOMPARE(files.firstStartingWith(u"B10"_s, 0, false, Qt::CaseInsensitive), 9);
+            QCOMPARE(files.firstStartingWith(u"game"_s, 0, true, Qt::CaseInsensitive), -1);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(NameListTest)
