@@ -498,6 +498,11 @@ void FolderContentsBuilder::add(EntryKind kind, const char* name, std::size_t le
 bool FolderContentsBuilder::sortLists()
 {
     NameList* const names[] = {&m_contents->folders, &m_contents->files};
+    // A list of too many names to key as they came is sorted in groups, keyed as it is sorted:
+    // the memory of the others' keys goes before that, so that it adds nothing to the peak.
+    const bool keyed =
+        std::all_of(m_room->lists.begin(), m_room->lists.end(),
+                    [](const ReadingMemory::Room::List& list) { return list.order.has_value(); });
     for (size_t kind = 0; kind < 2; ++kind) {
         ReadingMemory::Room::List& list = m_room->lists[kind];
         NameList& listed = *names[kind];
@@ -510,6 +515,10 @@ bool FolderContentsBuilder::sortLists()
             list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); }),
             list.prefixes);
         list.prefixes.clear();
+        if (!keyed) {
+            list.order.reset();
+            list.prefixes.shrink_to_fit();
+        }
     }
     return true;
 }
