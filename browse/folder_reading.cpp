@@ -511,14 +511,14 @@ bool FolderContentsBuilder::sortLists()
                 return false;
             continue;
         }
-        listed.arrange(
-            list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); }),
-            list.prefixes);
-        list.prefixes.clear();
-        if (!keyed) {
+        std::vector<std::uint32_t> order =
+            list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); });
+        if (!keyed)
             list.order.reset();
+        listed.arrange(std::move(order), list.prefixes);
+        list.prefixes.clear();
+        if (!keyed)
             list.prefixes.shrink_to_fit();
-        }
     }
     return true;
 }
