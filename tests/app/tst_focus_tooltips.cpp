@@ -30,6 +30,7 @@
 #include <QToolTip>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
@@ -109,6 +110,17 @@ QString shownToolTip()
     return QTest::qWaitFor([&over] { return over; }, deadlineMs);
 }
 
+// Whether the tooltip open goes at once, rather than after the time a tooltip stays: gone when a
+// precise timer, started now, runs out, far longer than a tooltip takes to close, far shorter
+// than a tooltip stays.
+[[nodiscard]] bool closesAtOnce()
+{
+    std::optional<bool> shownThen;
+    QTimer::singleShot(1500, Qt::PreciseTimer, [&shownThen] { shownThen = QToolTip::isVisible(); });
+    return QTest::qWaitFor([&shownThen] { return shownThen.has_value(); }, deadlineMs) &&
+           !*shownThen;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(By)
@@ -149,8 +161,8 @@ private:
     std::unique_ptr<zendrix::testing::SdlJoysticks> m_sdl;
     QTemporaryDir m_folder;
     QString m_previousFolder;
-    // What was on the screen while each message box was open: whether the tooltip went within
-    // the deadline, then whether none had opened once a rest would have ended.
+    // What was on the screen while each message box was open: whether the tooltip went at once,
+    // then whether none had opened once a rest would have ended.
     QList<bool> m_closedUnderBox;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<zendrix::testing::PadRecorder> m_heard;
@@ -180,10 +192,12 @@ void FocusToolTipsTest::init()
     zendrix::PlatformServices services;
     // A message box that stays open until what the window beneath shows has settled.
     services.showMessage = [this](QWidget*, const QString&) {
-        const bool gone = QTest::qWaitFor([] { return !QToolTip::isVisible(); }, deadlineMs);
+        const bool gone = closesAtOnce();
         m_closedUnderBox << gone << (waitPastTheRest() && !QToolTip::isVisible());
     };
-    services.startProcess = [](const zendrix::ProgramStart&) { return zendrix::StartOutcome{}; };
+    services.startProcess = [](const zendrix::ProgramStart&) {
+        return zendrix::StartOutcome{};
+    };
     // Plugged in first, the reader finds the pad as it starts.
     m_pad = std::make_unique<VirtualPad>();
     m_window = std::make_unique<MainWindow>(std::move(services));
@@ -381,7 +395,7 @@ void FocusToolTipsTest::closes()
     }
     if (by.contains(u"Show Config"))
         QCOMPARE(m_closedUnderBox, (QList<bool>{true, true}));
-    QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, deadlineMs));
+    QVERIFY(closesAtOnce());
     QVERIFY(waitPastTheRest());
     QCOMPARE(shownToolTip(), QString());
 }
@@ -460,6 +474,10 @@ void FocusToolTipsTest::aHoverInAnInactiveWindow()
     QFETCH(QString, list);
     QFETCH(QString, row);
     QFETCH(QString, tooltip);
+    // In the screen's corner: the offscreen platform places the mouse in a window elsewhere by
+    // its place in the screen's pixels, not in the scaled ones.
+    m_window->move(0, 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_window->pos() == QPoint(); }, deadlineMs));
     m_other = std::make_unique<QWidget>();
     m_other->resize(40, 40);
     // Away from the main window, so that the mouse meets only the main window's row.
