@@ -341,8 +341,8 @@ void UniformListView::dataChanged(const QModelIndex& topLeft, const QModelIndex&
 {
     QListView::dataChanged(topLeft, bottomRight, roles);
     // An open tooltip tells what its row holds now: a title or verdict that has come in.
-    const bool told = roles.isEmpty() || roles.contains(Qt::ToolTipRole) ||
-                      roles.contains(Qt::DisplayRole);
+    const bool told =
+        roles.isEmpty() || roles.contains(Qt::ToolTipRole) || roles.contains(Qt::DisplayRole);
     if (!told || !showsToolTip() || m_tipRow.parent() != topLeft.parent() ||
         m_tipRow.row() < topLeft.row() || m_tipRow.row() > bottomRight.row())
         return;
