@@ -17,6 +17,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/named_child.h"
 #include "tests/support/settling.h"
+#include "tests/support/stand_in_emulator.h"
 #include "tests/support/virtual_pad.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -164,6 +166,7 @@ private:
     // What was on the screen while each message box was open: whether the tooltip went at once,
     // then whether none had opened once a rest would have ended.
     QList<bool> m_closedUnderBox;
+    std::shared_ptr<std::atomic<int>> m_started;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<zendrix::testing::PadRecorder> m_heard;
     std::unique_ptr<VirtualPad> m_pad;
@@ -180,6 +183,7 @@ void FocusToolTipsTest::initTestCase()
         QFile file(m_folder.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    zendrix::testing::writeStandIn(m_folder.filePath(u"zmame"_s));
     QVERIFY(QDir(m_folder.path()).mkdir(longFolder));
     QVERIFY(QDir(m_folder.path()).mkdir(u"roms"_s));
     m_previousFolder = QDir::currentPath();
@@ -189,13 +193,16 @@ void FocusToolTipsTest::initTestCase()
 void FocusToolTipsTest::init()
 {
     m_closedUnderBox.clear();
+    m_started = std::make_shared<std::atomic<int>>(0);
     zendrix::PlatformServices services;
     // A message box that stays open until what the window beneath shows has settled.
     services.showMessage = [this](QWidget*, const QString&) {
         const bool gone = closesAtOnce();
         m_closedUnderBox << gone << (waitPastTheRest() && !QToolTip::isVisible());
     };
-    services.startProcess = [](const zendrix::ProgramStart&) {
+    // A start that succeeds, counted; the window makes it off its own thread.
+    services.startProcess = [started = m_started](const zendrix::ProgramStart&) {
+        ++*started;
         return zendrix::StartOutcome{};
     };
     // Plugged in first, the reader finds the pad as it starts.
@@ -247,6 +254,8 @@ void FocusToolTipsTest::setPad(PadInput input, bool down)
         return m_pad->setButton(SDL_CONTROLLER_BUTTON_BACK, down);
     case PadInput::RightShoulder:
         return m_pad->setButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, down);
+    case PadInput::Start:
+        return m_pad->setButton(SDL_CONTROLLER_BUTTON_START, down);
     default:
         QTest::qFail("no such input in this test", __FILE__, __LINE__);
     }
@@ -357,8 +366,9 @@ void FocusToolTipsTest::closes_data()
 
     for (const bool open : {true, false}) {
         const char* when = open ? "open" : "resting";
-        for (const char* by : {"next key", "pad's Esc", "focus elsewhere", "pad's next group",
-                               "another window", "Show Config's box", "pad's Show Config"})
+        for (const char* by :
+             {"next key", "pad's Esc", "focus elsewhere", "pad's next group", "another window",
+              "Show Config's box", "pad's Show Config", "pad's Start Game"})
             QTest::addRow("%s, %s", by, when) << QString::fromLatin1(by) << open;
     }
 }
@@ -368,6 +378,15 @@ void FocusToolTipsTest::closes()
     QFETCH(QString, by);
     QFETCH(bool, open);
     auto* roms = find<zendrix::FileList>(u"filebrowser"_s);
+    if (by == u"pad's Start Game") {
+        // A game that starts, which no message follows: the emulator picked (the stand-in,
+        // which has no titles: they are given again once the pick is through).
+        auto* emulators = find<zendrix::FileList>(u"mameexec"_s);
+        emulators->selectFile(u"zmame"_s);
+        QCOMPARE(emulators->selectedFileName(), u"zmame"_s);
+        QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+        roms->setMachineTitles(titles());
+    }
     QVERIFY(moveOnto(roms, u"pong.zip"_s, By::Key));
     if (open)
         QVERIFY2(waitForToolTip(u"Pong (Atari)\nReady"_s), qPrintable(shownToolTip()));
@@ -390,8 +409,12 @@ void FocusToolTipsTest::closes()
         QVERIFY(QTest::qWaitForWindowActive(m_other.get()));
     } else if (by == u"Show Config's box") {
         find<QPushButton>(u"Showconfig"_s)->click();
-    } else {
+    } else if (by == u"pad's Show Config") {
         QVERIFY(tap(PadInput::Back));
+    } else {
+        QVERIFY(tap(PadInput::Start));
+        QVERIFY(QTest::qWaitFor([this] { return *m_started == 1; }, deadlineMs));
+        QVERIFY(m_closedUnderBox.isEmpty());
     }
     if (by.contains(u"Show Config"))
         QCOMPARE(m_closedUnderBox, (QList<bool>{true, true}));
