@@ -196,7 +196,8 @@ void AuditRequestTest::limitCountsFromLastVerdict()
     QCOMPARE(told.verdicts.size(), names.size());
     for (const QByteArray& name : names)
         QCOMPARE(told.verdicts.value(name), verdict);
-    QVERIFY(!request.isAsking());
+    // Told of every name, the request closes the adapter's input and ends with it.
+    QTRY_VERIFY_WITH_TIMEOUT(!request.isAsking(), deadlineMs);
 }
 
 void AuditRequestTest::endedAdapterIsCollected_data()
