@@ -501,12 +501,17 @@ void AdapterAuditTest::spreadsABatchOverCalls_data()
 {
     QTest::addColumn<int>("callCount");
     QTest::addColumn<int>("names");
-    QTest::addColumn<QList<int>>("sizes");
+    // The calls the large batch may be shared out in: more than one where it depends on how many
+    // calls have ended when the last of it goes out.
+    QTest::addColumn<QList<QList<int>>>("sizes");
+    using Calls = QList<QList<int>>;
     // The first batch's call holds one of the calls that can run.
-    QTest::newRow("three calls, 1,600 names") << 3 << 1600 << QList<int>{800, 800};
-    QTest::newRow("no more than a call holds") << 3 << 6000 << QList<int>{2500, 2500, 1000};
-    QTest::newRow("no fewer than is worth a start") << 4 << 900 << QList<int>{500, 400};
-    QTest::newRow("one call at a time") << 1 << 600 << QList<int>{600};
+    QTest::newRow("three calls, 1,600 names") << 3 << 1600 << Calls{{800, 800}};
+    // The last 1,000 wait for a call to end: shared by the one or two that have by then.
+    QTest::newRow("no more than a call holds")
+        << 3 << 6000 << Calls{{2500, 2500, 1000}, {2500, 2500, 500, 500}};
+    QTest::newRow("no fewer than is worth a start") << 4 << 900 << Calls{{500, 400}};
+    QTest::newRow("one call at a time") << 1 << 600 << Calls{{600}};
 }
 
 // A large batch is shared out among the calls that can run side by side; the first batch, the
@@ -516,10 +521,10 @@ void AdapterAuditTest::spreadsABatchOverCalls()
 {
     QFETCH(int, callCount);
     QFETCH(int, names);
-    QFETCH(QList<int>, sizes);
+    QFETCH(QList<QList<int>>, sizes);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const int together = std::min(callCount, int(sizes.size()) + 1);
+    const int together = std::min(callCount, int(sizes.first().size()) + 1);
     const QByteArray running = folder.path().toUtf8() + "/running";
     QDir().mkpath(QString::fromUtf8(running));
     // A minute at most, so that calls one after the other end the test, not hang it.
@@ -547,7 +552,8 @@ void AdapterAuditTest::spreadsABatchOverCalls()
     QCOMPARE(calls.takeFirst().mid(4), (QStringList{u"first"_s, u"second"_s}));
     for (const QStringList& call : std::as_const(calls))
         called.append(int(call.size()) - 4);
-    QCOMPARE(called, sizes);
+    if (!sizes.contains(called))
+        QCOMPARE(called, sizes.first());
 }
 
 void AdapterAuditTest::endsOnASignal_data()
