@@ -12,6 +12,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
+#include "browse/uniform_list_view.h"
 #include "browse/work_queue.h"
 #include "launch/adapter_route.h"
 #include "launch/audit_cache.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -32,6 +34,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -165,11 +168,18 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
     // Every message box of the window is shown through here.
     m_services.showMessage = [this, show = std::move(m_services.showMessage)](QWidget* parent,
                                                                               const QString& text) {
+        // Nothing is left open over the window beneath: no list's tooltip, nor one about to open.
+        for (UniformListView* list : findChildren<UniformListView*>())
+            list->closeToolTip();
+        QToolTip::hideText();
         holdResults(true);
         show(parent, text);
         holdResults(false);
     };
     setObjectName(u"ZendrixForm"_s);
+    // A hover shows its tooltip before the window is first activated, or where no window manager
+    // activates it at all.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(
         u"Zendrix V%1 \u2014 \u00a9 2026 the Zendrix developers"_s.arg(QStringView(versionText)));
     QIcon icon(u":/pictures/zendrix-32.png"_s);
@@ -185,6 +195,20 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
     placeWindow();
 
     m_controls.startGame->setFocus();
+}
+
+// The window is gone from the screen: all that is left is to let the verdicts' write end, for a
+// while, before the process ends under it.
+MainWindow::~MainWindow()
+{
+    m_audit->keep();
+    m_audit->waitUntilKept(m_services.auditKeepLimit);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_audit->keep();
+    QMainWindow::closeEvent(event);
 }
 
 MainWindow::Controls MainWindow::resolveControls(const QHash<QString, QWidget*>& built)

@@ -70,6 +70,8 @@ public:
     // services' process start is called off it too.
     explicit MainWindow(PlatformServices services, const ReadingSources& sources = {},
                         QWidget* parent = nullptr);
+    // Waits, at most the services' auditKeepLimit, for the audit's verdicts to be written.
+    ~MainWindow() override;
 
     // What the option controls and the two file lists hold right now.
     ControlReadings readControls() const;
@@ -86,6 +88,10 @@ public:
 signals:
     // The window has become settled.
     void settled();
+
+protected:
+    // The audit's verdicts found so far are handed to the work queue to be kept.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/pad_mapping.h"
 #include "browse/directory_list.h"
+#include "browse/uniform_list_view.h"
 #include "pad/pad_reader.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -133,8 +135,12 @@ void PadNavigation::handle(const PadEvent& event)
             stopRepeating();
         return;
     }
-    // Another press ends a repeat, as another key does on a keyboard.
+    // Another press ends a repeat, as another key does on a keyboard, and closes a tooltip, also
+    // when it is none of the keys a list hears.
     stopRepeating();
+    if (auto* list = qobject_cast<UniformListView*>(QApplication::focusWidget()))
+        list->closeToolTip();
+    QToolTip::hideText();
     if (!programIsActive())
         return;
     if (padBinding(event.input).repeats) {

@@ -199,17 +199,31 @@ void RomAudit::told(const QList<MachineVerdict>& verdicts)
     emit verdictsChanged();
 }
 
-// Written on the work queue, which nothing waits for.
+// Written on the work queue, which nothing waits for but the window's end, for a while.
 void RomAudit::save()
 {
     if (!m_unsaved || m_key.isEmpty())
         return;
     m_unsaved = false;
-    m_work->post([cacheFolder = m_cacheFolder, key = m_key, folder = m_folder,
-                  known = m_known](const Cancellation&) {
+    // A promise dropped unkept, with a job the queue drops at its end, makes the future ready.
+    auto written = std::make_shared<std::promise<void>>();
+    m_kept = written->get_future().share();
+    m_work->post([cacheFolder = m_cacheFolder, key = m_key, folder = m_folder, known = m_known,
+                  written](const Cancellation&) {
         writeAuditCache(cacheFolder, key, folder, known);
+        written->set_value();
         return WorkQueue::Delivery();
     });
+}
+
+void RomAudit::keep()
+{
+    save();
+}
+
+bool RomAudit::waitUntilKept(std::chrono::milliseconds limit) const
+{
+    return !m_kept.valid() || m_kept.wait_for(limit) == std::future_status::ready;
 }
 
 } // namespace zendrix

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,7 @@ class WorkQueue;
 // after a change, keeps what is known of its unchanged files and audits only the rest, without
 // stopping an audit under way. A new folder or a new pick stops the audit, as does the object's
 // end. Looking at the files and the cache runs on the window's work queue; the window's thread
-// only hands over.
+// only hands over, but for waitUntilKept(), a bounded wait at the window's end.
 class RomAudit : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,14 @@ public:
 
     // Whether every verdict of the folder shown is in (none is "Checking").
     bool isDone() const;
+
+    // The verdicts found and not yet kept, an audit under way or not, are written to the cache
+    // on the work queue.
+    void keep();
+    // Waits at most `limit` for the last write keep() posted to end: true when it has, or when
+    // the work queue dropped it unwritten. Only for the window's end, which would otherwise end
+    // the process under the write.
+    bool waitUntilKept(std::chrono::milliseconds limit) const;
 
 signals:
     // The verdicts shown have changed.
@@ -74,6 +83,8 @@ private:
     std::shared_ptr<MachineVerdicts> m_verdicts;
     quint64 m_survey = 0;
     bool m_unsaved = false;
+    // Ready once the last write posted has ended, or has been dropped.
+    std::shared_future<void> m_kept;
 };
 
 } // namespace zendrix

@@ -627,9 +627,9 @@ int main(int argc, char** argv)
                     open.openCpuMs);
         std::printf("  the same without the watch    %8.1f ms (%.1f ms CPU), in the same rounds\n",
                     open.unwatchedMs, open.unwatchedCpuMs);
-        std::printf("  open / floor: wall %.2f (goal <= %.1f), CPU of all threads %.2f%s, CPU of "
+        std::printf("  open / floor: wall %.2f (goal <= %.2f), CPU of all threads %.2f%s, CPU of "
                     "the window's thread %.2f\n",
-                    open.wall, large ? 1.5 : 1.3, open.cpu, large ? "" : " (goal <= 1.5)",
+                    open.wall, large ? 1.3 : 1.25, open.cpu, large ? "" : " (goal <= 1.4)",
                     open.threadCpu);
         if (!large) {
             const QString cores = twoCores();

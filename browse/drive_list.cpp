@@ -3,6 +3,7 @@
 
 #include "names/name_codec.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -126,18 +127,38 @@ void DriveList::fill()
     const QSignalBlocker quiet(this);
     const QString shownText = currentText();
     const QString shownRoot = selectedDrive();
-    clear();
-    for (const Volume& volume : std::as_const(m_volumes)) {
-        const QString text = displayName(displayText(volume));
-        addItem(text, volume.root);
-        setItemData(count() - 1, text, Qt::ToolTipRole);
-    }
-    if (!shownRoot.isEmpty() && findData(shownRoot) < 0 && volumeHolding(m_volumes, m_folder) < 0) {
+    QList<std::pair<QString, QString>> rows; // text, root
+    for (const Volume& volume : std::as_const(m_volumes))
+        rows.append({displayName(displayText(volume)), volume.root});
+    if (!shownRoot.isEmpty() && volumeHolding(m_volumes, m_folder) < 0 &&
+        std::none_of(rows.begin(), rows.end(),
+                     [&](const auto& row) { return row.second == shownRoot; })) {
         // No drive holds the folder: the one shown stays listed, since the folder list is on it.
-        addItem(shownText, shownRoot);
+        rows.append({shownText, shownRoot});
+    }
+    bool same = rows.size() == count();
+    for (int i = 0; same && i < count(); ++i)
+        same = itemText(i) == rows[i].first && itemData(i).toString() == rows[i].second;
+    // Rows listed again as they were are left alone, the open list's highlight with them.
+    const bool open = view()->isVisible();
+    const QString highlighted = view()->currentIndex().data(Qt::UserRole).toString();
+    if (!same) {
+        clear();
+        for (const auto& [text, root] : std::as_const(rows)) {
+            addItem(text, root);
+            setItemData(count() - 1, text, Qt::ToolTipRole);
+        }
     }
     setCurrentIndex(std::max(0, findData(shownRoot)));
     select();
+    if (!same && open) {
+        // The open list would keep the size it was shown with, the rows that came hidden behind a
+        // scroll arrow: it is laid out anew for its rows, the row it highlighted still
+        // highlighted.
+        QComboBox::showPopup();
+        if (const int row = findData(highlighted); row >= 0)
+            view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+    }
 }
 
 void DriveList::select()

@@ -16,7 +16,8 @@ namespace zendrix {
 // read off the window's thread; whenever the user is about to change the drive (the list drops
 // down, an arrow key, the mouse wheel) it asks for them to be read again (volumesWanted()), and a
 // key or a turn of the wheel takes effect once they are, so media that came are reachable and
-// media that went are not listed.
+// media that went are not listed. The list drops down at once with the drives listed; when the
+// drives read differ, it is laid out again for them, whole, while it stays open.
 class DriveList : public QComboBox
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "browse/file_list.h"
 
 #include "browse/file_names_model.h"
+#include "browse/machine_pictures.h"
 #include "names/name_codec.h"
 
 #include <QScrollBar>
@@ -11,6 +12,7 @@ namespace zendrix {
 FileList::FileList(QWidget* parent) : UniformListView(parent), m_names(new FileNamesModel(this))
 {
     setModel(m_names);
+    m_names->setPictures(new MachinePictures(this));
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -40,7 +40,8 @@ public:
     // The machines whose titles the rows show: a row whose file runs a machine of theirs
     // (names/machine_titles.h, machineOfRomFile()) has its title as tooltip and accessible
     // description; other rows have none. Null for none. Rows, order and selection stay as they
-    // are.
+    // are. The tooltip shows the machine's picture beside, when the snapshot folder the titles
+    // tell has one (browse/machine_pictures.h, a child of the list).
     void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
     // What the audit says of the machines, on the line after the title (file_names_model.h); null
     // for none. Set again once the store has changed. Rows, order and selection stay as they are.

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/file_names_model.h"
 
+#include "browse/machine_pictures.h"
 #include "browse/type_ahead.h"
+#include "browse/uniform_list_view.h"
 #include "names/name_codec.h"
+
+#include <QImage>
 
 namespace zendrix {
 
@@ -13,9 +17,25 @@ void FileNamesModel::show(std::shared_ptr<const FolderContents> contents)
     endResetModel();
 }
 
+void FileNamesModel::setPictures(MachinePictures* pictures)
+{
+    if (m_pictures)
+        m_pictures->disconnect(this);
+    m_pictures = pictures;
+    if (!m_pictures)
+        return;
+    m_pictures->setFolder(m_titles ? m_titles->snapshotFolder() : QString());
+    connect(m_pictures, &MachinePictures::changed, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {UniformListView::PictureRole});
+    });
+}
+
 void FileNamesModel::setMachineTitles(std::shared_ptr<const MachineTitles> titles)
 {
     m_titles = std::move(titles);
+    if (m_pictures)
+        m_pictures->setFolder(m_titles ? m_titles->snapshotFolder() : QString());
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1),
                          {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
@@ -70,6 +90,13 @@ QVariant FileNamesModel::data(const QModelIndex& index, int role) const
             return alone.isEmpty() ? QVariant() : QVariant(alone);
         }
         return QVariant(title + u'\n' + verdict);
+    }
+    case UniformListView::PictureRole: {
+        const QByteArray machine = machineOfRomFile(names().bytesAt(index.row()));
+        if (machine.isEmpty() || !m_pictures)
+            return {};
+        const QImage picture = m_pictures->picture(machine);
+        return picture.isNull() ? QVariant() : QVariant(picture);
     }
     default:
         return {};

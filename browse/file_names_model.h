@@ -12,13 +12,16 @@
 
 namespace zendrix {
 
+class MachinePictures;
+
 // The rows of a file list, straight from a folder's packed names (folder_reading.h): one row a
 // file in natural order, shown in its display form (names/name_codec.h). A file's tooltip and
 // accessible description are its machine's title, from the titles set, and on the line after it
-// (or alone) the audit's verdict of the machine. A file's machine is the one Start Game runs
-// (names/machine_titles.h, machineOfRomFile()); a file that runs none has neither. Hand-written
-// because a QStringListModel holds a QString for every name, read or not: about four times the
-// memory, and a million allocations to make and free on each open.
+// (or alone) the audit's verdict of the machine; beside them, the machine's picture, if any. A
+// file's machine is the one Start Game runs (names/machine_titles.h, machineOfRomFile()); a file
+// that runs none has neither. Hand-written because a QStringListModel holds a QString for every
+// name, read or not: about four times the memory, and a million allocations to make and free on
+// each open.
 class FileNamesModel : public QAbstractListModel
 {
 public:
@@ -31,6 +34,10 @@ public:
     void show(std::shared_ptr<const FolderContents> contents);
     // The machines whose titles the rows show; null for none.
     void setMachineTitles(std::shared_ptr<const MachineTitles> titles);
+    // Where the rows' pictures come from (UniformListView::PictureRole: a machine's picture from
+    // its snapshot folder, which the titles tell); null for none. Asking a row's picture looks
+    // again in the background.
+    void setPictures(MachinePictures* pictures);
     // What the audit says of the machines; null for no audit. The store may change after: set
     // it again to show what changed.
     void setMachineVerdicts(std::shared_ptr<const MachineVerdicts> verdicts);
@@ -48,6 +55,7 @@ private:
     std::shared_ptr<const FolderContents> m_contents = std::make_shared<const FolderContents>();
     std::shared_ptr<const MachineTitles> m_titles;
     std::shared_ptr<const MachineVerdicts> m_verdicts;
+    MachinePictures* m_pictures = nullptr;
 };
 
 } // namespace zendrix

@@ -19,11 +19,13 @@ class QTimer;
 namespace zendrix {
 
 // How a reader reaches the system: the folders and the volumes, both asked on the reader's
-// threads. The system's own unless a test hands in its own.
+// threads. The system's own unless a test hands in its own; the system's readings of one set of
+// sources (and its copies) share one reading memory (folder_reading.h).
 struct ReadingSources
 {
-    FolderSource readFolder = [](const QString& folder, const Cancellation& cancellation) {
-        return zendrix::readFolder(folder, cancellation);
+    FolderSource readFolder = [memory = std::make_shared<ReadingMemory>()](
+                                  const QString& folder, const Cancellation& cancellation) {
+        return zendrix::readFolder(folder, cancellation, memory.get());
     };
     std::function<QList<Volume>()> listVolumes = machineVolumes;
     // Null: folders are not followed.

@@ -6,8 +6,11 @@
 #include "names/name_codec.h"
 
 #include <QDir>
+#include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -48,20 +51,66 @@ std::uint32_t searchPrefix(QStringView text)
     return prefix;
 }
 
+// 0x80 in each byte of `bytes` that lies strictly between `low` and `high`, for bytes below 0x80
+// ("hasbetween", from Sean Eron Anderson's Bit Twiddling Hacks); exact byte by byte.
+constexpr std::uint32_t bytesBetween(std::uint32_t bytes, std::uint32_t low, std::uint32_t high)
+{
+    constexpr std::uint32_t ones = 0x01010101;
+    constexpr std::uint32_t sevenBits = ones * 0x7F;
+    return (ones * (127 + high) - (bytes & sevenBits)) & ~bytes &
+           ((bytes & sevenBits) + ones * (127 - low)) & (ones * 0x80);
+}
+
 // searchPrefix() of a name's display form. Four characters take at most 16 bytes.
 std::uint32_t namePrefix(QByteArrayView name)
 {
     const qsizetype length = std::min<qsizetype>(4, name.size());
-    std::uint32_t prefix = 0;
-    for (qsizetype at = 0; at < length; ++at) {
-        const auto byte = static_cast<unsigned char>(name[at]);
-        // Printable ASCII shows as itself; anything else takes the long way.
-        if (byte < 0x20 || byte >= 0x7F)
-            return searchPrefix(
-                displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
-        prefix |= std::uint32_t(lowerAscii(byte)) << (8 * at);
+    // The first four bytes at once, the first in the lowest bits, zeros past the name.
+    std::uint32_t bytes = 0;
+    if (length == 4) {
+        bytes = qFromLittleEndian<std::uint32_t>(name.data());
+    } else {
+        for (qsizetype at = length; at-- > 0;)
+            bytes = bytes << 8 | static_cast<unsigned char>(name[at]);
     }
-    return prefix;
+    // Printable ASCII shows as itself, in lower case; anything else takes the long way.
+    const std::uint32_t used =
+        length == 4 ? ~std::uint32_t(0) : (std::uint32_t(1) << (8 * length)) - 1;
+    const std::uint32_t printable = bytesBetween(bytes, 0x1F, 0x7F) & ~bytes;
+    if (printable != (0x80808080 & used))
+        return searchPrefix(
+            displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
+    return bytes | bytesBetween(bytes, 'A' - 1, 'Z' + 1) >> 2;
+}
+
+// The characters of a name: the bytes that begin one in UTF-8, a stray byte counting as one.
+// Eight bytes at a time, since every name of a folder is counted as it is read.
+std::size_t characterCount(const char* name, std::size_t length)
+{
+    // 1 in each byte 10xxxxxx, which continues a character, summed by the multiplication into
+    // the top byte (at most eight).
+    const auto following = [](std::uint64_t bytes) {
+        const std::uint64_t marks = (bytes & ~(bytes << 1) & 0x8080808080808080) >> 7;
+        return std::size_t((marks * 0x0101010101010101) >> 56);
+    };
+    std::size_t continuing = 0;
+    std::size_t at = 0;
+    std::uint64_t bytes;
+    for (; at + 8 <= length; at += 8) {
+        std::memcpy(&bytes, name + at, 8);
+        continuing += following(bytes);
+    }
+    if (at < length && length >= 8) {
+        // The last eight bytes, less those already counted.
+        std::memcpy(&bytes, name + length - 8, 8);
+        const std::size_t counted = 8 * (8 - (length - at));
+        bytes = std::endian::native == std::endian::little ? bytes >> counted : bytes << counted;
+        continuing += following(bytes);
+    } else {
+        for (; at < length; ++at)
+            continuing += (std::uint8_t(name[at]) & 0xC0) == 0x80 ? 1 : 0;
+    }
+    return length - continuing;
 }
 
 } // namespace
@@ -121,9 +170,7 @@ const char* NameList::append(const char* name, size_t length)
         m_blocks.emplace_back(block);
         m_lastBlockUsed = 0;
     }
-    // Its characters: the bytes that begin one in UTF-8 (a stray byte counts as one).
-    const std::size_t characters = std::size_t(std::count_if(
-        name, name + length, [](char byte) { return (std::uint8_t(byte) & 0xC0) != 0x80; }));
+    const std::size_t characters = characterCount(name, length);
     if (m_starts.empty() || characters > m_longestLength) {
         m_longestLength = characters;
         m_longestAdded = m_starts.size();
@@ -214,13 +261,36 @@ using Batch = std::pair<std::unique_ptr<char[]>, std::size_t>;
 
 } // namespace
 
-// What a list gets besides its names while they come: their keys, and their prefixes for the
-// search, in the order they came; no order once the list has too many names for that.
-struct FolderContentsBuilder::List
+// What a reading's lists get besides their names while they come, their keys and their prefixes
+// for the search, in the order they came (no order once a list has too many names for that); and
+// the buffers read into. Kept by a reading memory from one reading to the next.
+struct ReadingMemory::Room
 {
-    std::optional<NaturalOrderBuilder> order{std::in_place};
-    std::vector<std::uint32_t> prefixes;
+    struct List
+    {
+        std::optional<NaturalOrderBuilder> order{std::in_place};
+        std::vector<std::uint32_t> prefixes;
+    };
+    std::array<List, 2> lists;
+    std::vector<std::unique_ptr<char[]>> buffers;
 };
+
+ReadingMemory::ReadingMemory() = default;
+
+ReadingMemory::~ReadingMemory() = default;
+
+std::unique_ptr<ReadingMemory::Room> ReadingMemory::take()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::move(m_kept);
+}
+
+void ReadingMemory::keep(std::unique_ptr<Room> room)
+{
+    std::unique_ptr<Room> replaced;
+    const std::lock_guard lock(m_mutex);
+    replaced = std::exchange(m_kept, std::move(room));
+}
 
 // Sorts out the batches on a thread of its own, in the order they were read, and sorts the lists
 // once the last one is in: the thread that made the keys has them in its caches.
@@ -244,7 +314,7 @@ public:
         if (m_free.empty() && m_made < buffers) {
             ++m_made;
             lock.unlock();
-            return std::make_unique_for_overwrite<char[]>(batchBytes);
+            return m_builder.newBuffer();
         }
         m_freed.wait(lock, [this] { return !m_free.empty(); });
         std::unique_ptr<char[]> buffer = std::move(m_free.back());
@@ -262,6 +332,9 @@ public:
         }
         m_wake.notify_one();
     }
+
+    // The buffers, every batch sorted out (after finish()).
+    std::vector<std::unique_ptr<char[]>> takeBuffers() { return std::exchange(m_free, {}); }
 
     // Returns once every batch is sorted out and the lists sorted; whether they are.
     bool finish()
@@ -310,17 +383,33 @@ private:
     std::thread m_thread;
 };
 
-FolderContentsBuilder::FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut)
-    : m_cancellation(cancellation), m_sortOut(std::move(sortOut)),
-      m_contents(std::make_shared<FolderContents>()), m_lists(std::make_unique<List[]>(2))
-{}
+FolderContentsBuilder::FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut,
+                                             ReadingMemory* memory)
+    : m_cancellation(cancellation), m_sortOut(std::move(sortOut)), m_memory(memory),
+      m_contents(std::make_shared<FolderContents>()), m_room(memory ? memory->take() : nullptr)
+{
+    if (!m_room)
+        m_room = std::make_unique<ReadingMemory::Room>();
+    for (ReadingMemory::Room::List& list : m_room->lists) {
+        if (!list.order)
+            list.order.emplace();
+    }
+}
 
 FolderContentsBuilder::~FolderContentsBuilder() = default;
 
+std::unique_ptr<char[]> FolderContentsBuilder::newBuffer()
+{
+    if (m_room->buffers.empty())
+        return std::make_unique_for_overwrite<char[]>(batchBytes);
+    std::unique_ptr<char[]> buffer = std::move(m_room->buffers.back());
+    m_room->buffers.pop_back();
+    return buffer;
+}
+
 std::span<char> FolderContentsBuilder::buffer()
 {
-    m_reading =
-        m_sorter ? m_sorter->freeBuffer() : std::make_unique_for_overwrite<char[]>(batchBytes);
+    m_reading = m_sorter ? m_sorter->freeBuffer() : newBuffer();
     return {m_reading.get(), batchBytes};
 }
 
@@ -336,7 +425,7 @@ void FolderContentsBuilder::batchRead(std::size_t size)
         return;
     // A folder of several batches may have many names: room is made for as many as are keyed,
     // in memory that costs nothing until it is used, so that no record is copied as they come.
-    for (List& list : std::span(m_lists.get(), 2)) {
+    for (ReadingMemory::Room::List& list : m_room->lists) {
         if (list.order) {
             list.order->reserve(keyedAtMost);
             list.prefixes.reserve(keyedAtMost);
@@ -364,13 +453,26 @@ void FolderContentsBuilder::sortOutInline()
 std::shared_ptr<const FolderContents> FolderContentsBuilder::finish()
 {
     bool sorted = false;
+    // What a large reading used is left for the next, when it is of a size that keys its names
+    // as they come; the rest is freed.
+    bool kept = false;
     if (m_sorter) {
         sorted = m_sorter->finish();
+        kept = sorted && std::all_of(m_room->lists.begin(), m_room->lists.end(),
+                                     [](const ReadingMemory::Room::List& list) {
+                                         return list.order.has_value();
+                                     });
+        if (kept) {
+            m_room->buffers = m_sorter->takeBuffers();
+            m_room->buffers.push_back(std::move(m_reading));
+        }
         m_sorter.reset();
     } else {
         sortOutInline();
         sorted = !m_cancellation.isRequested() && sortLists();
     }
+    if (m_memory)
+        m_memory->keep(kept ? std::move(m_room) : nullptr);
     if (!sorted)
         return nullptr;
     return std::move(m_contents);
@@ -380,7 +482,7 @@ void FolderContentsBuilder::add(EntryKind kind, const char* name, std::size_t le
 {
     NameList& names = kind == EntryKind::File ? m_contents->files : m_contents->folders;
     names.append(name, length);
-    List& list = m_lists[int(kind)];
+    ReadingMemory::Room::List& list = m_room->lists[size_t(kind)];
     if (!list.order)
         return;
     if (list.prefixes.size() == keyedAtMost) {
@@ -396,18 +498,27 @@ void FolderContentsBuilder::add(EntryKind kind, const char* name, std::size_t le
 bool FolderContentsBuilder::sortLists()
 {
     NameList* const names[] = {&m_contents->folders, &m_contents->files};
-    for (int kind = 0; kind < 2; ++kind) {
-        List& list = m_lists[kind];
+    // A list of too many names to key as they came is sorted in groups, keyed as it is sorted:
+    // the memory of the others' keys goes before that, so that it adds nothing to the peak.
+    const bool keyed =
+        std::all_of(m_room->lists.begin(), m_room->lists.end(),
+                    [](const ReadingMemory::Room::List& list) { return list.order.has_value(); });
+    for (size_t kind = 0; kind < 2; ++kind) {
+        ReadingMemory::Room::List& list = m_room->lists[kind];
         NameList& listed = *names[kind];
         if (!list.order) {
             if (!listed.sortNaturally(m_cancellation))
                 return false;
             continue;
         }
-        listed.arrange(
-            list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); }),
-            std::exchange(list.prefixes, {}));
-        list.order.reset();
+        std::vector<std::uint32_t> order =
+            list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); });
+        if (!keyed)
+            list.order.reset();
+        listed.arrange(std::move(order), list.prefixes);
+        list.prefixes.clear();
+        if (!keyed)
+            list.prefixes.shrink_to_fit();
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -101,19 +102,47 @@ enum class EntryKind
     File,
 };
 
+// What one reading of a folder leaves for the next by the same reader: the memory of the names'
+// keys and the buffers the entries were read into, so that the system need not give them again
+// (and zero them) for every reading. Only a reading of several batches and of no more names than
+// are keyed as they come (some hundred thousand) leaves them; any other reading, a small folder's
+// included, frees what the one before left. Readings may share one from several threads; one
+// reading at a time takes what is kept.
+class ReadingMemory
+{
+public:
+    ReadingMemory();
+    ~ReadingMemory();
+    ReadingMemory(const ReadingMemory&) = delete;
+    ReadingMemory& operator=(const ReadingMemory&) = delete;
+
+private:
+    friend class FolderContentsBuilder;
+    struct Room;
+
+    // What is kept, for a reading, or null; what it leaves, or null to keep nothing.
+    std::unique_ptr<Room> take();
+    void keep(std::unique_ptr<Room> room);
+
+    std::mutex m_mutex;
+    std::unique_ptr<Room> m_kept;
+};
+
 // Collects the names of a folder as its reading finds them and puts them in natural order: what
 // the reading code of each system hands its entries to. The reading reads a batch of entries at a
 // time into a buffer of the builder's; from the second batch on, a thread of the builder's own
 // sorts the batches out (`sortOut`, which hands each entry it keeps to add()) and makes the
 // names' keys while the next batches are read, so that the reading thread does little besides
 // asking the system, and only the sort itself follows the last batch. Everything stops with the
-// cancellation.
+// cancellation. Given a reading memory, it starts from what the reading before left there, and
+// leaves there what it used once it has finished.
 class FolderContentsBuilder
 {
 public:
     using SortOut = std::function<void(QByteArrayView batch, FolderContentsBuilder& builder)>;
 
-    FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut);
+    FolderContentsBuilder(const Cancellation& cancellation, SortOut sortOut,
+                          ReadingMemory* memory = nullptr);
     ~FolderContentsBuilder();
     FolderContentsBuilder(const FolderContentsBuilder&) = delete;
     FolderContentsBuilder& operator=(const FolderContentsBuilder&) = delete;
@@ -132,15 +161,16 @@ public:
 
 private:
     class Sorter;
-    struct List;
 
     void sortOutInline();
     bool sortLists();
+    std::unique_ptr<char[]> newBuffer();
 
     const Cancellation& m_cancellation;
     SortOut m_sortOut;
+    ReadingMemory* const m_memory;
     std::shared_ptr<FolderContents> m_contents;
-    std::unique_ptr<List[]> m_lists;
+    std::unique_ptr<ReadingMemory::Room> m_room;
     // Batches read before there is a thread that sorts them out, and the buffer being read into.
     std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> m_read;
     std::unique_ptr<char[]> m_reading;
@@ -196,9 +226,10 @@ QString parentFolder(const QString& path);
 
 // Reads `folder` (a path decoded by names/name_codec.h, so its bytes are the folder's own) in
 // one pass, a batch of entries at a time; stops between two batches once the cancellation is
-// requested.
+// requested. With `memory`, uses what the reading before left there (ReadingMemory).
 FolderReading readFolder(const QString& folder,
-                         const Cancellation& cancellation = Cancellation::never());
+                         const Cancellation& cancellation = Cancellation::never(),
+                         ReadingMemory* memory = nullptr);
 
 // A watch over the entries of one folder: its descriptor becomes readable once an entry has
 // been added, removed or renamed, or the folder itself removed, moved or unmounted;

@@ -5,8 +5,10 @@
 
 #include <QChar>
 #include <QString>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -97,11 +99,9 @@ unsigned char* writeNumber(unsigned char* out, const unsigned char* digits, std:
     return out + length;
 }
 
-// Writes the key of folded text from `out` on, stopping once `stop` is passed, and returns where
-// it ends; with `asciiOnly`, returns null at the first byte beyond ASCII instead. `out` has room
-// for three bytes a byte of text.
 // 0x80 in each byte of `bytes` that lies strictly between `low` and `high`, for bytes below 0x80
-// ("hasbetween", from Sean Eron Anderson's Bit Twiddling Hacks).
+// ("hasbetween", from Sean Eron Anderson's Bit Twiddling Hacks); exact byte by byte, since no
+// byte's sum or difference reaches into the next.
 constexpr std::uint64_t bytesBetween(std::uint64_t bytes, std::uint64_t low, std::uint64_t high)
 {
     constexpr std::uint64_t ones = 0x0101010101010101;
@@ -110,39 +110,83 @@ constexpr std::uint64_t bytesBetween(std::uint64_t bytes, std::uint64_t low, std
            ((bytes & sevenBits) + ones * (127 - low)) & (ones * 0x80);
 }
 
+// Eight bytes from `at` as one number, the first in the lowest bits.
+std::uint64_t eightBytesAt(const unsigned char* at)
+{
+    return qFromLittleEndian<std::uint64_t>(at);
+}
+
+// The bytes from `at` to `end`, eight at most, as eightBytesAt() gives them, zeros past `end`;
+// read within [start, end), so that nothing past the text is touched.
+std::uint64_t bytesUpTo8(const unsigned char* start, const unsigned char* at,
+                         const unsigned char* end)
+{
+    const std::size_t available = std::size_t(end - at);
+    if (available >= 8)
+        return eightBytesAt(at);
+    if (end - start >= 8)
+        return eightBytesAt(end - 8) >> (8 * (8 - available));
+    std::uint64_t bytes = 0;
+    for (std::size_t i = available; i-- > 0;)
+        bytes = bytes << 8 | at[i];
+    return bytes;
+}
+
+// Which of eight bytes, as eightBytesAt() gives them, is the first to have its top bit set in
+// `marks`, which is not 0.
+int firstMarked(std::uint64_t marks)
+{
+    return std::countr_zero(marks) / 8;
+}
+
+// Writes the key of folded text from `out` on, stopping once `stop` is passed, and returns where
+// it ends; with `asciiOnly`, returns null at the first byte beyond ASCII instead. `out` has room
+// for three bytes a byte of text, and eight more. Hand-written eight bytes at a time, since the
+// keys of a folder's names are made as it is read: the characters up to the next digit are
+// lowered and copied in one step (all eight are written, and those past the digit or past the
+// text's end written over or left beyond the key's end), and a number's digits are found in one.
 template <bool asciiOnly>
 unsigned char* writeFoldedText(unsigned char* out, const unsigned char* at,
                                const unsigned char* end, const unsigned char* stop)
 {
+    constexpr std::uint64_t topBits = 0x8080808080808080;
+    const unsigned char* const start = at;
     while (at < end && out < stop) {
-        if constexpr (asciiOnly) {
-            // Eight characters at a time where none is a digit: each is its own key byte, in
-            // lower case.
-            if (end - at >= 8) {
-                std::uint64_t bytes;
-                std::memcpy(&bytes, at, 8);
-                if (bytes & 0x8080808080808080)
-                    return nullptr;
-                if (!bytesBetween(bytes, '0' - 1, '9' + 1)) {
-                    bytes |= bytesBetween(bytes, 'A' - 1, 'Z' + 1) >> 2;
-                    std::memcpy(out, &bytes, 8);
-                    out += 8;
-                    at += 8;
-                    continue;
-                }
-            }
-        }
-        const unsigned char c = *at;
-        if (!isDigit(c)) {
-            if (asciiOnly && c >= 0x80)
+        const std::size_t available = std::min<std::size_t>(8, std::size_t(end - at));
+        // Zeros past the end: no digit, no letter.
+        const std::uint64_t bytes = bytesUpTo8(start, at, end);
+        if (bytes & topBits) {
+            if constexpr (asciiOnly)
                 return nullptr;
-            *out++ = lowerAscii(c);
-            ++at;
-            continue;
+            // Near a byte beyond ASCII, one byte at a time; such a byte is copied as it is.
+            if (!isDigit(*at)) {
+                *out++ = lowerAscii(*at++);
+                continue;
+            }
+        } else {
+            const std::uint64_t digits = bytesBetween(bytes, '0' - 1, '9' + 1);
+            const std::uint64_t lowered = bytes | bytesBetween(bytes, 'A' - 1, 'Z' + 1) >> 2;
+            qToLittleEndian(lowered, out);
+            const std::size_t plain = digits ? std::size_t(firstMarked(digits)) : available;
+            at += plain;
+            out += plain;
+            if (!digits)
+                continue;
         }
-        while (at < end && *at == '0') // leading zeros do not count: "007" is 7
+        // A number: leading zeros do not count ("007" is 7).
+        while (at < end && *at == '0')
             ++at;
         const unsigned char* digits = at;
+        while (end - at >= 8) {
+            const std::uint64_t run = eightBytesAt(at);
+            const std::uint64_t notDigits =
+                (~bytesBetween(run & ~topBits, '0' - 1, '9' + 1) | run) & topBits;
+            if (notDigits) {
+                at += firstMarked(notDigits);
+                break;
+            }
+            at += 8;
+        }
         while (at < end && isDigit(*at))
             ++at;
         out = writeNumber(out, digits, std::size_t(at - digits));
@@ -157,7 +201,8 @@ std::size_t NaturalKeyWriter::write(std::vector<unsigned char>& buffer, std::siz
 {
     const auto room = [&](qsizetype textLength) {
         const std::size_t needed = used + 3 * std::size_t(textLength);
-        if (needed > buffer.size())
+        // Eight more, for the last eight bytes written at once.
+        if (needed + 8 > buffer.size())
             buffer.resize(std::max(buffer.size() * 2, needed + 256));
         unsigned char* out = buffer.data() + used;
         return std::pair(out, limit < needed - used ? out + limit : buffer.data() + needed);
@@ -168,8 +213,8 @@ std::size_t NaturalKeyWriter::write(std::vector<unsigned char>& buffer, std::siz
     unsigned char* end = writeFoldedText<true>(out, bytes, bytes + name.size(), stop);
     if (!end) {
         foldText(name);
-        std::tie(out, stop) = room(m_text.size());
-        const auto* text = reinterpret_cast<const unsigned char*>(m_text.constData());
+        std::tie(out, stop) = room(qsizetype(m_text.size()));
+        const auto* text = reinterpret_cast<const unsigned char*>(m_text.data());
         end = writeFoldedText<false>(out, text, text + m_text.size(), stop);
     }
     return used + std::min(std::size_t(end - out), limit);
@@ -184,27 +229,36 @@ void NaturalKeyWriter::append(std::vector<unsigned char>& key, QByteArrayView na
 void NaturalKeyWriter::foldText(QByteArrayView name)
 {
     m_text.clear();
-    const QString text = decodeName(name);
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar c = text[at];
-        if (c.unicode() < 0x80) {
-            m_text += char(c.unicode());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const auto* const end = bytes + name.size();
+    while (bytes < end) {
+        if (*bytes < 0x80) {
+            m_text += char(*bytes++);
             continue;
         }
-        char32_t codePoint = c.unicode();
-        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(c, text[at + 1]);
-            ++at;
-        } else if (c.isSurrogate()) {
-            // A stray byte (names/name_codec.h).
-            m_text += char(strayByteMark);
-            m_text += char(c.unicode() & 0xFF);
-            continue;
+        // A run of bytes beyond ASCII is decoded alone: no character of UTF-8 has an ASCII byte
+        // in it, so the run holds whole characters and stray bytes.
+        const unsigned char* run = bytes;
+        while (bytes < end && *bytes >= 0x80)
+            ++bytes;
+        const QString text = decodeName(QByteArrayView(run, bytes - run));
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const QChar c = text[at];
+            char32_t codePoint = c.unicode();
+            if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+                codePoint = QChar::surrogateToUcs4(c, text[at + 1]);
+                ++at;
+            } else if (c.isSurrogate()) {
+                // A stray byte (names/name_codec.h).
+                m_text += char(strayByteMark);
+                m_text += char(c.unicode() & 0xFF);
+                continue;
+            }
+            auto folded = m_folded.constFind(codePoint);
+            if (folded == m_folded.cend())
+                folded = m_folded.insert(codePoint, foldedCharacter(codePoint));
+            m_text.append(folded->constData(), std::size_t(folded->size()));
         }
-        auto folded = m_folded.constFind(codePoint);
-        if (folded == m_folded.cend())
-            folded = m_folded.insert(codePoint, foldedCharacter(codePoint));
-        m_text += *folded;
     }
 }
 

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace zendrix {
@@ -49,7 +50,7 @@ public:
                 std::size_t limit = std::numeric_limits<std::size_t>::max());
     // The same into a buffer of which the first `used` bytes are taken, growing it as needed
     // (by doubling, so that keys written one after the other cost no zeroing each); returns how
-    // many bytes are taken then.
+    // many bytes are taken then. Bytes of the buffer past those may be written over.
     std::size_t write(std::vector<unsigned char>& buffer, std::size_t used, QByteArrayView name,
                       std::size_t limit = std::numeric_limits<std::size_t>::max());
 
@@ -58,7 +59,7 @@ private:
     void foldText(QByteArrayView name);
 
     QHash<char32_t, QByteArray> m_folded;
-    QByteArray m_text;
+    std::string m_text;
 };
 
 // The key of a name given as text.

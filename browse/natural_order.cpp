@@ -25,18 +25,9 @@ namespace {
 // How many of a key's first bytes a record keeps.
 constexpr size_t keptKeyBytes = 16;
 
-// Eight bytes of a key from `from` on as one big-endian number, zeros past its end. A key has a
-// zero byte only in the count of a number, after the number mark, so no key is another key with
-// zeros added, and the padding confuses no two keys.
-std::uint64_t chunkOf(const unsigned char* key, size_t length, size_t from)
-{
-    if (from + 8 <= length)
-        return qFromBigEndian<std::uint64_t>(key + from);
-    std::uint64_t value = 0;
-    for (size_t i = 0; i < 8; ++i)
-        value = (value << 8) | (from + i < length ? key[from + i] : 0);
-    return value;
-}
+// A key has a zero byte only in the count of a number, after the number mark, so no key is
+// another key with zeros added: a record's key bytes are padded with zeros past the key's end,
+// and the padding confuses no two keys.
 
 // A name to sort: the first sixteen bytes of its key, in two chunks, so that the sort reads them
 // from the record itself rather than from the key, fetched for each comparison; the key's length,
@@ -59,7 +50,14 @@ Record recordOf(std::uint32_t place, QByteArrayView name, NaturalKeyWriter& writ
                 std::vector<unsigned char>& key, size_t shared)
 {
     const size_t length = writer.write(key, 0, name, shared + keptKeyBytes + 1);
-    return {chunkOf(key.data(), length, shared), chunkOf(key.data(), length, shared + 8), place,
+    const size_t kept = shared + keptKeyBytes;
+    if (key.size() < kept)
+        key.resize(kept);
+    if (length < kept)
+        std::memset(key.data() + length, 0, kept - length);
+    // Eight key bytes each, as big-endian numbers, so that they compare as the bytes do.
+    return {qFromBigEndian<std::uint64_t>(key.data() + shared),
+            qFromBigEndian<std::uint64_t>(key.data() + shared + 8), place,
             std::uint32_t(length > shared ? length - shared : 0)};
 }
 
@@ -207,12 +205,11 @@ void radixSort(std::span<Record> records, std::span<Record> other, bool intoOthe
 }
 
 // The places of the names of `records` in natural order; `names` gives a name's bytes by its
-// place.
-std::vector<std::uint32_t> naturalOrder(std::vector<Record> records, const NameSource& names,
-                                        size_t shared)
+// place, and `scratch`, as long, takes the records between the passes of the sort.
+std::vector<std::uint32_t> naturalOrder(std::span<Record> records, std::span<Record> scratch,
+                                        const NameSource& names, size_t shared)
 {
-    const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
-    const std::span<Record> other(scratch.get(), records.size());
+    const std::span<Record> other = scratch;
     // Tens of thousands of names are sorted on two threads, by the groups their keys' first
     // byte makes, the larger groups shared out first: a second thread saves a folder read in
     // several batches half of what follows its last batch, where more would cost more than they
@@ -285,7 +282,9 @@ void sortMembers(const NameSource& names, std::span<std::uint32_t> members,
     const NameSource byPlace = [&](std::uint32_t place) {
         return names(members[place]);
     };
-    const std::vector<std::uint32_t> order = naturalOrder(std::move(records), byPlace, shared);
+    const auto scratch = std::make_unique_for_overwrite<Record[]>(records.size());
+    const std::vector<std::uint32_t> order =
+        naturalOrder(records, std::span(scratch.get(), records.size()), byPlace, shared);
     std::vector<std::uint32_t> sorted;
     sorted.reserve(order.size());
     for (const std::uint32_t place : order)
@@ -428,6 +427,9 @@ struct NaturalOrderBuilder::Keys
     NaturalKeyWriter writer;
     std::vector<unsigned char> key;
     std::vector<Record> records;
+    // As many records as were sorted at most, for the sort.
+    std::unique_ptr<Record[]> scratch;
+    std::size_t scratchSize = 0;
 };
 
 NaturalOrderBuilder::NaturalOrderBuilder() : m_keys(std::make_unique<Keys>()) {}
@@ -452,8 +454,15 @@ std::size_t NaturalOrderBuilder::size() const
 
 std::vector<std::uint32_t> NaturalOrderBuilder::order(const NameSource& names)
 {
-    std::vector<std::uint32_t> order = naturalOrder(std::exchange(m_keys->records, {}), names, 0);
-    m_keys = std::make_unique<Keys>();
+    Keys& keys = *m_keys;
+    if (keys.scratchSize < keys.records.size()) {
+        keys.scratch.reset();
+        keys.scratch = std::make_unique_for_overwrite<Record[]>(keys.records.capacity());
+        keys.scratchSize = keys.records.capacity();
+    }
+    std::vector<std::uint32_t> order =
+        naturalOrder(keys.records, std::span(keys.scratch.get(), keys.records.size()), names, 0);
+    keys.records.clear();
     return order;
 }
 

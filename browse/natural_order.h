@@ -40,7 +40,9 @@ bool naturalSort(std::span<std::uint32_t> names, const NameSource& bytesOf,
 // key is made as it is added, on whichever thread adds it, so that once the last name is in only
 // the sort itself is left. Names are known by their places, in the order they were added. Until
 // the order is asked for, the keys take 24 bytes a name, and the sort as much again: for folders
-// of some hundred thousand names, not a million.
+// of some hundred thousand names, not a million. That memory is kept, once the order is given,
+// for the names of the next order until the builder goes, so that a builder kept from one
+// folder's reading to the next has the system give it no memory again.
 class NaturalOrderBuilder
 {
 public:
@@ -52,7 +54,7 @@ public:
     void add(QByteArrayView name);
     std::size_t size() const;
     // The places of the names added in natural order, `names` giving a name's bytes by its place
-    // for names whose keys tie; the keys are freed, and the builder starts empty again.
+    // for names whose keys tie; the builder starts empty again, keeping the memory of the keys.
     std::vector<std::uint32_t> order(const NameSource& names);
 
 private:

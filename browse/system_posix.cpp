@@ -99,7 +99,8 @@ QString systemErrorText(int errorNumber)
     return QString::fromLocal8Bit(std::generic_category().message(errorNumber));
 }
 
-FolderReading readFolder(const QString& folder, const Cancellation& cancellation)
+FolderReading readFolder(const QString& folder, const Cancellation& cancellation,
+                         ReadingMemory* memory)
 {
     FolderReading reading;
     const QByteArray path = encodeName(folder);
@@ -121,7 +122,8 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
     // The entries of each batch are sorted out on the builder's thread, while the next batch is
     // read.
     FolderContentsBuilder contents(
-        cancellation, [descriptor](QByteArrayView batch, FolderContentsBuilder& into) {
+        cancellation,
+        [descriptor](QByteArrayView batch, FolderContentsBuilder& into) {
             for (qsizetype at = 0; at < batch.size();) {
                 const auto* entry = reinterpret_cast<const dirent64*>(batch.data() + at);
                 at += entry->d_reclen;
@@ -131,7 +133,8 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
                 if (const std::optional<EntryKind> kind = kindOf(descriptor, *entry))
                     into.add(*kind, entry->d_name, std::strlen(entry->d_name));
             }
-        });
+        },
+        memory);
     for (;;) {
         // A read that is replaced stops here, between two batches, and frees what it read.
         if (cancellation.isRequested()) {

@@ -4,30 +4,42 @@
 #include "browse/list_layout.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QBuffer>
 #include <QEvent>
 #include <QHoverEvent>
+#include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace zendrix {
 
 // Every function below gives the answer QListView gives in that mode, computed from the row
 // size alone where QListView looks it up in its layout of every row.
 
-UniformListView::UniformListView(QWidget* parent) : QListView(parent)
+UniformListView::UniformListView(QWidget* parent) : QListView(parent), m_rest(new QTimer(this))
 {
     setUniformItemSizes(true);
     setVerticalScrollMode(ScrollPerItem);
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(focusToolTipRestMs);
+    connect(m_rest, &QTimer::timeout, this, &UniformListView::showFocusToolTip);
 }
 
 void UniformListView::reset()
 {
     m_rowSize = QSize();
+    // The row the tooltip told of may have gone.
+    closeToolTip();
     QListView::reset();
 }
 
@@ -246,16 +258,127 @@ QString UniformListView::toolTipOf(const QModelIndex& index) const
 
 void UniformListView::showToolTip(QHelpEvent* event)
 {
-    const QModelIndex index = indexAt(event->pos());
-    QString tip = toolTipOf(index);
+    showToolTipOf(indexAt(event->pos()), event->globalPos());
+}
+
+void UniformListView::showToolTipOf(const QModelIndex& index, const QPoint& globalPos)
+{
+    const QString tip = toolTipMarkup(index);
     if (tip.isEmpty()) {
         QToolTip::hideText();
+        m_tipRow = QModelIndex();
         return;
     }
-    // A name is shown as it is, whatever markup it seems to hold.
-    if (Qt::mightBeRichText(tip))
-        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
-    QToolTip::showText(event->globalPos(), tip, viewport(), visualRect(index));
+    QToolTip::showText(globalPos, tip, viewport(), visualRect(index));
+    m_tipRow = index;
+    m_tipPlace = globalPos;
+    m_tipText = tip;
+}
+
+bool UniformListView::showsToolTip() const
+{
+    return m_tipRow.isValid() && QToolTip::isVisible() && QToolTip::text() == m_tipText;
+}
+
+void UniformListView::closeToolTip()
+{
+    m_rest->stop();
+    if (showsToolTip())
+        QToolTip::hideText();
+    m_tipRow = QModelIndex();
+}
+
+void UniformListView::showFocusToolTip()
+{
+    // Only where keys would go: not under another window, a drop-down's list or a message box.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !hasFocus() || !isActiveWindow() ||
+        QApplication::activePopupWidget() ||
+        (QApplication::activeModalWidget() && QApplication::activeModalWidget() != window()))
+        return;
+    const QRect row = visualRect(current).intersected(viewport()->rect());
+    if (row.isEmpty())
+        return;
+    // Where the mouse would rest to show it: on the row's visible start.
+    showToolTipOf(current, viewport()->mapToGlobal(QPoint(row.left(), row.center().y())));
+}
+
+bool UniformListView::event(QEvent* event)
+{
+    // Any key closes the tooltip, one the window takes as a shortcut too.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        closeToolTip();
+    return QListView::event(event);
+}
+
+void UniformListView::keyPressEvent(QKeyEvent* event)
+{
+    m_keyed = true;
+    QListView::keyPressEvent(event);
+    m_keyed = false;
+}
+
+void UniformListView::focusOutEvent(QFocusEvent* event)
+{
+    closeToolTip();
+    QListView::focusOutEvent(event);
+}
+
+void UniformListView::hideEvent(QHideEvent* event)
+{
+    closeToolTip();
+    QListView::hideEvent(event);
+}
+
+void UniformListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        closeToolTip();
+    QListView::changeEvent(event);
+}
+
+void UniformListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    // An open tooltip tells what its row holds now: a title, verdict or picture that has come in.
+    const bool told = roles.isEmpty() || roles.contains(Qt::ToolTipRole) ||
+                      roles.contains(Qt::DisplayRole) || roles.contains(PictureRole);
+    if (!told || !showsToolTip() || m_tipRow.parent() != topLeft.parent() ||
+        m_tipRow.row() < topLeft.row() || m_tipRow.row() > bottomRight.row())
+        return;
+    if (toolTipMarkup(m_tipRow) != m_tipText)
+        showToolTipOf(m_tipRow, m_tipPlace);
+}
+
+QString UniformListView::toolTipMarkup(const QModelIndex& index) const
+{
+    const QString tip = toolTipOf(index);
+    if (tip.isEmpty())
+        return {};
+    const QImage picture = index.data(PictureRole).value<QImage>();
+    if (picture.isNull()) {
+        // A name is shown as it is, whatever markup it seems to hold.
+        return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;
+    }
+    // Encoded once for each picture, unchanged ones being the same image, however often its row's
+    // tooltip opens; stored, not compressed, which is quickest.
+    if (picture.cacheKey() != m_encodedPicture) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG", 100);
+        m_encodedPicture = picture.cacheKey();
+        m_encoded = QString::fromLatin1(encoded.toBase64());
+    }
+    // In device pixels, drawn in window pixels: sharp at any scale.
+    const QSizeF size = picture.deviceIndependentSize();
+    return u"<table cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"middle\">"
+           u"<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></td>"
+           u"<td width=\"8\"></td><td valign=\"middle\">%4</td></tr></table>"_s.arg(
+               m_encoded, QString::number(qRound(size.width())),
+               QString::number(qRound(size.height())),
+               Qt::convertFromPlainText(tip, Qt::WhiteSpacePre));
 }
 
 void UniformListView::scrollContentsBy(int dx, int dy)
@@ -362,6 +485,9 @@ QRegion UniformListView::visualRegionForSelection(const QItemSelection& selectio
 
 void UniformListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // Each move by a key starts the rest again.
+    if (m_keyed && current.isValid())
+        m_rest->start();
     if (QAccessible::isActive() && current.isValid() && hasFocus()) {
         QAccessibleEvent event(this, QAccessible::Focus);
         event.setChild(current.row());

@@ -172,6 +172,38 @@ inline std::size_t encodeUtf8(char32_t codePoint, char (&out)[4])
     return 4;
 }
 
+// The visible symbol a control character of a name is shown as, in the front-end's lists and
+// in zendrix-mame's reports alike, so that a newline cannot split a name in two nor an escape
+// sequence reach a terminal: U+0000..U+001F as U+2400..U+241F, DEL as U+2421 and the line
+// breaks U+0085, U+2028 and U+2029 as U+2424. Any other code point is itself.
+inline constexpr char32_t shownCodePoint(char32_t codePoint)
+{
+    if (codePoint < 0x20)
+        return 0x2400 + codePoint;
+    if (codePoint == 0x7F)
+        return 0x2421;
+    if (codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029)
+        return 0x2424;
+    return codePoint;
+}
+
+// A name's bytes as a person is to see them, in UTF-8: each code point as shownCodePoint() shows
+// it and each stray byte as U+FFFD, as the front-end's lists show that name.
+inline std::string shownName(std::string_view bytes)
+{
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t codePoint = 0xFFFD;
+        const std::size_t length = utf8SequenceAt(bytes, at, codePoint);
+        char encoded[4];
+        shown.append(encoded,
+                     encodeUtf8(length == 0 ? 0xFFFD : shownCodePoint(codePoint), encoded));
+        at += std::max<std::size_t>(length, 1);
+    }
+    return shown;
+}
+
 // The ROM name the front-end puts on the command line: the ROM file's name less its last four
 // characters, whatever they are. A character is a valid UTF-8 sequence or a stray byte, one
 // each; a name of fewer than four characters cannot be cut and is returned whole.
@@ -237,7 +269,9 @@ inline bool runsAGame(std::string_view machine)
 // one line a machine, in the emulator's order: the short name, a tab and the title, in UTF-8,
 // each line ending in "\n", then ends with status 0. A title holds no tab and no newline. When it
 // has no list it writes nothing to standard output, one line on standard error says why, and it
-// ends with another status.
+// ends with another status. Before the machines it may tell where the emulator saves its
+// snapshots (snapshotFolderLine()): a line with nothing before its tab, which names no machine,
+// so that a reader that knows no such line passes it over.
 
 inline constexpr std::string_view titlesOption = "--titles";
 
@@ -271,17 +305,46 @@ inline void appendTitleLine(std::string& answer, std::string_view name, std::str
     answer.push_back('\n');
 }
 
+// The line that tells the snapshot folder: a tab, snapshotFolderWord, a tab and the folder's
+// absolute path, as bytes of the file system, then "\n". A path that holds a newline, or that is
+// not absolute, is not told.
+inline constexpr std::string_view snapshotFolderWord = "snapshots";
+
+inline void appendSnapshotFolderLine(std::string& answer, std::string_view folder)
+{
+    if (folder.empty() || folder.front() != '/' || folder.find('\n') != std::string_view::npos)
+        return;
+    answer.push_back('\t');
+    answer.append(snapshotFolderWord);
+    answer.push_back('\t');
+    answer.append(folder);
+    answer.push_back('\n');
+}
+
+// The folder a line of the titles' answer tells, the "\n" taken off; nothing for another line.
+inline std::optional<std::string_view> parseSnapshotFolderLine(std::string_view line)
+{
+    if (line.size() < snapshotFolderWord.size() + 3 || line.front() != '\t' ||
+        line.substr(1, snapshotFolderWord.size()) != snapshotFolderWord ||
+        line[snapshotFolderWord.size() + 1] != '\t' || line[snapshotFolderWord.size() + 2] != '/')
+        return std::nullopt;
+    return line.substr(snapshotFolderWord.size() + 2);
+}
+
 // ---- The audit: zendrix-mame --audit ----
 //
 // The front-end asks the adapter which of its ROM files will play. It starts `zendrix-mame
 // --audit` with the ROM folder in romFolderVariable and the emulator in the family's
 // emulatorVariable, as for a game, and writes machine names to its standard input, one a line
-// ending in "\n"; an empty line ends a batch, which the audit starts at once, in order, one
-// emulator call at a time. The end of standard input stops the audit, and the emulator call under
-// way with it: keep it open until every line is in. For each distinct name of a batch the audit
-// writes one line to its standard output once the call that checked it has ended: the name as
-// given, a tab and the verdict, which holds no tab and no newline, so that a name is what comes
-// before the last tab.
+// ending in "\n"; an empty line ends a batch. Batches are checked in order, the first started
+// first, a batch's names spread over several emulator calls side by side. Read its output while
+// writing: it reads no more while much of its output waits. The end of standard input ends the
+// audit once every name read, of a batch ended or not, is told; a stop is a signal (SIGTERM,
+// SIGHUP, SIGINT). For each name it is given it writes one line to its standard output as soon
+// as the emulator has told of the name's set: the name as given, a tab and the verdict, which
+// holds no tab and no newline, so that a name is what comes before the last tab. A name given
+// again while its verdict is owed is told once; given after that, it is told again. A line too
+// long for any machine's name (more than 255 bytes) is told "Unknown", passed on as it comes.
 
 inline constexpr std::string_view auditOption = "--audit";
 

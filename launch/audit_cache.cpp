@@ -7,15 +7,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <initializer_list>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,9 +26,14 @@ namespace {
 
 // The first lines; a cache of another version is no cache.
 constexpr QByteArrayView header = "zendrix audit cache 1\n";
-constexpr QByteArrayView titlesHeader = "zendrix titles cache 1\n";
-// No folder of ROM files makes a cache near this, compressed: a larger file is none.
-constexpr qint64 largestCache = qint64(256) << 20;
+// 2: the lines may tell the snapshot folder, which a cache of 1 never knew.
+constexpr QByteArrayView titlesHeader = "zendrix titles cache 2\n";
+// No folder of ROM files or emulator's list makes a cache near this, compressed or not: a
+// larger file, or one that claims or inflates to more, is damaged and no cache.
+constexpr qint64 largestCache = qint64(64) << 20;
+// Far more files than a ROM folder holds (today's emulator knows 45,000 machines): a cache that
+// counts more is damaged, and its files are not held.
+constexpr qint64 largestFolder = 1'000'000;
 
 void appendField(QByteArray& bytes, QByteArrayView field)
 {
@@ -63,6 +69,36 @@ std::optional<qint64> takeNumber(QByteArrayView bytes, qsizetype& at, char end)
     return value;
 }
 
+// The bytes that qCompress() packed: their length, 4 bytes big-endian, then a zlib stream. By
+// hand because qUncompress() trusts the length and inflates past it: here nothing longer than
+// the length, nor than largestCache, is ever held, and a stream that holds more is damaged.
+std::optional<QByteArray> inflateBounded(QByteArrayView packed)
+{
+    if (packed.size() < 4)
+        return std::nullopt;
+    const auto length = (quint32(quint8(packed[0])) << 24) | (quint32(quint8(packed[1])) << 16) |
+                        (quint32(quint8(packed[2])) << 8) | quint32(quint8(packed[3]));
+    if (length > largestCache)
+        return std::nullopt;
+    // qCompress() writes the length alone for nothing.
+    if (length == 0)
+        return packed.size() == 4 ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    QByteArray inflated(qsizetype(length), Qt::Uninitialized);
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + 4));
+    stream.avail_in = uInt(packed.size() - 4);
+    stream.next_out = reinterpret_cast<Bytef*>(inflated.data());
+    stream.avail_out = uInt(length);
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && stream.avail_out == 0 && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!whole)
+        return std::nullopt;
+    return inflated;
+}
+
 QByteArray stampKey(const QString& path)
 {
     const QByteArray bytes = encodeName(path);
@@ -78,25 +114,68 @@ QByteArray stampKey(const QString& path)
            QByteArray::number(stamp->modified);
 }
 
-// The bytes of a cache file; nothing when it cannot be read or is too large to be one.
+// The bytes of a cache file; nothing when it cannot be read or is too large to be one. Read up
+// to the limit and one byte more, so that a file that grows as it is read is no larger.
 std::optional<QByteArray> readCacheFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > largestCache)
         return std::nullopt;
-    return file.readAll();
+    QByteArray bytes = file.read(largestCache + 1);
+    if (bytes.size() > largestCache)
+        return std::nullopt;
+    return bytes;
 }
 
-// Writes a cache file whole, making its folder: a temporary file beside it, renamed over it.
+// Makes the cache folder and those above it that are missing, each private to its owner (0700);
+// a cache folder already there is made private too, since the cache tells what a person keeps.
+bool makePrivateFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    qsizetype at = 0;
+    while (at >= 0) {
+        at = path.indexOf(u'/', at + 1);
+        const QByteArray part = encodeName(at < 0 ? path : path.first(at));
+        if (::mkdir(part.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat status = {};
+    const QByteArray bytes = encodeName(path);
+    if (::stat(bytes.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    // Only the others' bits are taken away: a folder its owner made read-only stays so.
+    const mode_t mode = status.st_mode & 07777;
+    return (mode & ~mode_t(S_IRWXU)) == 0 || ::chmod(bytes.constData(), mode & S_IRWXU) == 0;
+}
+
+// Writes a cache file whole, making its folder: a temporary file beside it, written, flushed
+// to the disk and closed, each checked, then renamed over the path, which replaces a link there
+// rather than the file it points to; on any failure the old file stays as it was. By hand
+// because QSaveFile writes through a link at the path.
 bool writeCacheFile(const QString& cacheFolder, const QString& path, const QByteArray& bytes)
 {
-    if (!QDir().mkpath(cacheFolder))
+    if (!makePrivateFolder(cacheFolder))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray target = encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int file = ::mkstemp(temporary.data());
+    if (file < 0)
         return false;
-    file.write(bytes);
-    return file.commit();
+    bool written = ::fchmod(file, S_IRUSR | S_IWUSR) == 0;
+    for (qsizetype at = 0; written && at < bytes.size();) {
+        const ssize_t count = ::write(file, bytes.constData() + at, std::size_t(bytes.size() - at));
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        at += written ? qsizetype(count) : 0;
+    }
+    written = written && ::fsync(file) == 0;
+    written = ::close(file) == 0 && written;
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 // The file of `cacheFolder` named `prefix` and the hash of `parts`.
@@ -149,15 +228,21 @@ parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QS
     if (!key || !folder || *key != emulatorKey || *folder != encodeName(romFolder))
         return std::nullopt;
     // Their count first, so that a cut or damaged file is told from one of no files.
-    const QByteArray files = qUncompress(bytes.sliced(at));
+    const std::optional<QByteArray> inflated = inflateBounded(QByteArrayView(bytes).sliced(at));
+    if (!inflated)
+        return std::nullopt;
+    const QByteArray& files = *inflated;
     qsizetype from = 0;
     const std::optional<qint64> count = takeNumber(files, from, '\n');
-    if (!count)
+    // Counted first, so that a file of more files than any folder holds is never held whole.
+    if (!count || *count < 0 || *count > largestFolder)
         return std::nullopt;
     CachedVerdicts verdicts;
+    // A verdict repeats across files: each held once.
+    QHash<QByteArrayView, QString> said;
     while (from < files.size()) {
         const qsizetype nameEnd = files.indexOf('\0', from);
-        if (nameEnd <= from)
+        if (nameEnd <= from || verdicts.size() >= *count)
             return std::nullopt;
         QByteArray name = files.sliced(from, nameEnd - from);
         qsizetype field = nameEnd + 1;
@@ -166,8 +251,11 @@ parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QS
         const qsizetype lineEnd = files.indexOf('\n', field);
         if (!modified || lineEnd < 0)
             return std::nullopt;
-        verdicts.insert(std::move(name), {{*size, *modified},
-                                          QString::fromUtf8(files.sliced(field, lineEnd - field))});
+        const QByteArrayView text = QByteArrayView(files).sliced(field, lineEnd - field);
+        auto verdict = said.find(text);
+        if (verdict == said.end())
+            verdict = said.insert(text, QString::fromUtf8(text));
+        verdicts.insert(std::move(name), {{*size, *modified}, *verdict});
         from = lineEnd + 1;
     }
     if (verdicts.size() != *count)
@@ -274,18 +362,15 @@ std::optional<MachineTitles> parseTitlesCache(const QByteArray& bytes,
     if (!key || *key != emulatorKey)
         return std::nullopt;
     const std::optional<qint64> count = takeNumber(bytes, at, '\n');
-    // qCompress() puts the length of what it compressed first, big-endian: a list no adapter
-    // would answer is not unpacked.
-    if (!count || *count <= 0 || bytes.size() - at < 4)
+    if (!count || *count <= 0)
         return std::nullopt;
-    const auto length = (quint32(quint8(bytes[at])) << 24) |
-                        (quint32(quint8(bytes[at + 1])) << 16) |
-                        (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
-    if (length > handoff::titlesAnswerLimit)
+    // No longer than an adapter's list may be.
+    static_assert(largestCache <= qint64(handoff::titlesAnswerLimit));
+    const std::optional<QByteArray> listing = inflateBounded(QByteArrayView(bytes).sliced(at));
+    if (!listing)
         return std::nullopt;
-    const QByteArray listing = qUncompress(bytes.sliced(at));
-    MachineTitles titles = MachineTitles::fromListing(listing);
-    if (titles.size() != *count || listing.size() != titles.listing().size())
+    MachineTitles titles = MachineTitles::fromListing(*listing);
+    if (titles.size() != *count || listing->size() != titles.listing().size())
         return std::nullopt;
     return titles;
 }

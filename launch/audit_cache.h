@@ -8,11 +8,14 @@
 // $XDG_CACHE_HOME/zendrix/). It is keyed by the emulator (the real path, size and modification
 // time of the adapter asked and of the emulator it is handed) and, for each ROM file, by its
 // name, size and modification time: a file that differs in any of these is audited again. It is
-// written to a temporary file and renamed over the old one, so a reader sees the old or the new,
-// never a part; it starts with its format's version. A file that is damaged, of another version,
-// of another emulator or folder, or unreadable is no cache: it is passed over, and rebuilt once
-// the audit is done. Plain functions over plain values; the ones that ask the file system are
-// called off the window's thread.
+// written to a temporary file and renamed over the path, so a reader sees the old or the new,
+// never a part, a link at the path is replaced rather than written through, and a write that
+// fails (a full disk, a folder that may not be written) leaves the old file; the cache folder is
+// made private (0700). It starts with its format's version. A file that is damaged, that
+// unpacks to more than it claims or than 64 MB, of another version, of another emulator or
+// folder, or unreadable is no cache: it is passed over, and rebuilt once the audit is done. Plain
+// functions over plain values; the ones that ask the file system are called off the window's
+// thread.
 
 #include "launch/adapter_route.h"
 #include "names/machine_titles.h"

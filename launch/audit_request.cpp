@@ -120,9 +120,12 @@ void AuditRequest::read(const QByteArray& bytes)
         giveUp();
         return;
     }
+    if (verdicts.isEmpty())
+        return;
+    // The limit counts from the last verdict: a slow emulator that answers keeps its audit,
+    // while an adapter that writes anything else and no verdict does not.
     m_silence->start(m_answerLimit);
-    if (!verdicts.isEmpty())
-        emit told(verdicts);
+    emit told(verdicts);
     if (m_awaited.isEmpty() && m_request != nullptr && !m_closing) {
         m_silence->stop();
         // Every name is told of: the end of its input ends the adapter.

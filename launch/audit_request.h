@@ -21,9 +21,12 @@ namespace zendrix {
 // its word first (handoff::Verdict).
 using MachineVerdict = std::pair<QByteArray, QString>;
 
-// How long the audit may say nothing while names wait for their verdicts: as long as the
-// adapter gives one call of the emulator.
+// How long the audit may give no verdict while names wait for theirs.
 inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::seconds(30);
+
+// How long the window's end waits for the verdicts found to be written to the cache: a disk that
+// holds the write longer loses them rather than holding Exit.
+inline constexpr std::chrono::milliseconds auditKeepLimit = std::chrono::milliseconds(100);
 
 // How long an adapter asked to stop may take to end its emulator call before it is killed.
 inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds(5);
@@ -37,9 +40,10 @@ inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds
 // whether this object is still there or not, and nothing waits for it. Each
 // batch is one audit batch, checked in order, one emulator call at a time: a first small one for
 // the rows on screen, then the rest, which the adapter puts into as few calls as the command line
-// holds. When nothing has come for `answerLimit` while names wait, the request is ended and every
-// name it still owes is "Not checked: the emulator did not answer"; so are those it owes when it
-// ends by itself.
+// holds. When no verdict has come for `answerLimit` while names wait (counted from the last
+// one, so that a slow audit that answers is never ended), the request is ended and every name it
+// still owes is "Not checked: the emulator did not answer"; so are those it owes when it ends by
+// itself.
 class AuditRequest : public QObject
 {
     Q_OBJECT

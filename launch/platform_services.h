@@ -35,6 +35,8 @@ struct PlatformServices
     QString auditCache = {};
     // How long the audit may say nothing while verdicts are owed (audit_request.h).
     std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
+    // How long the window's end waits for the audit's verdicts to be kept (audit_request.h).
+    std::chrono::milliseconds auditKeepLimit = zendrix::auditKeepLimit;
 };
 
 // The front-end's own folder, where the install puts the adapters and the build links the built

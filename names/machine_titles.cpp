@@ -3,6 +3,8 @@
 
 #include "handoff/mame_handoff.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -37,7 +39,16 @@ MachineTitles MachineTitles::fromListing(QByteArrayView listing)
         const QByteArrayView line =
             fieldFrom(listing.data() + at, listing.data() + listing.size(), '\n');
         at += line.size() + 1;
-        if (!handoff::parseTitleLine(std::string_view(line.data(), std::size_t(line.size()))))
+        const std::string_view text(line.data(), std::size_t(line.size()));
+        if (const auto folder = handoff::parseSnapshotFolderLine(text)) {
+            // Kept with the lines, so that listing() tells it again.
+            titles.m_snapshotFolder =
+                QFile::decodeName(QByteArray(folder->data(), qsizetype(folder->size())));
+            titles.m_bytes.insert(titles.m_bytes.end(), line.begin(), line.end());
+            titles.m_bytes.push_back('\n');
+            continue;
+        }
+        if (!handoff::parseTitleLine(text))
             continue;
         titles.m_starts.push_back(std::uint32_t(titles.m_bytes.size()));
         titles.m_bytes.insert(titles.m_bytes.end(), line.begin(), line.end());

@@ -24,14 +24,18 @@ class MachineTitles
 public:
     // From the adapter's answer to --titles (handoff/mame_handoff.h): one machine a line, its
     // name, a tab and its title (UTF-8). A line without a tab, or with an empty name, is passed
-    // over; of a name listed twice, the
-    // first title counts.
+    // over; of a name listed twice, the first title counts. The line that tells the emulator's
+    // snapshot folder (handoff::parseSnapshotFolderLine()) gives snapshotFolder(); of two, the
+    // last counts.
     static MachineTitles fromListing(QByteArrayView listing);
 
     qsizetype size() const { return qsizetype(m_starts.size()); }
     bool isEmpty() const { return m_starts.empty(); }
     // The title of the machine whose name has exactly these bytes; empty when there is none.
     QString titleOf(QByteArrayView name) const;
+    // Where the emulator saves its snapshots, an absolute path; empty when its adapter did not
+    // tell.
+    const QString& snapshotFolder() const { return m_snapshotFolder; }
     // The bytes the store holds, for the memory it keeps.
     std::size_t storedBytes() const;
     // Every line kept, in the order they were listed, as fromListing() reads them again: what the
@@ -46,6 +50,7 @@ private:
 
     std::vector<char> m_bytes;
     std::vector<std::uint32_t> m_starts;
+    QString m_snapshotFolder;
 };
 
 } // namespace zendrix

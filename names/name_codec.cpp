@@ -76,15 +76,12 @@ QString displayName(QStringView name)
 {
     QString shown = name.toString();
     for (qsizetype at = 0; at < shown.size(); ++at) {
+        // Every code point that is shown otherwise lies in the first plane.
         const char16_t c = shown[at].unicode();
-        if (c < 0x20)
-            shown[at] = QChar(0x2400 + c);
-        else if (c == 0x7F)
-            shown[at] = QChar(0x2421);
-        else if (c == 0x85 || c == 0x2028 || c == 0x2029)
-            shown[at] = QChar(0x2424);
-        else if (isStrayByte(name, at))
+        if (isStrayByte(name, at))
             shown[at] = QChar::ReplacementCharacter;
+        else if (!shown[at].isSurrogate())
+            shown[at] = QChar(char16_t(handoff::shownCodePoint(c)));
     }
     return shown;
 }

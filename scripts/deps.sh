@@ -9,8 +9,9 @@
 # checks that the X server answers before it opens a window; libx11-dev and libxdamage-dev: the
 # start-up benchmark watches the screen being painted; fonts-freefont-ttf: its FreeSans draws the
 # symbols that names show for control characters, U+2400 to U+2426; libsdl2-dev: the game pads are
-# read through SDL, whose headers the build needs and whose virtual pads the tests plug in.)
-ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libx11-dev libxdamage-dev libsdl2-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
+# read through SDL, whose headers the build needs and whose virtual pads the tests plug in;
+# zlib1g-dev: the cache files are inflated through zlib, within a limit.)
+ZENDRIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libx11-dev libxdamage-dev libsdl2-dev zlib1g-dev fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
 # The emulator that zendrix-mame starts: run.sh installs it so that the first game can start,
 # and the tests run it.
 ZENDRIX_EMULATOR_PACKAGES=(mame)

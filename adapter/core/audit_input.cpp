@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/core/audit_input.h"
 
-#include "adapter/core/verify_reading.h"
-
 #include <algorithm>
-#include <unordered_set>
 
 namespace zendrix::adapter {
 
@@ -33,43 +30,68 @@ void LineSplitter::finish(const Sink& line)
     m_started = false;
 }
 
-void AuditInput::append(std::string_view bytes)
+void AuditInput::append(std::string_view bytes, const Events& events)
 {
-    m_lines.append(bytes, [this](std::string_view line) {
-        if (!line.empty()) {
-            m_batch.emplace_back(line);
-            return;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        m_lineStarted = m_lineStarted || !piece.empty();
+        if (m_long) {
+            if (!piece.empty())
+                events.longLine(piece, false);
+        } else if (m_current.size() + piece.size() > maxNameBytes) {
+            // Too long for a name: what is kept goes first, and nothing of it is kept from now.
+            m_long = true;
+            m_current.append(piece);
+            events.longLine(m_current, false);
+            m_current.clear();
+            m_current.shrink_to_fit();
+        } else {
+            m_current.append(piece);
         }
-        if (!m_batch.empty())
-            m_batches.push_back(std::move(m_batch));
-        m_batch.clear();
-    });
-}
-
-std::vector<std::string> AuditInput::takeBatch()
-{
-    if (m_batches.empty())
-        return {};
-    std::vector<std::string> batch = std::move(m_batches.front());
-    m_batches.pop_front();
-    return batch;
-}
-
-BatchPlan planBatch(std::span<const std::string> batch)
-{
-    BatchPlan plan;
-    std::unordered_set<std::string> seen;
-    std::unordered_set<std::string> asked;
-    for (const std::string& name : batch) {
-        if (!seen.insert(name).second)
-            continue;
-        plan.names.push_back(name);
-        std::string machine = isMachineName(name) ? machineSpelling(name) : std::string();
-        if (!machine.empty() && asked.insert(machine).second)
-            plan.asked.push_back(machine);
-        plan.machines.push_back(std::move(machine));
+        if (end == std::string_view::npos)
+            return;
+        endLine(events);
+        bytes.remove_prefix(end + 1);
     }
-    return plan;
+}
+
+void AuditInput::finish(const Events& events)
+{
+    if (m_lineStarted)
+        endLine(events);
+    if (m_batchOpen)
+        events.batchEnd();
+    m_batchOpen = false;
+}
+
+void AuditInput::endLine(const Events& events)
+{
+    if (m_long) {
+        events.longLine({}, true);
+        m_batchOpen = true;
+    } else if (!m_current.empty()) {
+        events.name(m_current);
+        m_batchOpen = true;
+    } else if (m_batchOpen) {
+        events.batchEnd();
+        m_batchOpen = false;
+    }
+    m_current.clear();
+    m_long = false;
+    m_lineStarted = false;
+}
+
+std::size_t callSlots(std::size_t cores, std::size_t availableBytes)
+{
+    return std::max<std::size_t>(1, std::min(cores, availableBytes / callMemoryBytes));
+}
+
+std::size_t nextCallSize(std::size_t waiting, std::size_t freeSlots)
+{
+    const std::size_t share =
+        (waiting + std::max<std::size_t>(freeSlots, 1) - 1) / std::max<std::size_t>(freeSlots, 1);
+    return std::min(waiting, std::clamp(share, callNamesFloor, callNamesLimit));
 }
 
 std::size_t argumentBytes(std::span<const std::string> words)

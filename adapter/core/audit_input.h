@@ -5,7 +5,6 @@
 // protocol itself is the hand-off contract's (handoff/mame_handoff.h).
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -34,38 +33,54 @@ private:
     bool m_started = false;
 };
 
-// The names of the audit's standard input, one a line; an empty line ends a batch. Names are
-// bytes, kept as given.
+// The audit's standard input, read as it comes: one name a line, an empty line ending a batch.
+// Names are bytes, kept as given. What it keeps is at most one name, whatever it is given: a
+// line longer than any machine's name (maxNameBytes, as isMachineName() has it) is handed on in
+// pieces as it comes and never kept whole.
 class AuditInput
 {
 public:
-    void append(std::string_view bytes);
-    // The oldest batch that an empty line has ended, taken out; empty when there is none.
-    std::vector<std::string> takeBatch();
-    bool hasBatch() const { return !m_batches.empty(); }
+    static constexpr std::size_t maxNameBytes = 255;
+
+    struct Events
+    {
+        // A line of at most maxNameBytes, not empty.
+        std::function<void(std::string_view name)> name;
+        // The bytes of a longer line, in order, the last piece with `ends` set.
+        std::function<void(std::string_view piece, bool ends)> longLine;
+        // An empty line after at least one other: the batch is complete.
+        std::function<void()> batchEnd;
+    };
+
+    void append(std::string_view bytes, const Events& events);
+    // The end of the input: a last line without its "\n" counts, and so does the batch open.
+    void finish(const Events& events);
 
 private:
-    // No machine's name is longer; a longer line is no name, and what of it is kept still says
-    // so (verify_reading.h, isMachineName()).
-    static constexpr std::size_t maxNameBytes = 4096;
-    LineSplitter m_lines{maxNameBytes};
-    std::vector<std::string> m_batch;
-    std::deque<std::vector<std::string>> m_batches;
+    void endLine(const Events& events);
+
+    std::string m_current;
+    bool m_long = false;
+    bool m_lineStarted = false;
+    bool m_batchOpen = false;
 };
 
-// A batch made ready for the emulator.
-struct BatchPlan
-{
-    // The batch's names, each once, in their order.
-    std::vector<std::string> names;
-    // For each of them its machine name in the emulator's spelling, or empty for a name that
-    // must not reach the emulator (isMachineName()).
-    std::vector<std::string> machines;
-    // The distinct machine names to ask the emulator about, in their order.
-    std::vector<std::string> asked;
-};
+// What one emulator call of -verifyroms holds in memory, about, over a few thousand names.
+inline constexpr std::size_t callMemoryBytes = std::size_t(300) << 20;
+// The most names one call is given: more take more memory (about 420 MB at 5,000) and tell
+// their verdicts later.
+inline constexpr std::size_t callNamesLimit = 2500;
+// The fewest names a call is given while more wait: the start of the emulator costs as much
+// processor time as checking a hundred sets.
+inline constexpr std::size_t callNamesFloor = 500;
 
-BatchPlan planBatch(std::span<const std::string> batch);
+// How many emulator calls run side by side: one a processor core that the process may use, as
+// many as `availableBytes` of memory hold (callMemoryBytes each), and at least one.
+std::size_t callSlots(std::size_t cores, std::size_t availableBytes);
+
+// How many of `waiting` names the next call takes while `freeSlots` calls can start: an even
+// share of them, within callNamesFloor and callNamesLimit.
+std::size_t nextCallSize(std::size_t waiting, std::size_t freeSlots);
 
 // What `words` take of the room for a program's arguments and environment: each its bytes, a
 // terminating zero and a pointer.

@@ -23,7 +23,7 @@ RomSearchPath romSearchPath(const std::string& pickedFolder,
         config ? config->romPath : std::optional<std::string>();
     searchPath.used = configured;
     if (!pickedFolder.empty() && pickedFolder.find(';') != std::string::npos) {
-        searchPath.notice = "the ROM folder " + pickedFolder +
+        searchPath.notice = "the ROM folder " + handoff::shownName(pickedFolder) +
                             " cannot be searched: the emulator takes a \";\" in a folder's name "
                             "for the end of the folder";
     } else if (!pickedFolder.empty()) {
@@ -81,6 +81,11 @@ EmulatorCommand buildEmulatorCommand(std::span<const std::string> legacyArgument
     const std::vector<std::string> switches =
         translateSwitches(legacy.switches, config ? config->options : OptionNames{});
     command.arguments.insert(command.arguments.end(), switches.begin(), switches.end());
+    // The console lets a stop that the system sends end the game as Esc does: the emulator
+    // itself ignores a termination.
+    command.console = config && config->options.contains("console");
+    if (command.console)
+        command.arguments.push_back("-console");
     return command;
 }
 

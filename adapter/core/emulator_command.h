@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zendrix::adapter {
@@ -22,11 +23,19 @@ struct RomPick
     bool fileIsFolder = false;
 };
 
+// What the adapter writes to the emulator's console to have it end as Esc ends it, its settings
+// and non-volatile memory written. A fixed line: nothing from a name or any other outside input
+// ever reaches the console, which runs whatever it is given.
+inline constexpr std::string_view consoleExitLine = "manager.machine:exit()\n";
+
 struct EmulatorCommand
 {
     // The emulator's arguments after its path: the machine name, "-rompath" and its value when
-    // a ROM folder was picked, then the translated switches.
+    // a ROM folder was picked, the translated switches, then "-console" when `console`.
     std::vector<std::string> arguments;
+    // Whether the emulator is given its console (when it lists -console): its standard input is
+    // then to be a pipe that only the adapter writes to, and only consoleExitLine.
+    bool console = false;
     // Empty when there is none.
     std::string machine;
     // The search path the emulator uses, folders separated by ";": the one given, else the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/core/emulator_config.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <algorithm>
 
 namespace zendrix::adapter {
@@ -41,12 +43,17 @@ EmulatorConfig parseShowConfig(std::string_view configText)
         if (name.empty() || !wellEnded)
             continue;
         config.options.emplace(name);
-        if (name != "rompath")
+        if (name != "rompath" && name != "ctrlr" && name != "snapshot_directory")
             continue;
         std::string_view value = trimmed(std::string_view(nameEnd, line.end()));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        config.romPath = std::string(value);
+        if (name == "rompath")
+            config.romPath = std::string(value);
+        else if (name == "ctrlr")
+            config.controller = std::string(value);
+        else
+            config.snapshotFolder = std::string(value);
     }
     return config;
 }
@@ -93,15 +100,34 @@ ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<st
 {
     if (!answer)
         return {std::nullopt, false,
-                "could not read the settings of " + emulator +
+                "could not read the settings of " + handoff::shownName(emulator) +
                     " from its -showconfig; switches that need an option are left out"};
     EmulatorConfig config = parseShowConfig(*answer);
     if (!config.romPath)
         return {std::nullopt, true,
-                emulator + " lists no core options in its -showconfig; it is taken for an "
-                           "emulator of the legacy switches and given them unchanged"};
+                handoff::shownName(emulator) +
+                    " lists no core options in its -showconfig; it is taken for an "
+                    "emulator of the legacy switches and given them unchanged"};
     config.romPath = expandSearchPath(*config.romPath, variable);
+    // One folder, whose variables the emulator expands as a search path's.
+    if (config.snapshotFolder)
+        config.snapshotFolder = expandSearchPath(*config.snapshotFolder, variable);
     return {std::move(config), false, {}};
+}
+
+std::optional<std::string> snapshotFolderPath(const std::optional<std::string>& configured,
+                                              std::string_view workingFolder)
+{
+    if (!configured || configured->empty())
+        return std::nullopt;
+    if (configured->front() == '/')
+        return configured;
+    if (workingFolder.empty() || workingFolder.front() != '/')
+        return std::nullopt;
+    std::string path(workingFolder);
+    if (path.back() != '/')
+        path.push_back('/');
+    return path + *configured;
 }
 
 std::vector<std::string> searchPathFolders(const std::optional<std::string>& searchPath)

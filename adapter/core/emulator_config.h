@@ -21,6 +21,11 @@ struct EmulatorConfig
     // The ROM search path as configured, folders separated by ";" and "$HOME" and the like left
     // for the emulator to expand; nothing when the text has no rompath line.
     std::optional<std::string> romPath;
+    // The controller file the person's settings name (ctrlr); empty for none.
+    std::string controller;
+    // The folder where the emulator saves its snapshots (snapshot_directory), as configured, and
+    // once read by readConfigAnswer() with its variables expanded; nothing without such a line.
+    std::optional<std::string> snapshotFolder;
 };
 
 // A value with spaces comes in double quotes, which are removed.
@@ -53,6 +58,11 @@ struct ConfigProbe
 // end in time, wrote too much, could not be started).
 ConfigProbe readConfigAnswer(const std::string& emulator, const std::optional<std::string>& answer,
                              const VariableLookup& variable);
+
+// The snapshot folder as the emulator that runs in `workingFolder` (an absolute path) finds it:
+// `configured` as it is when absolute, else inside `workingFolder`; nothing for no folder.
+std::optional<std::string> snapshotFolderPath(const std::optional<std::string>& configured,
+                                              std::string_view workingFolder);
 
 // The folders of a ";"-separated search path, in order, empty ones left out; none for nothing.
 std::vector<std::string> searchPathFolders(const std::optional<std::string>& searchPath);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace zendrix::adapter {
 
@@ -298,10 +299,25 @@ std::optional<FailureReport> reportFailure(const EmulatorOutcome& outcome,
                                            std::span<const std::string> standardErrorTail,
                                            const StartContext& context)
 {
-    std::optional<FailureReport> report = untitledReport(outcome, standardErrorTail, context);
+    // The report is read by a person, in a window or on a terminal: each name in it, and each
+    // line of the emulator's that may repeat one, shows its control characters as symbols.
+    StartContext shown = context;
+    for (std::string* name : {&shown.emulator, &shown.machine, &shown.refusedWord})
+        *name = handoff::shownName(*name);
+    if (shown.romPath)
+        shown.romPath = handoff::shownName(*shown.romPath);
+    for (std::string& path : shown.setsFound)
+        path = handoff::shownName(path);
+    std::vector<std::string> lines;
+    lines.reserve(standardErrorTail.size());
+    for (const std::string& line : standardErrorTail)
+        lines.push_back(handoff::shownName(line));
+    EmulatorOutcome shownOutcome = outcome;
+    shownOutcome.problem = handoff::shownName(outcome.problem);
+    std::optional<FailureReport> report = untitledReport(shownOutcome, lines, shown);
     if (report)
-        report->title = (context.machine.empty() ? std::string("The game") : context.machine) +
-                        " did not start";
+        report->title =
+            (shown.machine.empty() ? std::string("The game") : shown.machine) + " did not start";
     return report;
 }
 

@@ -82,6 +82,11 @@ public:
     // One line, without its "\n"; lines of other sets and other lines are passed over.
     void read(std::string_view line);
 
+    // The names asked about whose lines are complete since this was last called, in the order
+    // told: the emulator writes a line of how a set stands once it has told of its files, and
+    // says nothing more of it after that line.
+    std::vector<std::string> takeCompleted();
+
     // What was said of `machine`, one of the names asked about.
     const SetFindings& findings(const std::string& machine) const;
     SetFindings& findings(const std::string& machine);
@@ -90,9 +95,11 @@ private:
     void readFileLine(std::string_view line);
     void readArchiveComplaint(std::string_view path);
     SetFindings* machineFindings(std::string_view machine);
+    void complete(std::string_view machine, SetFindings& set, SetFindings::Summary summary);
 
     std::unordered_map<std::string, SetFindings> m_findings;
     std::vector<std::string> m_folders;
+    std::vector<std::string> m_completed;
 };
 
 // How a verdict names the archive of `set`, where a missing file of it is looked for: "dkong.zip",

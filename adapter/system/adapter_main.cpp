@@ -6,10 +6,13 @@
 #include "adapter/system/audit_request.h"
 #include "adapter/system/child_process.h"
 #include "adapter/system/emulator_lookup.h"
+#include "adapter/system/pad_reading.h"
 #include "adapter/system/title_request.h"
 #include "handoff/mame_handoff.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -88,7 +91,8 @@ std::string usageText(const std::filesystem::path& fallbackEmulator)
            "  " +
            titles +
            "   print the machines the emulator knows, one a line: the short name,\n"
-           "             a tab and the title (from the emulator's -listfull)\n"
+           "             a tab and the title (from the emulator's -listfull), after a line\n"
+           "             of a tab, \"snapshots\", a tab and its snapshot folder, if known\n"
            "  " +
            audit +
            "    read machine names on standard input, one a line, an empty line\n"
@@ -203,10 +207,27 @@ ConfigProbe probeEmulator(const std::string& emulator, const AdapterSettings& se
     return probe;
 }
 
+// Where the emulator, run in this process's current folder as a game is, saves its snapshots;
+// nothing when its settings do not say.
+std::optional<std::string> snapshotFolder(const std::string& emulator,
+                                          const AdapterSettings& settings)
+{
+    const ConfigProbe probe = probeEmulator(emulator, settings);
+    if (!probe.config)
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    return snapshotFolderPath(probe.config->snapshotFolder,
+                              error ? std::string() : working.string());
+}
+
 // The emulator's arguments and what the report needs to know of them.
 struct PreparedStart
 {
     std::vector<std::string> command;
+    ChildConsole console = ChildConsole::None;
+    // Whether the emulator takes controller defaults (takesControllerDefaults()).
+    bool takesControllerDefaults = false;
     StartContext context;
 };
 
@@ -231,6 +252,8 @@ PreparedStart prepareStart(const std::string& emulator,
         std::cerr << programName << ": " << emulatorCommand.notice << '\n';
     start.command.insert(start.command.end(), emulatorCommand.arguments.begin(),
                          emulatorCommand.arguments.end());
+    start.console = emulatorCommand.console ? ChildConsole::ExitLine : ChildConsole::None;
+    start.takesControllerDefaults = probe.config && takesControllerDefaults(*probe.config);
     start.context.machine = emulatorCommand.machine;
     start.context.romPath = emulatorCommand.romPath;
     return start;
@@ -308,7 +331,9 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         notFound.kind = EmulatorOutcome::Kind::NotFound;
         notFound.problem = lookup.problem;
         if (request.kind != Request::Kind::Run)
-            std::cerr << programName << ": cannot find the emulator: " << lookup.problem << '\n';
+            std::cerr << programName
+                      << ": cannot find the emulator: " << handoff::shownName(lookup.problem)
+                      << '\n';
         else
             report(reportFailure(notFound, {}, {}), showWindow);
         return emulatorNotFoundStatus;
@@ -318,23 +343,46 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
         cannotStart.kind = EmulatorOutcome::Kind::CannotStart;
         cannotStart.problem = lookup.problem;
         if (request.kind != Request::Kind::Run)
-            std::cerr << programName << ": cannot start the emulator " << lookup.emulatorPath
-                      << ": " << lookup.problem << '\n';
+            std::cerr << programName << ": cannot start the emulator "
+                      << handoff::shownName(lookup.emulatorPath) << ": "
+                      << handoff::shownName(lookup.problem) << '\n';
         else
             report(reportFailure(cannotStart, {}, {lookup.emulatorPath, {}, {}}), showWindow);
         return cannotStartStatus;
     }
     if (request.kind == Request::Kind::Titles)
-        return printMachineTitles(lookup.emulatorPath);
+        return printMachineTitles(lookup.emulatorPath, [&lookup, &settings] {
+            return snapshotFolder(lookup.emulatorPath, settings);
+        });
     if (request.kind == Request::Kind::Audit) {
         AuditSettings audit;
         audit.emulator = lookup.emulatorPath;
         audit.romFolder = environmentValue(handoff::romFolderVariable).value_or(std::string());
         audit.configLimit = settings.configTimeLimit;
+        audit.silenceLimit = settings.auditSilenceLimit;
+        audit.stopGrace =
+            std::min<std::chrono::milliseconds>(settings.stopGrace, auditCallStopGrace);
         return runAudit(audit);
     }
 
+    // The pads are read while the emulator shows its settings, so that a start without a pad
+    // waits no longer than one with none. A command printed names no file, which would be gone.
+    std::future<std::vector<PadButtons>> pads;
+    if (request.kind == Request::Kind::Run)
+        pads = std::async(std::launch::async, settings.readPads);
     PreparedStart start = prepareStart(lookup.emulatorPath, request.legacyArguments, settings);
+    std::optional<std::string> padText;
+    if (pads.valid()) {
+        const std::vector<PadButtons> found = pads.get();
+        if (start.takesControllerDefaults)
+            padText = controllerDefaults(found);
+    }
+    const std::optional<ControllerDefaultsFile> padDefaults =
+        padText ? ControllerDefaultsFile::write(*padText) : std::nullopt;
+    if (padDefaults) {
+        const std::vector<std::string> words = padDefaults->arguments();
+        start.command.insert(start.command.end(), words.begin(), words.end());
+    }
     if (request.kind == Request::Kind::Print) {
         std::string lines;
         for (const std::string& word : start.command)
@@ -346,7 +394,7 @@ int runAdapter(std::span<char*> arguments, const AdapterSettings& settings,
     std::cerr.flush();
     LineTail errorTail;
     const ChildEnd end =
-        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace);
+        runChild(lookup.emulatorPath, start.command, errorTail, settings.stopGrace, start.console);
     start.context.setsFound = setsFound(start.context);
     report(reportFailure(outcomeOf(end), errorTail.lines(), start.context), showWindow);
     return statusOf(end);

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "adapter/core/failure_report.h"
+#include "adapter/core/pad_defaults.h"
+#include "adapter/system/audit_request.h"
 #include "adapter/system/child_process.h"
+#include "adapter/system/pad_reading.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zendrix::adapter {
 
@@ -22,6 +26,10 @@ struct AdapterSettings
     std::string version;
     // How long the emulator may go on after a termination or hang-up was passed on to it.
     std::chrono::milliseconds stopGrace = defaultStopGrace;
+    // The game controllers there are now (pad_reading.h); called on a thread of its own.
+    std::function<std::vector<PadButtons>()> readPads = zendrix::adapter::readPads;
+    // How long an emulator call of --audit may neither write nor work before it is ended.
+    std::chrono::milliseconds auditSilenceLimit = adapter::auditSilenceLimit;
 };
 
 // Shows a failure in a window of its own, when a window can be opened, and returns once the

@@ -17,14 +17,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/signalfd.h>
 
 extern char** environ;
@@ -61,77 +65,65 @@ std::size_t systemArgumentRoom()
     return room > environment ? room - environment : 0;
 }
 
-// What the audit has been told to stop by, while it waits or a call runs.
+// The processor cores this process may run on.
+std::size_t usableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&cores)));
+    return 1;
+}
+
+// The memory that the system can give without swapping, as it says; room for one call when it
+// does not say.
+std::size_t availableMemory()
+{
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::size_t kilobytes = 0;
+    std::string unit;
+    while (info >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+    return callMemoryBytes;
+}
+
+// What the audit has been told to stop by: a signal, or a reader that has gone.
 class Stops
 {
 public:
-    Stops(const AuditSettings& settings, AuditInput& input)
-        : m_settings(settings), m_input(input), m_blocked(blockedSignalSet()),
+    Stops()
+        : m_blocked(blockedSignalSet()),
           m_signals(signalfd(-1, &blockedSignalSet(), SFD_CLOEXEC | SFD_NONBLOCK))
     {}
 
-    // The descriptors to wait on, each saying whether the audit goes on.
-    std::array<CallWatch, 2> watches()
+    // The signals' descriptor as a watch, which says whether the audit goes on.
+    CallWatch watch()
     {
-        return {CallWatch{m_settings.input, std::bind_front(&Stops::readInput, this)},
-                CallWatch{m_signals.get(), std::bind_front(&Stops::readSignal, this)}};
+        return {m_signals.get(), [this] {
+                    readSignal();
+                    return !stopped();
+                }};
     }
 
-    bool stopped() const { return m_inputEnded || m_signal != 0 || m_outputGone; }
+    int descriptor() const { return m_signals.get(); }
+
+    void readSignal()
+    {
+        signalfd_siginfo received{};
+        if (read(m_signals.get(), &received, sizeof received) == sizeof received)
+            m_signal = static_cast<int>(received.ssi_signo);
+    }
+
+    void outputGone() { m_outputGone = true; }
+    bool stopped() const { return m_signal != 0 || m_outputGone; }
 
     int status() const
     {
         if (m_signal != 0)
             return killedStatusBase + m_signal;
         return m_outputGone ? EXIT_FAILURE : EXIT_SUCCESS;
-    }
-
-    // Writes `bytes` to the output, in pieces that a pipe takes whole once it says it takes
-    // more, so that a stop is seen while a reader is slow; false when the audit is stopped.
-    bool write(std::string_view bytes)
-    {
-        std::array<CallWatch, 2> watched = watches();
-        while (!bytes.empty() && !stopped()) {
-            std::array<pollfd, 3> waited{pollfd{m_settings.output, POLLOUT, 0},
-                                         pollfd{watched[0].descriptor, POLLIN, 0},
-                                         pollfd{watched[1].descriptor, POLLIN, 0}};
-            if (poll(waited.data(), waited.size(), -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_outputGone = true;
-                break;
-            }
-            for (std::size_t index = 0; index < watched.size(); ++index)
-                if (waited[index + 1].revents != 0)
-                    watched[index].readable();
-            if (waited[0].revents == 0 || stopped())
-                continue;
-            const ssize_t written = ::write(m_settings.output, bytes.data(),
-                                            std::min<std::size_t>(bytes.size(), PIPE_BUF));
-            if (written < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (written <= 0)
-                m_outputGone = true;
-            else
-                bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return !stopped();
-    }
-
-    // Waits for a batch, or a stop, while no call runs.
-    void waitForInput()
-    {
-        std::array<CallWatch, 2> watched = watches();
-        std::array<pollfd, 2> waited{pollfd{watched[0].descriptor, POLLIN, 0},
-                                     pollfd{watched[1].descriptor, POLLIN, 0}};
-        if (poll(waited.data(), waited.size(), -1) < 0) {
-            if (errno != EINTR)
-                m_inputEnded = true;
-            return;
-        }
-        for (std::size_t index = 0; index < waited.size(); ++index)
-            if (waited[index].revents != 0)
-                watched[index].readable();
     }
 
 private:
@@ -147,35 +139,9 @@ private:
         return set;
     }
 
-    bool readInput()
-    {
-        std::array<char, 65536> buffer{};
-        const ssize_t count = read(m_settings.input, buffer.data(), buffer.size());
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
-            return true;
-        if (count <= 0) {
-            m_inputEnded = true;
-            return false;
-        }
-        m_input.append(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-        return true;
-    }
-
-    bool readSignal()
-    {
-        signalfd_siginfo received{};
-        if (read(m_signals.get(), &received, sizeof received) != sizeof received)
-            return true;
-        m_signal = static_cast<int>(received.ssi_signo);
-        return false;
-    }
-
-    const AuditSettings& m_settings;
-    AuditInput& m_input;
     // Blocked first, so that the descriptor below takes them.
     process::SignalMaskGuard m_blocked;
     process::FileDescriptor m_signals;
-    bool m_inputEnded = false;
     bool m_outputGone = false;
     int m_signal = 0;
 };
@@ -204,10 +170,45 @@ bool answeredAll(const CallEnd& end)
     return end.kind == CallEnd::Kind::Exited && (end.code == 0 || end.code == 2 || end.code == 5);
 }
 
+// A verdict as its line holds it: a folder's name in it may hold anything, the line no tab or
+// newline.
+std::string lineOf(std::string_view name, std::string verdict)
+{
+    for (char& character : verdict)
+        if (character == '\t' || character == '\n' || character == '\r')
+            character = ' ';
+    std::string line(name);
+    line += '\t';
+    line += verdict;
+    line += '\n';
+    return line;
+}
+
+// One -verifyroms call under way, and what it has said so far.
+struct VerifyCall
+{
+    VerifyCall(const std::string& program, std::span<const std::string> command,
+               std::vector<std::string> asked, std::vector<std::string> folders,
+               std::chrono::milliseconds silenceLimit)
+        : machines(std::move(asked)), reading(machines, std::move(folders)),
+          call(program, command, silenceLimit)
+    {}
+
+    std::vector<std::string> machines;
+    VerifyReading reading;
+    LineSplitter output{emulatorLineLimit};
+    LineSplitter error{emulatorLineLimit};
+    EmulatorCall call;
+};
+
 class Audit
 {
 public:
-    Audit(const AuditSettings& settings, Stops& stops) : m_settings(settings), m_stops(stops) {}
+    Audit(const AuditSettings& settings, Stops& stops)
+        : m_settings(settings), m_stops(stops),
+          m_slots(settings.calls ? *settings.calls : callSlots(usableCores(), availableMemory())),
+          m_readAhead((m_slots + 1) * callNamesLimit)
+    {}
 
     // Reads the emulator's settings; false when the audit was stopped meanwhile.
     bool prepare()
@@ -248,37 +249,282 @@ public:
         return true;
     }
 
-    void check(std::span<const std::string> batch)
+    // Reads, calls and writes until the input has ended and every name read is told, or a stop.
+    void run()
     {
-        const BatchPlan plan = planBatch(batch);
-        // Names that are none of a machine's never reach the emulator: they are told at once.
-        std::unordered_map<std::string, std::string> verdicts{
-            {std::string(), verdictText(Verdict::Unknown, knowsNoGameSentence({}))}};
-        write(plan, verdicts, [](const std::string& machine) { return machine.empty(); });
-
-        for (const std::span<const std::string> machines : callsWithin(plan.asked, namesRoom())) {
-            if (m_stops.stopped())
-                return;
-            verdicts.clear();
-            if (m_legacy) {
-                for (const std::string& machine : machines)
-                    verdicts.emplace(machine, verdictText(Verdict::NotChecked, cannotCheckPhrase));
-            } else {
-                verify(machines, verdicts);
+        const AuditInput::Events events{
+            [this](std::string_view name) { readName(name); },
+            [this](std::string_view piece, bool ends) { readLongLine(piece, ends); },
+            [this] {
+                if (!m_batches.empty())
+                    m_batches.back().complete = true;
+            }};
+        while (!m_stops.stopped()) {
+            startCalls();
+            if (m_inputEnded && m_calls.empty() && m_batches.empty() && m_held.empty() &&
+                !m_passingLongLine)
+                break;
+            std::vector<pollfd> waited{
+                {m_stops.descriptor(), POLLIN, 0},
+                {readsInput() ? m_settings.input : -1, POLLIN, 0},
+                {m_held.size() > m_heldFrom ? m_settings.output : -1, POLLOUT, 0}};
+            process::Clock::time_point look = process::Clock::time_point::max();
+            for (const std::unique_ptr<VerifyCall>& verify : m_calls) {
+                verify->call.addWaited(waited);
+                look = std::min(look, verify->call.nextLook());
             }
-            if (m_stops.stopped())
-                return;
-            write(plan, verdicts,
-                  [&](const std::string& machine) { return verdicts.contains(machine); });
+            const int timeout =
+                look == process::Clock::time_point::max() ? -1 : process::millisecondsUntil(look);
+            if (poll(waited.data(), waited.size(), timeout) < 0 && errno != EINTR) {
+                m_stops.outputGone();
+                break;
+            }
+            if (waited[0].revents != 0)
+                m_stops.readSignal();
+            if (waited[2].revents != 0)
+                writeHeld();
+            if (waited[1].revents != 0)
+                readInput(events);
+            serveCalls(std::span(waited).subspan(3));
+        }
+        if (m_stops.stopped()) {
+            std::vector<EmulatorCall*> running;
+            for (const std::unique_ptr<VerifyCall>& verify : m_calls)
+                running.push_back(&verify->call);
+            EmulatorCall::stop(running, m_settings.stopGrace);
         }
     }
 
 private:
+    struct Batch
+    {
+        std::deque<std::string> machines;
+        // Its empty line, or the end of the input, has come.
+        bool complete = false;
+    };
+
     CallEnd call(std::span<const std::string> command, std::chrono::milliseconds limit,
                  const CallReceiver& received)
     {
-        std::array<CallWatch, 2> watches = m_stops.watches();
-        return callEmulator(m_settings.emulator, command, limit, received, watches);
+        const std::array<CallWatch, 1> watches{m_stops.watch()};
+        return callEmulator(m_settings.emulator, command, limit, received, watches,
+                            m_settings.stopGrace);
+    }
+
+    // Input is read while what waits for a call and what waits for the reader are small.
+    bool readsInput() const
+    {
+        return !m_inputEnded && m_waiting < m_readAhead && m_held.size() - m_heldFrom < heldLimit;
+    }
+
+    void readInput(const AuditInput::Events& events)
+    {
+        std::array<char, 65536> buffer{};
+        const ssize_t count = read(m_settings.input, buffer.data(), buffer.size());
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (count <= 0) {
+            m_inputEnded = true;
+            m_input.finish(events);
+            return;
+        }
+        m_input.append(std::string_view(buffer.data(), static_cast<std::size_t>(count)), events);
+    }
+
+    void readName(std::string_view name)
+    {
+        // Names that are none of a machine's never reach the emulator: they are told at once.
+        if (!isMachineName(name)) {
+            hold(lineOf(name, verdictText(Verdict::Unknown, knowsNoGameSentence({}))));
+            return;
+        }
+        std::string machine = machineSpelling(name);
+        auto [owed, isNew] = m_owed.try_emplace(machine);
+        if (std::ranges::find(owed->second, name) == owed->second.end())
+            owed->second.emplace_back(name);
+        if (!isNew)
+            return;
+        if (m_batches.empty() || m_batches.back().complete)
+            m_batches.emplace_back();
+        m_batches.back().machines.push_back(std::move(machine));
+        ++m_waiting;
+    }
+
+    // A line longer than any name is passed on to the output as it comes, and told Unknown.
+    void readLongLine(std::string_view piece, bool ends)
+    {
+        m_passingLongLine = true;
+        m_held.append(piece);
+        if (!ends)
+            return;
+        m_held += lineOf({}, verdictText(Verdict::Unknown, knowsNoGameSentence({})));
+        m_passingLongLine = false;
+        for (const std::string& line : m_deferred)
+            m_held += line;
+        m_deferred.clear();
+    }
+
+    void hold(std::string line)
+    {
+        if (m_passingLongLine)
+            m_deferred.push_back(std::move(line));
+        else
+            m_held += line;
+    }
+
+    void writeHeld()
+    {
+        // In pieces that a pipe takes whole once it says it takes more, so that nothing blocks.
+        const std::string_view bytes = std::string_view(m_held).substr(m_heldFrom, PIPE_BUF);
+        const ssize_t written = write(m_settings.output, bytes.data(), bytes.size());
+        if (written < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (written <= 0) {
+            m_stops.outputGone();
+            return;
+        }
+        m_heldFrom += static_cast<std::size_t>(written);
+        if (m_heldFrom == m_held.size() || m_heldFrom > heldLimit) {
+            m_held.erase(0, m_heldFrom);
+            m_heldFrom = 0;
+        }
+    }
+
+    // Every name of `machine` with its verdict.
+    void tell(const std::string& machine, const std::string& verdict)
+    {
+        const auto owed = m_owed.find(machine);
+        if (owed == m_owed.end())
+            return;
+        for (const std::string& name : owed->second)
+            hold(lineOf(name, verdict));
+        m_owed.erase(owed);
+    }
+
+    // Starts calls while there is room for them, the names in the order read: a batch's names
+    // go only into calls of their own, and its calls start once those of the batches before it
+    // have.
+    void startCalls()
+    {
+        while (!m_stops.stopped() && m_calls.size() < m_slots && !m_batches.empty() &&
+               m_held.size() - m_heldFrom < heldLimit) {
+            Batch& batch = m_batches.front();
+            if (batch.machines.empty()) {
+                if (!batch.complete)
+                    return;
+                m_batches.pop_front();
+                continue;
+            }
+            // A batch that is still coming is shared out once it is complete, or once no more
+            // of it is read for now.
+            const bool complete = batch.complete || m_inputEnded;
+            if (!complete && batch.machines.size() < callNamesLimit && readsInput())
+                return;
+            std::size_t count = complete
+                                    ? nextCallSize(batch.machines.size(), m_slots - m_calls.size())
+                                    : std::min(batch.machines.size(), callNamesLimit);
+            std::vector<std::string> machines;
+            const std::size_t room = namesRoom();
+            std::size_t used = 0;
+            while (machines.size() < count) {
+                const std::size_t cost = argumentBytes(std::span(&batch.machines.front(), 1));
+                if (!machines.empty() && used + cost > room)
+                    break;
+                used += cost;
+                machines.push_back(std::move(batch.machines.front()));
+                batch.machines.pop_front();
+            }
+            m_waiting -= machines.size();
+            if (m_legacy) {
+                for (const std::string& machine : machines)
+                    tell(machine, verdictText(Verdict::NotChecked, cannotCheckPhrase));
+                continue;
+            }
+            auto verify = std::make_unique<VerifyCall>(m_settings.emulator, verifyCommand(machines),
+                                                       std::move(machines), m_folders,
+                                                       m_settings.silenceLimit);
+            if (!verify->call.running()) {
+                judge(*verify, *verify->call.end());
+                continue;
+            }
+            m_calls.push_back(std::move(verify));
+        }
+    }
+
+    void serveCalls(std::span<const pollfd> waited)
+    {
+        for (std::size_t index = 0; index < m_calls.size() && !m_stops.stopped(); ++index) {
+            VerifyCall& verify = *m_calls[index];
+            const auto readLine = [&verify](std::string_view line) {
+                verify.reading.read(line);
+            };
+            const std::optional<CallEnd> end = verify.call.serve(
+                waited.subspan(index * EmulatorCall::waitedCount, EmulatorCall::waitedCount),
+                [&](CallStream stream, std::string_view bytes) {
+                    (stream == CallStream::Output ? verify.output : verify.error)
+                        .append(bytes, readLine);
+                });
+            for (const std::string& machine : verify.reading.takeCompleted())
+                tell(machine,
+                     verdictOf(machine, verify.reading.findings(machine), archiveNaming()));
+            if (end) {
+                verify.error.finish(readLine);
+                verify.output.finish(readLine);
+                judge(verify, *end);
+            }
+        }
+        // The calls that have ended go once all are served: the descriptors above are theirs.
+        std::erase_if(m_calls, [](const std::unique_ptr<VerifyCall>& verify) {
+            return !verify->call.running();
+        });
+    }
+
+    // How verdicts name archives, each looked for once in a while.
+    ArchiveNaming archiveNaming()
+    {
+        return [this](const std::string& set) -> std::string {
+            auto [named, inserted] = m_archiveNames.try_emplace(set);
+            if (inserted)
+                named->second = archiveOf(set);
+            return named->second;
+        };
+    }
+
+    // The verdicts of the names of a call that has ended that it has not told yet.
+    void judge(VerifyCall& verify, const CallEnd& end)
+    {
+        if (m_stops.stopped())
+            return;
+        VerifyReading& reading = verify.reading;
+        // Of a set of which no file was found the emulator says nothing, and of the names it does
+        // not know it names only the first: when it named one, its list of machines tells which
+        // of the others are machines.
+        std::vector<std::string> unmentioned;
+        bool unknownNamed = false;
+        for (const std::string& machine : verify.machines) {
+            const SetFindings::Summary summary = reading.findings(machine).summary;
+            unknownNamed = unknownNamed || summary == SetFindings::Summary::Unknown;
+            if (summary == SetFindings::Summary::Unmentioned && m_owed.contains(machine))
+                unmentioned.push_back(machine);
+        }
+        std::string notChecked;
+        if (!answeredAll(end))
+            notChecked = endPhrase(end);
+        else if (!unmentioned.empty() && (unknownNamed || end.code == unknownSystemStatus))
+            notChecked = markUnknown(unmentioned, reading);
+        if (m_stops.stopped())
+            return;
+        const ArchiveNaming archiveName = archiveNaming();
+        for (const std::string& machine : verify.machines) {
+            if (!m_owed.contains(machine))
+                continue;
+            const SetFindings& findings = reading.findings(machine);
+            if (findings.summary == SetFindings::Summary::Unmentioned && !notChecked.empty())
+                tell(machine, verdictText(Verdict::NotChecked, notChecked));
+            else
+                tell(machine, verdictOf(machine, findings, archiveName));
+        }
+        m_archiveNames.clear();
     }
 
     std::vector<std::string> verifyCommand(std::span<const std::string> machines) const
@@ -298,60 +544,6 @@ private:
         const std::size_t room = systemArgumentRoom();
         const std::size_t others = argumentBytes(verifyCommand({}));
         return room > others ? room - others : 0;
-    }
-
-    void verify(std::span<const std::string> machines,
-                std::unordered_map<std::string, std::string>& verdicts)
-    {
-        VerifyReading reading(machines, m_folders);
-        LineSplitter output(emulatorLineLimit);
-        LineSplitter error(emulatorLineLimit);
-        const auto readLine = [&reading](std::string_view line) {
-            reading.read(line);
-        };
-        const CallEnd end =
-            call(verifyCommand(machines), m_settings.silenceLimit,
-                 [&](CallStream stream, std::string_view bytes) {
-                     (stream == CallStream::Output ? output : error).append(bytes, readLine);
-                 });
-        if (m_stops.stopped())
-            return;
-        output.finish(readLine);
-        error.finish(readLine);
-
-        // Of a set of which no file was found the emulator says nothing, and of the names it does
-        // not know it names only the first: when it named one, its list of machines tells which
-        // of the others are machines.
-        std::vector<std::string> unmentioned;
-        bool unknownNamed = false;
-        for (const std::string& machine : machines) {
-            const SetFindings::Summary summary = reading.findings(machine).summary;
-            unknownNamed = unknownNamed || summary == SetFindings::Summary::Unknown;
-            if (summary == SetFindings::Summary::Unmentioned)
-                unmentioned.push_back(machine);
-        }
-        std::string notChecked;
-        if (!answeredAll(end))
-            notChecked = endPhrase(end);
-        else if (!unmentioned.empty() && (unknownNamed || end.code == unknownSystemStatus))
-            notChecked = markUnknown(unmentioned, reading);
-        if (m_stops.stopped())
-            return;
-
-        std::map<std::string, std::string> archiveNames;
-        const ArchiveNaming archiveName = [&](const std::string& set) -> std::string {
-            auto [named, inserted] = archiveNames.try_emplace(set);
-            if (inserted)
-                named->second = archiveOf(set);
-            return named->second;
-        };
-        for (const std::string& machine : machines) {
-            const SetFindings& findings = reading.findings(machine);
-            if (findings.summary == SetFindings::Summary::Unmentioned && !notChecked.empty())
-                verdicts.emplace(machine, verdictText(Verdict::NotChecked, notChecked));
-            else
-                verdicts.emplace(machine, verdictOf(machine, findings, archiveName));
-        }
     }
 
     // Asks the emulator which of `machines` it knows; those it does not are Unknown. Empty when
@@ -400,31 +592,33 @@ private:
         return set + ".zip";
     }
 
-    // Writes the lines of the plan's names whose machine `told` accepts, in the plan's order.
-    template <typename Told>
-    void write(const BatchPlan& plan, const std::unordered_map<std::string, std::string>& verdicts,
-               Told told)
-    {
-        std::string lines;
-        for (std::size_t index = 0; index < plan.names.size(); ++index) {
-            const std::string& machine = plan.machines[index];
-            if (!told(machine))
-                continue;
-            std::string verdict = verdicts.at(machine);
-            // A folder's name in a verdict may hold anything; the line holds no tab or newline.
-            for (char& character : verdict)
-                if (character == '\t' || character == '\n' || character == '\r')
-                    character = ' ';
-            lines += plan.names[index] + '\t' + verdict + '\n';
-        }
-        m_stops.write(lines);
-    }
+    // What waits for a slow reader beyond which no input is read and no call started.
+    static constexpr std::size_t heldLimit = std::size_t(1) << 20;
 
     const AuditSettings& m_settings;
     Stops& m_stops;
+    const std::size_t m_slots;
+    // The most names read that wait for a call.
+    const std::size_t m_readAhead;
     bool m_legacy = false;
     std::optional<std::string> m_searchPath;
     std::vector<std::string> m_folders;
+
+    AuditInput m_input;
+    bool m_inputEnded = false;
+    // The machines owed a verdict, each with its names as given, in a call or waiting for one.
+    std::unordered_map<std::string, std::vector<std::string>> m_owed;
+    std::deque<Batch> m_batches;
+    std::size_t m_waiting = 0;
+    std::vector<std::unique_ptr<VerifyCall>> m_calls;
+    std::map<std::string, std::string> m_archiveNames;
+
+    // The output not yet written, from m_heldFrom on.
+    std::string m_held;
+    std::size_t m_heldFrom = 0;
+    bool m_passingLongLine = false;
+    // Verdicts that wait for a long line to have passed.
+    std::vector<std::string> m_deferred;
 };
 
 } // namespace
@@ -433,18 +627,10 @@ int runAudit(const AuditSettings& settings)
 {
     // A reader that has gone ends the audit through a failed write, not through a signal.
     const process::SignalIgnoredGuard brokenPipes(SIGPIPE);
-    AuditInput input;
-    Stops stops(settings, input);
+    Stops stops;
     Audit audit(settings, stops);
-    if (!audit.prepare())
-        return stops.status();
-    while (!stops.stopped()) {
-        if (!input.hasBatch()) {
-            stops.waitForInput();
-            continue;
-        }
-        audit.check(input.takeBatch());
-    }
+    if (audit.prepare())
+        audit.run();
     return stops.status();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/system/child_process.h"
 
+#include "adapter/core/emulator_command.h"
 #include "process/posix_parts.h"
 #include "process/spawn.h"
 
@@ -13,7 +14,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zendrix::adapter {
@@ -143,34 +146,141 @@ bool stopIsForced(int signal)
     return signal == SIGTERM || signal == SIGHUP;
 }
 
-// Waits for the child to end, copying its standard error as it comes and passing on the signals
-// that `signals` (a signalfd) takes; kills it when it outlasts the grace after a forced stop.
-ChildEnd watchChild(process::Child& child, int signals, ErrorCopy& errors,
-                    std::chrono::milliseconds stopGrace)
+// Reaps the members of process group `group` that are this process's children and have ended;
+// true while any of its children is still in the group. Since this process is a subreaper, the
+// group's members that the child left behind are its children.
+bool groupHasMembers(pid_t group)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = waitpid(-group, &status, WNOHANG);
+        if (reaped > 0)
+            continue;
+        if (reaped < 0 && errno == EINTR)
+            continue;
+        return reaped == 0;
+    }
+}
+
+// The child and the process group it leads, until both have ended.
+class ChildGroup
+{
+public:
+    ChildGroup(process::Child& child, int console, std::chrono::milliseconds stopGrace)
+        : m_child(child), m_group(child.id()), m_console(console), m_stopGrace(stopGrace)
+    {}
+
+    // Reaps the child once it has ended, then what has ended of its group: true once nothing
+    // of the group is left.
+    bool collect()
+    {
+        if (!m_childEnded) {
+            if (const std::optional<process::End> ended = m_child.reapIfEnded()) {
+                m_childEnd = *ended;
+                m_childEnded = true;
+            }
+        }
+        // The group's id can be another's only once no member is left unreaped.
+        return m_childEnded && !groupHasMembers(m_group);
+    }
+
+    bool childEnded() const { return m_childEnded; }
+    // How the child ended, waiting for it when it has not yet.
+    process::End childEnd()
+    {
+        if (!m_childEnded) {
+            m_childEnd = m_child.wait();
+            m_childEnded = true;
+        }
+        return m_childEnd;
+    }
+
+    // Passes `signal` on to the whole group; a forced stop asks the emulator's console first,
+    // once, and kills the group once the grace has run out. With a console, a hang-up is passed
+    // on as a termination: the emulator dies of a hang-up at once, its settings unwritten, and
+    // ignores a termination, while a wrapper script ends by either.
+    void stop(int signal)
+    {
+        if (stopIsForced(signal) && m_console >= 0) {
+            if (!m_consoleAsked) {
+                m_consoleAsked = true;
+                // A full pipe or one whose reader has gone: the grace ends the group all the same.
+                process::writeWithoutPipeSignal(m_console, consoleExitLine);
+            }
+            signal = SIGTERM;
+        }
+        send(signal);
+        if (stopIsForced(signal) && !m_killDue && !m_killed) {
+            m_killAt = Clock::now() + m_stopGrace;
+            m_killDue = true;
+        }
+    }
+
+    // A poll() timeout until the kill, -1 for none.
+    int timeout() const { return m_killDue ? millisecondsUntil(m_killAt) : -1; }
+
+    void killWhenDue()
+    {
+        if (!m_killDue || Clock::now() < m_killAt)
+            return;
+        send(SIGKILL);
+        m_killDue = false;
+        m_killed = true;
+    }
+
+private:
+    void send(int signal)
+    {
+        if (!m_childEnded)
+            m_child.signal(signal); // its whole group, which it leads
+        else if (groupHasMembers(m_group))
+            kill(-m_group, signal);
+    }
+
+    process::Child& m_child;
+    const pid_t m_group;
+    const int m_console;
+    const std::chrono::milliseconds m_stopGrace;
+    // Plain values rather than optionals, which the compiler takes for read before they are set.
+    bool m_childEnded = false;
+    process::End m_childEnd;
+    bool m_consoleAsked = false;
+    bool m_killDue = false;
+    Clock::time_point m_killAt;
+    bool m_killed = false;
+};
+
+// Waits for the child and its group to end, copying its standard error as it comes and passing
+// on the signals that `signals` (a signalfd) takes; kills the group when it outlasts the grace
+// after a forced stop. What is left of the group once the child has ended is stopped as well.
+ChildEnd watchChild(ChildGroup& group, int signals, ErrorCopy& errors)
 {
     ChildEnd end{true, {}};
-    const auto record = [&end](const process::End& ended) {
-        end.exited = ended.exited;
-        end.code = ended.code;
-        return end;
-    };
-    std::optional<Clock::time_point> killAt;
-    bool killed = false;
+    bool leftoversStopped = false;
     for (;;) {
+        if (group.collect()) {
+            const process::End ended = group.childEnd();
+            end.exited = ended.exited;
+            end.code = ended.code;
+            return end;
+        }
+        if (group.childEnded() && !leftoversStopped) {
+            leftoversStopped = true;
+            group.stop(SIGTERM);
+        }
         std::array<pollfd, 2> waited{pollfd{signals, POLLIN, 0},
                                      pollfd{errors.descriptor(), POLLIN, 0}};
-        const int ready =
-            poll(waited.data(), waited.size(), killAt ? millisecondsUntil(*killAt) : -1);
+        const int ready = poll(waited.data(), waited.size(), group.timeout());
         if (ready < 0 && errno == EINTR)
             continue;
         // Nothing left to wait with: wait for the child alone.
-        if (ready < 0)
-            return record(child.wait());
-        if (killAt && Clock::now() >= *killAt) {
-            child.signal(SIGKILL);
-            killAt.reset();
-            killed = true;
+        if (ready < 0) {
+            const process::End ended = group.childEnd();
+            end.exited = ended.exited;
+            end.code = ended.code;
+            return end;
         }
+        group.killWhenDue();
         if (waited[1].revents != 0)
             errors.copyAvailable();
         if (waited[0].revents == 0)
@@ -179,15 +289,10 @@ ChildEnd watchChild(process::Child& child, int signals, ErrorCopy& errors,
         if (read(signals, &received, sizeof received) != sizeof received)
             continue;
         const int signal = static_cast<int>(received.ssi_signo);
-        if (signal == SIGCHLD) {
-            if (const std::optional<process::End> ended = child.reapIfEnded())
-                return record(*ended);
+        if (signal == SIGCHLD)
             continue;
-        }
-        child.signal(signal);
+        group.stop(signal);
         end.stopForwarded = true;
-        if (stopIsForced(signal) && !killAt && !killed)
-            killAt = Clock::now() + stopGrace;
     }
 }
 
@@ -214,7 +319,7 @@ std::optional<std::string> captureStandardOutput(const std::string& program,
 }
 
 ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
-                  LineTail& errorTail, std::chrono::milliseconds stopGrace)
+                  LineTail& errorTail, std::chrono::milliseconds stopGrace, ChildConsole console)
 {
     // The signals are taken through a descriptor rather than by handlers, so that one poll
     // waits for the child's output, its end and the signals to pass on.
@@ -225,12 +330,17 @@ ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
         return {false, std::strerror(errno)};
     // A standard error that nobody reads any more must not kill this process while it copies.
     const process::SignalIgnoredGuard brokenPipes(SIGPIPE);
+    // What the child leaves behind becomes this process's child rather than init's, so that its
+    // group's members can be told apart from a group that has gone and whose id is another's.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
 
-    // As the emulator would be if it were started in this process's place.
+    // As the emulator would be if it were started in this process's place, but in a group of
+    // its own, so that a stop reaches whatever it starts.
     process::Program emulator{program, {argv.begin(), argv.end()}};
-    emulator.input = process::Stream::Inherited;
+    emulator.input =
+        console == ChildConsole::ExitLine ? process::Stream::Pipe : process::Stream::Inherited;
     emulator.error = process::Stream::Pipe;
-    emulator.group = process::Group::Caller;
+    emulator.group = process::Group::Own;
     emulator.blocked = mask.original();
     emulator.defaulted =
         brokenPipes.wasIgnored() ? process::signalSet({}) : process::signalSet({SIGPIPE});
@@ -238,7 +348,8 @@ ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
     if (started.error != 0)
         return {false, std::strerror(started.error)};
     ErrorCopy errors(started.child.error, errorTail);
-    const ChildEnd end = watchChild(started.child, signals.get(), errors, stopGrace);
+    ChildGroup group(started.child, started.child.input.get(), stopGrace);
+    const ChildEnd end = watchChild(group, signals.get(), errors);
     errors.drain();
     errorTail.finish();
     return end;

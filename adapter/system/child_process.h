@@ -38,15 +38,30 @@ std::optional<std::string> captureStandardOutput(const std::string& program,
 // before it is killed.
 inline constexpr std::chrono::seconds defaultStopGrace{5};
 
-// Runs `program` as a child in this process's group, passing `argv` as its whole argument
-// list, argv[0] included, with this process's environment, current folder, standard input and
-// output, signal mask and ignored signals; no shell is involved. Its standard error goes
-// through a pipe: every byte is copied to this process's standard error as it arrives and the
-// last lines are kept in `errorTail`. SIGINT, SIGTERM and SIGHUP sent to this process are passed
-// on to the child while it runs; a child still running `stopGrace` after the first SIGTERM or
-// SIGHUP is killed with SIGKILL, while an interrupt, the user's, is only passed on. Returns once
-// the child has ended, with what it had written by then.
+// How the emulator's console is used by runChild().
+enum class ChildConsole
+{
+    // Its standard input is this process's own.
+    None,
+    // Its standard input is a pipe that only this process writes to, and only
+    // consoleExitLine (emulator_command.h), when a termination or hang-up is passed on.
+    ExitLine,
+};
+
+// Runs `program` as a child in a process group of its own, passing `argv` as its whole argument
+// list, argv[0] included, with this process's environment, current folder, standard output,
+// signal mask and ignored signals; no shell is involved. Its standard input is this process's
+// own or the console's pipe (`console`). Its standard error goes through a pipe: every byte is
+// copied to this process's standard error as it arrives and the last lines are kept in
+// `errorTail`. SIGINT, SIGTERM and SIGHUP sent to this process are passed on to the child's
+// whole group while it runs; a termination or hang-up first writes the console's exit line. A
+// group still running `stopGrace` after the first SIGTERM or SIGHUP is killed with SIGKILL,
+// while an interrupt, the user's, is only passed on. Nothing it started outlives it: once the
+// child has ended, what is left of its group (a wrapper script's emulator) is stopped the same
+// way, the console's line and SIGTERM, then SIGKILL after `stopGrace`. Returns once the child and
+// its group have ended, with how the child ended.
 ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
-                  LineTail& errorTail, std::chrono::milliseconds stopGrace);
+                  LineTail& errorTail, std::chrono::milliseconds stopGrace,
+                  ChildConsole console = ChildConsole::None);
 
 } // namespace zendrix::adapter

@@ -55,8 +55,10 @@ EmulatorLookup findEmulator(const EmulatorSearch& search)
         const std::string variable = family.emulatorVariable;
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(chosen, error);
+        // " is set to ": a word the compiler copies in pieces may read as a misspelling to the
+        // package's checks (lintian's spelling-error-in-binary), as " names " did.
         if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
-            return {{}, variable + " names " + chosen.string() + ", which does not exist"};
+            return {{}, variable + " is set to " + chosen.string() + ", which does not exist"};
         // Starting ourselves again would only loop.
         if (isSameFile(chosen, search.self))
             return {{}, variable + " names this adapter itself, not the emulator"};

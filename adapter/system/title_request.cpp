@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <optional>
 
@@ -106,8 +107,10 @@ ListAnswer readListFull(const std::string& emulator)
 
 } // namespace
 
-int printMachineTitles(const std::string& emulator)
+int printMachineTitles(const std::string& emulator, const SnapshotFolderLookup& snapshots)
 {
+    // Asked beside the list, so that the answer does not wait for the settings after it.
+    std::future<std::optional<std::string>> folder = std::async(std::launch::async, snapshots);
     const ListAnswer answer = readListFull(emulator);
     if (!answer.started) {
         std::cerr << programName << ": cannot start " << emulator << ": " << answer.problem << '\n';
@@ -121,7 +124,10 @@ int printMachineTitles(const std::string& emulator)
                   << (answer.problem.empty() ? "listed no machine" : answer.problem) << '\n';
         return EXIT_FAILURE;
     }
-    std::cout << *listing;
+    std::string told;
+    if (const std::optional<std::string> snapshotFolder = folder.get())
+        handoff::appendSnapshotFolderLine(told, *snapshotFolder);
+    std::cout << told << *listing;
     std::cout.flush();
     return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
 }

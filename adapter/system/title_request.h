@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace zendrix::adapter {
@@ -14,7 +16,11 @@ namespace zendrix::adapter {
 // emulator of the legacy switches that refuses -listfull), is killed, writes more than
 // handoff::titlesAnswerLimit, or lists no machine, nothing is written to standard output, one
 // line on standard error says why, and the status is cannotStartStatus (adapter_main.h) when it
-// could not be started, else 1.
-int printMachineTitles(const std::string& emulator);
+// could not be started, else 1. While the machines are listed, `snapshots` is asked, on a thread
+// of its own, where the emulator saves its snapshots; the line of
+// handoff::appendSnapshotFolderLine() tells it before the machines, when it is known. The answer
+// waits for it, however the list ended: it must be bounded in time.
+using SnapshotFolderLookup = std::function<std::optional<std::string>()>;
+int printMachineTitles(const std::string& emulator, const SnapshotFolderLookup& snapshots);
 
 } // namespace zendrix::adapter

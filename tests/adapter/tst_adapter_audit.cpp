@@ -3,6 +3,7 @@
 // zendrix-mame --audit as a process with Debian's emulator where it is installed.
 
 #include "adapter/system/audit_request.h"
+#include "process/spawn.h"
 #include "tests/support/deadline.h"
 #include "tests/support/stored_zip.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,13 +69,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // A stand-in emulator in `folder`, of shell builtins but where told otherwise. Asked for
-// -showconfig it runs `config`. Otherwise it adds to calls.log its process id, its arguments
-// and an empty line, one a line, writes its process id to pid, runs `trouble` when one of its
-// arguments is "trouble", and says of every other machine name that it is "best available".
+// -showconfig it runs `config`. Otherwise it writes its process id and its arguments, one a
+// line, to a file of its own in calls/, writes its process id to pid, runs `trouble` when one of
+// its arguments is "trouble", and says of every other machine name that it is "best available",
+// running `between` before each.
 QString writeStandIn(const QString& folder, const QByteArray& trouble,
-                     const QByteArray& config = "echo 'rompath /configured/roms'")
+                     const QByteArray& config = "echo 'rompath /configured/roms'",
+                     const QByteArray& between = ":")
 {
     const QByteArray place = folder.toUtf8();
+    QDir().mkpath(folder + u"/calls"_s);
     const QString path = folder + u"/mame"_s;
     writeFile(path, "#!/bin/sh\n"
                     "if [ \"$1\" = -showconfig ]; then\n" +
@@ -81,8 +86,8 @@ QString writeStandIn(const QString& folder, const QByteArray& trouble,
                         "\n    exit 0\n"
                         "fi\n"
                         "{ echo $$; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; "
-                        "done; echo; } >> '" +
-                        place + "/calls.log'\necho $$ > '" + place +
+                        "done; } > '" +
+                        place + "/calls/'$$\necho $$ > '" + place +
                         "/pid'\n"
                         "for argument in \"$@\"; do\n"
                         "    [ \"$argument\" = trouble ] && { " +
@@ -90,21 +95,28 @@ QString writeStandIn(const QString& folder, const QByteArray& trouble,
                         "; }\n"
                         "done\n"
                         "for argument in \"$@\"; do\n"
-                        "    case \"$argument\" in -*|/*) ;; *) echo \"romset $argument is best "
-                        "available\";; esac\n"
+                        "    case \"$argument\" in -*|/*) ;; *) " +
+                        between +
+                        "; echo \"romset $argument is best available\";; esac\n"
                         "done\n"
                         "exit 0\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
 
-// The calls recorded, each its process id and its arguments after the program's path.
+// The calls recorded, each its process id and its arguments after the program's path, in the
+// order of their arguments: calls run side by side.
 QList<QStringList> recordedCalls(const QString& folder)
 {
     QList<QStringList> calls;
-    const QString log = QString::fromUtf8(readFile(folder + u"/calls.log"_s));
-    for (const QString& call : log.split(u"\n\n"_s, Qt::SkipEmptyParts))
-        calls.append(call.split(u'\n'));
+    const QDir records(folder + u"/calls"_s);
+    for (const QString& record : records.entryList(QDir::Files)) {
+        QStringList call = QString::fromUtf8(readFile(records.filePath(record))).split(u'\n');
+        call.removeLast();
+        calls.append(call);
+    }
+    std::sort(calls.begin(), calls.end(),
+              [](const QStringList& a, const QStringList& b) { return a.mid(1) < b.mid(1); });
     return calls;
 }
 
@@ -133,7 +145,8 @@ public:
     ~AuditThread()
     {
         closeInput();
-        close(m_output[0]);
+        if (m_output[0] >= 0)
+            close(m_output[0]);
         if (m_status.valid())
             m_status.wait();
         for (const int descriptor : {m_input[0], m_output[1]})
@@ -151,6 +164,12 @@ public:
                 qFatal("cannot write to the audit");
             written += std::max<ssize_t>(count, 0);
         }
+    }
+
+    void closeOutput()
+    {
+        close(m_output[0]);
+        m_output[0] = -1;
     }
 
     void closeInput()
@@ -222,13 +241,22 @@ private slots:
     void tellsWhatItCouldNotCheck_data();
     void tellsWhatItCouldNotCheck();
     void waitsForAnEmulatorThatWorksInSilence();
+    void endsWithItsInput_data();
     void endsWithItsInput();
-    void endsWithItsInputWhileNobodyReads();
+    void endsWhenNobodyReads();
+    void tellsAsTheEmulatorTells();
+    void tellsWhatADeadCallOwes();
+    void spreadsABatchOverCalls_data();
+    void spreadsABatchOverCalls();
     void endsOnASignal_data();
     void endsOnASignal();
     void judgesRealSetsOneByOne_data();
     void judgesRealSetsOneByOne();
     void judgesRealSetsAllAtOnce();
+    void answersAtTheEndOfItsInput();
+    void judgesThousandsOfRealSets();
+    void staysSmallWhateverItIsGiven();
+    void endsTheWholeGroupOfAWrapper();
 };
 
 // A batch goes to the emulator as soon as its empty line has come, in calls as large as the
@@ -252,20 +280,24 @@ void AdapterAuditTest::checksEachBatchOnceItIsComplete()
     QList<QStringList> calls = recordedCalls(folder.path());
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].mid(1), head + (QStringList{u"pong"_s, u"msh"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(calls[0].value(0).toLongLong()), deadlineMs);
 
     audit.send("a\nb\nc\nd\ne\n\n");
-    QCOMPARE(audit.lines(10).mid(5),
-             (QByteArrayList{"a\tReady", "b\tReady", "c\tReady", "d\tReady", "e\tReady"}));
+    // Two calls side by side, each telling as it goes.
+    QByteArrayList second = audit.lines(10).mid(5);
+    std::sort(second.begin(), second.end());
+    QCOMPARE(second, (QByteArrayList{"a\tReady", "b\tReady", "c\tReady", "d\tReady", "e\tReady"}));
     calls = recordedCalls(folder.path());
     QCOMPARE(calls.size(), 3);
-    QCOMPARE(calls[1].mid(1), head + (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    QCOMPARE(calls[2].mid(1), head + (QStringList{u"d"_s, u"e"_s}));
+    QCOMPARE(calls[0].mid(1), head + (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    QCOMPARE(calls[1].mid(1), head + (QStringList{u"d"_s, u"e"_s}));
     audit.closeInput();
     QCOMPARE(audit.status(), std::optional(0));
 }
 
-// Without a room given, a batch larger than the system lets a command line be is cut into as few
-// calls as it needs, each of which the system starts.
+// Without a room given, a batch larger than the system lets a command line be is cut into calls
+// that the system starts, of at most 2,500 names each. The reader reads while it writes, as a
+// pipe's reader must: the audit reads no more while much of its output waits.
 void AdapterAuditTest::fillsTheCommandLine()
 {
     QTemporaryDir folder;
@@ -278,14 +310,21 @@ void AdapterAuditTest::fillsTheCommandLine()
     QByteArray batch;
     for (int name = 0; name < count; ++name)
         batch += "n" + QByteArray::number(1000000 + name).mid(1) + '\n';
-    audit.send(batch + '\n');
+    std::future<void> sent =
+        std::async(std::launch::async, [&audit, &batch] { audit.send(batch + '\n'); });
     const QByteArrayList lines = audit.lines(count);
+    sent.wait();
     QCOMPARE(lines.size(), count);
     QCOMPARE(lines.count("n000000\tReady"), 1);
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray& line) { return line.endsWith("\tReady"); }),
              count);
-    QCOMPARE(recordedCalls(folder.path()).size(), 2);
+    qsizetype asked = 0;
+    for (const QStringList& call : recordedCalls(folder.path())) {
+        QVERIFY(call.size() - 4 <= 2500);
+        asked += call.size() - 4;
+    }
+    QCOMPARE(asked, count);
 }
 
 void AdapterAuditTest::tellsWhatItCouldNotCheck_data()
@@ -325,13 +364,16 @@ void AdapterAuditTest::tellsWhatItCouldNotCheck()
     AuditThread audit(standInSettings(emulator, std::chrono::seconds(1)));
 
     audit.send("trouble\n\npong\n\n");
-    const QByteArrayList lines = audit.lines(2);
-    QCOMPARE(lines.value(0), "trouble\t" + verdict);
-    QCOMPARE(lines.value(1), called ? QByteArray("pong\tReady") : "pong\t" + verdict);
+    // The two batches' calls run side by side: either may tell first.
+    QByteArrayList lines = audit.lines(2);
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QByteArrayList{called ? QByteArray("pong\tReady") : "pong\t" + verdict,
+                                    "trouble\t" + verdict}));
     const QList<QStringList> calls = recordedCalls(folder.path());
     QCOMPARE(calls.size(), called ? 2 : 0);
     if (called) {
-        const qint64 group = calls[0].value(0).toLongLong();
+        const qint64 group = calls[1].value(0).toLongLong();
+        QCOMPARE(calls[1].last(), u"trouble"_s);
         QVERIFY(group > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
     }
@@ -355,25 +397,45 @@ void AdapterAuditTest::waitsForAnEmulatorThatWorksInSilence()
     QCOMPARE(audit.lines(1), QByteArrayList{"trouble\tReady"});
 }
 
-// The end of the input stops a call under way at once, however long it might go on.
-void AdapterAuditTest::endsWithItsInput()
+void AdapterAuditTest::endsWithItsInput_data()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString emulator = writeStandIn(folder.path(), "/bin/sleep 600 & /bin/sleep 600");
-    AuditThread audit(standInSettings(emulator, std::chrono::hours(1)));
-    audit.send("trouble\n\n");
-    QTRY_VERIFY_WITH_TIMEOUT(runningGroup(folder.path()) > 0, deadlineMs);
-    const qint64 group = runningGroup(folder.path());
-    audit.closeInput();
-    QCOMPARE(audit.status(), std::optional(0));
-    // Killed with its group; a member other than the one reaped ends once it is scheduled.
-    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
-    QCOMPARE(audit.lines(0), QByteArrayList());
+    QTest::addColumn<QByteArray>("trouble");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::newRow("a batch without its empty line")
+        << QByteArray("exit 9") << QByteArray("pong\nmsh\n")
+        << QByteArrayList{"pong\tReady", "msh\tReady"};
+    QTest::newRow("a last line without its newline")
+        << QByteArray("exit 9") << QByteArray("-x\n\npong")
+        << QByteArrayList{"-x\tUnknown: the emulator knows no such game.", "pong\tReady"};
+    QTest::newRow("a long line without its newline")
+        << QByteArray("exit 9") << QByteArray(300, 'a')
+        << QByteArrayList{QByteArray(300, 'a') + "\tUnknown: the emulator knows no such game."};
+    QTest::newRow("a call that stops working")
+        << QByteArray("/bin/sleep 600") << QByteArray("trouble\n")
+        << QByteArrayList{"trouble\tNot checked: the emulator did not answer"};
 }
 
-// Lines the reader does not take hold up no stop: here many more than a pipe holds.
-void AdapterAuditTest::endsWithItsInputWhileNobodyReads()
+// The end of the input answers every name read, then ends the audit; a call under way runs on.
+void AdapterAuditTest::endsWithItsInput()
+{
+    QFETCH(QByteArray, trouble);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, lines);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    AuditThread audit(
+        standInSettings(writeStandIn(folder.path(), trouble), std::chrono::milliseconds(500)));
+    audit.send(input);
+    audit.closeInput();
+    QCOMPARE(audit.status(), std::optional(0));
+    QCOMPARE(audit.lines(int(lines.size())), lines);
+    for (const QStringList& call : recordedCalls(folder.path()))
+        QVERIFY(!groupRuns(call.value(0).toLongLong()));
+}
+
+// A reader that has gone ends the audit, also while it holds more than a pipe takes.
+void AdapterAuditTest::endsWhenNobodyReads()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -385,8 +447,113 @@ void AdapterAuditTest::endsWithItsInputWhileNobodyReads()
     audit.send(batch + '\n');
     // Writing, with the pipe full: all but the last piece is in.
     QTRY_VERIFY_WITH_TIMEOUT(audit.unreadBytes() >= 65536 - 4096, deadlineMs);
-    audit.closeInput();
-    QCOMPARE(audit.status(), std::optional(0));
+    audit.closeOutput();
+    QCOMPARE(audit.status(), std::optional(1));
+}
+
+// Each set's verdict is written once the emulator has told of it, while the call goes on; an
+// emulator that tells slowly, a set every 100 ms, far longer than the silence limit all told,
+// gets every verdict.
+void AdapterAuditTest::tellsAsTheEmulatorTells()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // The last set waits for the test to have looked, a minute at most.
+    const QByteArray go = folder.path().toUtf8() + "/go";
+    const QString emulator =
+        writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'",
+                     "[ \"$argument\" = set39 ] && for i in $(seq 1200); do [ -e '" + go +
+                         "' ] && break; /bin/sleep 0.05; done; "
+                         "/bin/sleep 0.1");
+    AuditThread audit(standInSettings(emulator, std::chrono::milliseconds(300)));
+    QByteArray batch;
+    QByteArrayList expected;
+    for (int name = 0; name < 40; ++name) {
+        batch += "set" + QByteArray::number(name) + '\n';
+        expected.append("set" + QByteArray::number(name) + "\tReady");
+    }
+    audit.send(batch + '\n');
+    QCOMPARE(audit.lines(1), QByteArrayList{"set0\tReady"});
+    // Told while the call still runs.
+    QVERIFY(groupRuns(runningGroup(folder.path())));
+    writeFile(QString::fromUtf8(go), {});
+    QCOMPARE(audit.lines(40), expected);
+    QCOMPARE(recordedCalls(folder.path()).size(), 1);
+}
+
+// A call that stops working after a while: what it told stands, the rest is "Not checked".
+void AdapterAuditTest::tellsWhatADeadCallOwes()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator =
+        writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'",
+                     "[ \"$argument\" = dead ] && { /bin/sleep 600 & /bin/sleep 600; }");
+    AuditThread audit(standInSettings(emulator, std::chrono::milliseconds(500)));
+    audit.send("alive\ndead\nowed\n\n");
+    QCOMPARE(audit.lines(3),
+             (QByteArrayList{"alive\tReady", "dead\tNot checked: the emulator did not answer",
+                             "owed\tNot checked: the emulator did not answer"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(runningGroup(folder.path())), deadlineMs);
+}
+
+void AdapterAuditTest::spreadsABatchOverCalls_data()
+{
+    QTest::addColumn<int>("callCount");
+    QTest::addColumn<int>("names");
+    // The calls the large batch may be shared out in: more than one where it depends on how many
+    // calls have ended when the last of it goes out.
+    QTest::addColumn<QList<QList<int>>>("sizes");
+    using Calls = QList<QList<int>>;
+    // The first batch's call holds one of the calls that can run.
+    QTest::newRow("three calls, 1,600 names") << 3 << 1600 << Calls{{800, 800}};
+    // The last 1,000 wait for a call to end: shared by the one or two that have by then.
+    QTest::newRow("no more than a call holds")
+        << 3 << 6000 << Calls{{2500, 2500, 1000}, {2500, 2500, 500, 500}};
+    QTest::newRow("no fewer than is worth a start") << 4 << 900 << Calls{{500, 400}};
+    QTest::newRow("one call at a time") << 1 << 600 << Calls{{600}};
+}
+
+// A large batch is shared out among the calls that can run side by side; the first batch, the
+// rows on screen, has a call of its own, started first. The stand-ins wait for each other before
+// they answer: calls that did not run side by side would answer nothing.
+void AdapterAuditTest::spreadsABatchOverCalls()
+{
+    QFETCH(int, callCount);
+    QFETCH(int, names);
+    QFETCH(QList<QList<int>>, sizes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int together = std::min(callCount, int(sizes.first().size()) + 1);
+    const QByteArray running = folder.path().toUtf8() + "/running";
+    QDir().mkpath(QString::fromUtf8(running));
+    // A minute at most, so that calls one after the other end the test, not hang it.
+    const QByteArray wait = ": > '" + running + "/'$$; for i in $(seq 1200); do [ $(ls '" +
+                            running + "' | wc -l) -ge " + QByteArray::number(together) +
+                            " ] && break; /bin/sleep 0.05; done";
+    const QString emulator =
+        writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'",
+                     "[ -e '" + running + "/'$$ ] || { " + wait + "; }");
+    AuditSettings settings = standInSettings(emulator, std::chrono::milliseconds(deadlineMs));
+    settings.calls = std::size_t(callCount);
+    AuditThread audit(settings);
+    QByteArray batch;
+    for (int name = 0; name < names; ++name)
+        batch += "n" + QByteArray::number(100000 + name) + '\n';
+    audit.send("first\nsecond\n\n" + batch + '\n');
+    const QByteArrayList lines = audit.lines(names + 2);
+    QCOMPARE(lines.size(), names + 2);
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const QByteArray& line) { return line.endsWith("\tReady"); }),
+             names + 2);
+    // The calls in the order of their names: the first batch's, then the large one's.
+    QList<int> called;
+    QList<QStringList> calls = recordedCalls(folder.path());
+    QCOMPARE(calls.takeFirst().mid(4), (QStringList{u"first"_s, u"second"_s}));
+    for (const QStringList& call : std::as_const(calls))
+        called.append(int(call.size()) - 4);
+    if (!sizes.contains(called))
+        QCOMPARE(called, sizes.first());
 }
 
 void AdapterAuditTest::endsOnASignal_data()
@@ -441,11 +608,11 @@ const RealCase realCases[] = {
     {"dkong", "Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong "
               "checksum), c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from "
               "dkong.zip), c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from "
-              "dkong.zip) and 10 more."},
+              "dkong.zip) and 10 others."},
     {"galagao", "Incomplete: 16 files the game needs are missing or wrong: gg1-1.3p (wrong "
                 "length), gg1-2.3m (missing from galagao.zip), gg1-3.2m (missing from "
                 "galaga.zip), gg1-4.2l (missing from galagao.zip), gg1-5.3f (missing from "
-                "galagao.zip) and 11 more."},
+                "galagao.zip) and 11 others."},
     {"galaga", "Incomplete: the emulator found none of the files the game needs."},
     {"puckman", "Unreadable: puckman.zip in (home)/mame/roms is not a readable ZIP archive."},
     {"nosuchgame", "Unknown: the emulator knows no such game."},
@@ -563,6 +730,226 @@ void AdapterAuditTest::judgesRealSetsAllAtOnce()
     std::sort(expected.begin(), expected.end());
     QCOMPARE(lines, expected);
     QVERIFY(!QFile::exists(sets.home.filePath(u"mame.ini"_s)));
+}
+
+// `printf 'pong\n' | zendrix-mame --audit`: the input ends before the batch does, and the name
+// read is answered all the same.
+void AdapterAuditTest::answersAtTheEndOfItsInput()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, realEmulator);
+    environment.insert(u"HOME"_s, home.path());
+    adapter.setProcessEnvironment(environment);
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
+    QVERIFY(adapter.waitForStarted(deadlineMs));
+    adapter.write("pong\n");
+    adapter.closeWriteChannel();
+    QVERIFY(adapter.waitForFinished(deadlineMs));
+    QCOMPARE(adapter.exitCode(), 0);
+    QCOMPARE(adapter.readAllStandardOutput(), QByteArray("pong\tReady\n"));
+}
+
+// Thousands of the emulator's own machines, their archives empty, junk, a valid empty ZIP or a
+// ZIP of one wrong file, in one batch over calls side by side: each is told, none "Not checked".
+void AdapterAuditTest::judgesThousandsOfRealSets()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString roms = home.filePath(u"roms"_s);
+    QProcess lister;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    lister.setProcessEnvironment(environment);
+    lister.start(realEmulator, {u"-listfull"_s});
+    QVERIFY(lister.waitForFinished(deadlineMs));
+    const QByteArrayList listed = lister.readAllStandardOutput().split('\n').mid(1);
+    // Every fifteenth machine. The machines come first, in order, then the devices, of which the
+    // emulator tells in a call of many names less than of one alone (one that needs no file is
+    // not said to be ready).
+    QByteArrayList names;
+    QByteArray previous;
+    for (qsizetype index = 0; index < listed.size(); ++index) {
+        const QByteArray name = listed[index].left(listed[index].indexOf(' '));
+        if (name.isEmpty() || name < previous)
+            break;
+        previous = name;
+        if (index % 15 == 0)
+            names.append(name);
+    }
+    QVERIFY(names.size() > 2000);
+    const QByteArray kinds[] = {QByteArray(), QByteArray("not an archive\n"),
+                                QByteArray("PK\x05\x06" + QByteArray(18, '\0')),
+                                zendrix::testing::storedZip("wrong.bin", "x", 0x8cdc1683)};
+    QByteArray batch;
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        writeFile(roms + u'/' + QString::fromLatin1(names[index]) + u".zip"_s, kinds[index % 4]);
+        batch += names[index] + '\n';
+    }
+    RealSets sets;
+    sets.romFolder = roms;
+    QByteArrayList lines = [&] {
+        QProcess adapter;
+        QProcessEnvironment adapterEnvironment = environment;
+        adapterEnvironment.insert(u"ZENDRIX_MAME"_s, realEmulator);
+        adapterEnvironment.insert(u"ZENDRIX_ROM_FOLDER"_s, roms);
+        adapter.setProcessEnvironment(adapterEnvironment);
+        adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
+        adapter.waitForStarted(deadlineMs);
+        adapter.write(batch + '\n');
+        adapter.closeWriteChannel();
+        adapter.waitForFinished(deadlineMs);
+        QByteArrayList told = adapter.readAllStandardOutput().split('\n');
+        told.removeLast();
+        return told;
+    }();
+    QCOMPARE(lines.size(), names.size());
+    QHash<QByteArray, QByteArray> verdicts;
+    for (const QByteArray& line : std::as_const(lines))
+        verdicts.insert(line.left(line.lastIndexOf('\t')), line.mid(line.lastIndexOf('\t') + 1));
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QByteArray verdict = verdicts.value(names[index]);
+        const QByteArray word = verdict.split(':').value(0);
+        // A set that needs no file is ready whatever its archive holds.
+        const bool fits =
+            word == "Ready" || (index % 4 < 2 ? word == "Unreadable" : word == "Incomplete");
+        QVERIFY2(fits, (names[index] + ": " + verdict).constData());
+    }
+}
+
+// 200,000 lines of 4 KB, each too long for a name, with a few names among them: each is told,
+// the long ones passed on whole, and the adapter's memory stays small.
+void AdapterAuditTest::staysSmallWhateverItIsGiven()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString emulator = writeStandIn(folder.path(), "exit 9");
+    zendrix::process::Program program{ZENDRIX_MAME_ADAPTER, {ZENDRIX_MAME_ADAPTER, "--audit"}};
+    // A sanitizer build keeps freed memory aside for a while, which would count here.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    program.set = {{"ZENDRIX_MAME", emulator.toStdString()},
+                   {"ASAN_OPTIONS", (sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                     "quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
+                                        .toStdString()}};
+    program.input = zendrix::process::Stream::Pipe;
+    program.output = zendrix::process::Stream::Pipe;
+    zendrix::process::Started started = zendrix::process::spawn(program);
+    QCOMPARE(started.error, 0);
+    zendrix::process::Child& adapter = started.child;
+
+    constexpr int lineCount = 200'000;
+    const QByteArray longLine = QByteArray(4095, 'x') + '\n';
+    const QByteArray unknown = "\tUnknown: the emulator knows no such game.\n";
+    int sent = 0;
+    qsizetype sentAt = 0;
+    QByteArray pending;
+    int longTold = 0;
+    int namesTold = 0;
+    QByteArray tail;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while ((longTold < lineCount || namesTold < 20) &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (pending.size() == sentAt && sent < lineCount) {
+            pending = sent % 10'000 == 0
+                          ? "set" + QByteArray::number(sent / 10'000) + '\n' + longLine
+                          : longLine;
+            if (sent + 1 == lineCount)
+                pending += '\n';
+            sentAt = 0;
+            ++sent;
+        }
+        std::array<pollfd, 2> waited{
+            pollfd{adapter.output.get(), POLLIN, 0},
+            pollfd{pending.size() > sentAt ? adapter.input.get() : -1, POLLOUT, 0}};
+        poll(waited.data(), waited.size(), 100);
+        if (waited[1].revents != 0) {
+            const ssize_t written = write(adapter.input.get(), pending.constData() + sentAt,
+                                          std::size_t(pending.size() - sentAt));
+            sentAt += std::max<ssize_t>(written, 0);
+        }
+        if (waited[0].revents != 0) {
+            std::array<char, 65536> buffer{};
+            const ssize_t count = read(adapter.output.get(), buffer.data(), buffer.size());
+            if (count <= 0)
+                break;
+            // Only the ends of lines are kept: what is read is counted, not held.
+            tail += QByteArray(buffer.data(), count);
+            for (qsizetype end = tail.indexOf('\n'); end >= 0; end = tail.indexOf('\n')) {
+                const QByteArray line = tail.left(end + 1);
+                if (line.endsWith(unknown) && line.startsWith("xxxx"))
+                    ++longTold;
+                else if (line.startsWith("set") && line.endsWith("\tReady\n"))
+                    ++namesTold;
+                tail.remove(0, end + 1);
+            }
+            if (tail.size() > 4096 + unknown.size())
+                tail = tail.right(unknown.size() + 1);
+        }
+    }
+    QCOMPARE(longTold, lineCount);
+    QCOMPARE(namesTold, 20);
+    // Its peak, while it still runs.
+    QFile status(u"/proc/%1/status"_s.arg(adapter.id()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray fields = status.readAll();
+    const qsizetype at = fields.indexOf("VmHWM:");
+    QVERIFY(at >= 0);
+    const qint64 peakKilobytes = fields.mid(at + 6, fields.indexOf('\n', at) - at - 6)
+                                     .trimmed()
+                                     .split(' ')
+                                     .value(0)
+                                     .toLongLong();
+    QVERIFY2(peakKilobytes < 64 * 1024, QByteArray::number(peakKilobytes).constData());
+    adapter.input.reset();
+    const zendrix::process::End end = adapter.wait();
+    QVERIFY(end.exited);
+    QCOMPARE(end.code, 0);
+}
+
+// A stop ends the whole group of a call: a script that runs the emulator ends on the
+// termination, and the emulator under it, which ignores that, is killed after the grace, all
+// before the adapter ends.
+void AdapterAuditTest::endsTheWholeGroupOfAWrapper()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray place = folder.path().toUtf8();
+    const QString wrapper = folder.filePath(u"mame"_s);
+    writeFile(wrapper, "#!/bin/sh\n"
+                       "[ \"$1\" = -showconfig ] && { echo 'rompath /configured/roms'; exit 0; }\n"
+                       "echo $$ > '" +
+                           place +
+                           "/pid'\n"
+                           "/bin/sh -c 'trap \"\" TERM; echo $$ > \"$0\"/child; "
+                           "while :; do /bin/sleep 1; done' '" +
+                           place +
+                           "' &\n"
+                           "wait\n");
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess adapter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZENDRIX_MAME"_s, wrapper);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"200"_s);
+    adapter.setProcessEnvironment(environment);
+    adapter.start(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT), {u"--audit"_s});
+    QVERIFY(adapter.waitForStarted(deadlineMs));
+    adapter.write("pong\n\n");
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(folder.filePath(u"child"_s)).endsWith('\n'), deadlineMs);
+    const qint64 group = runningGroup(folder.path());
+    QVERIFY(group > 0);
+
+    QCOMPARE(kill(pid_t(adapter.processId()), SIGTERM), 0);
+    QVERIFY(adapter.waitForFinished(deadlineMs));
+    QCOMPARE(adapter.exitCode(), 128 + SIGTERM);
+    // Nothing of the group, the emulator under the script included, is left once the adapter
+    // has ended.
+    QVERIFY(!groupRuns(group));
 }
 
 QTEST_GUILESS_MAIN(AdapterAuditTest)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -65,6 +66,24 @@ QString tripleBufferConfigFixture()
 }
 
 const QString realEmulator = u"/usr/games/mame"_s;
+
+// Debian's settings without the option named `option`, as `folder`/showconfig.txt: a build
+// that does not list it.
+QString debianConfigWithout(const QString& folder, const QByteArray& option)
+{
+    QFile debian(debianConfigFixture());
+    if (!debian.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(debianConfigFixture()));
+    QByteArray text;
+    for (const QByteArray& line : debian.readAll().split('\n'))
+        if (!line.startsWith(option + ' '))
+            text += line + '\n';
+    const QString path = folder + u"/showconfig.txt"_s;
+    QFile written(path);
+    if (!written.open(QIODevice::WriteOnly) || written.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
 
 } // namespace
 
@@ -257,6 +276,7 @@ private slots:
     void startsTheEmulatorAsItsChild_data();
     void startsTheEmulatorAsItsChild();
     void passesItsStreamsThrough();
+    void givesTheConsoleAPipeOfItsOwn();
     void picksTheEmulator_data();
     void picksTheEmulator();
     void printsTheCommandInsteadOfStartingIt_data();
@@ -269,6 +289,12 @@ private slots:
     void passesSignalsOn();
     void killsAnEmulatorThatOutlastsAStop_data();
     void killsAnEmulatorThatOutlastsAStop();
+    void endsWhatTheWrapperLeftBehind_data();
+    void endsWhatTheWrapperLeftBehind();
+    void givesThePadsDefaults_data();
+    void givesThePadsDefaults();
+    void showsANamesControlCharactersAsSymbols_data();
+    void showsANamesControlCharactersAsSymbols();
     void neverGivesTheEmulatorANameThatReadsAsAnOption_data();
     void neverGivesTheEmulatorANameThatReadsAsAnOption();
     void neverRunsTheRealEmulatorsCommands();
@@ -291,6 +317,8 @@ private slots:
     void helpTellsWhatANameMayHold();
     void startsTheRealEmulator_data();
     void startsTheRealEmulator();
+    void aSystemStopKeepsTheRealEmulatorsSettings_data();
+    void aSystemStopKeepsTheRealEmulatorsSettings();
     void tellsWhyTheRealEmulatorFailed_data();
     void tellsWhyTheRealEmulatorFailed();
 
@@ -320,17 +348,18 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild_data()
 {
     QTest::addColumn<QStringList>("legacy");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("initial state") << words(u"pacman "_s + initialStateSwitches())
-                                   << words(u"pacman -effect none -keepaspect -nowaitvsync"_s);
+    QTest::newRow("initial state")
+        << words(u"pacman "_s + initialStateSwitches())
+        << words(u"pacman -effect none -keepaspect -nowaitvsync -console"_s);
     QTest::newRow("every group chosen")
         << words(u"pacman "_s + everyGroupChosenSwitches())
         << words(u"pacman -effect none -keepaspect -nowaitvsync -samplerate 22050 -resolution "
-                 "640x480 -ror -flipx"_s);
+                 "640x480 -ror -flipx -console"_s);
     QTest::newRow("no ROM name") << words(initialStateSwitches())
-                                 << words(u"-effect none -keepaspect -nowaitvsync"_s);
-    QTest::newRow("no arguments") << QStringList{} << QStringList{};
-    QTest::newRow("a ROM name with spaces")
-        << QStringList{u"pac man -listxml"_s, u"-notweak"_s} << QStringList{u"pac man -listxml"_s};
+                                 << words(u"-effect none -keepaspect -nowaitvsync -console"_s);
+    QTest::newRow("no arguments") << QStringList{} << QStringList{u"-console"_s};
+    QTest::newRow("a ROM name with spaces") << QStringList{u"pac man -listxml"_s, u"-notweak"_s}
+                                            << QStringList{u"pac man -listxml"_s, u"-console"_s};
 }
 
 // The emulator runs as the adapter's child, on the translated arguments; a game that ends well
@@ -355,7 +384,8 @@ void AdapterProcessTest::startsTheEmulatorAsItsChild()
 }
 
 // Standard input and output are the adapter's own, standard error reaches it unchanged, and
-// the emulator starts in the adapter's current folder with its environment.
+// the emulator starts in the adapter's current folder with its environment. This build lists
+// no console; one that does reads the adapter's pipe instead (givesTheConsoleAPipeOfItsOwn).
 void AdapterProcessTest::passesItsStreamsThrough()
 {
     QTemporaryDir temporary;
@@ -364,7 +394,8 @@ void AdapterProcessTest::passesItsStreamsThrough()
     writeStandIn(
         emulatorFolder,
         u"IFS= read -r line; printf 'out:%s\\n' \"$line\"; printf 'err:%s\\r\\n\\n' "
-        "\"$line\" >&2; /bin/pwd; printf '%s\\n' \"$PASSED_ON\"; printf 'no newline' >&2"_s);
+        "\"$line\" >&2; /bin/pwd; printf '%s\\n' \"$PASSED_ON\"; printf 'no newline' >&2"_s,
+        ConfigAnswer::Lists, debianConfigWithout(temporary.path(), "console"));
     const QString workingFolder = temporary.filePath(u"current"_s);
     QVERIFY(QDir().mkpath(workingFolder));
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
@@ -376,6 +407,26 @@ void AdapterProcessTest::passesItsStreamsThrough()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.standardOutput, "out:hello there\n" + workingFolder.toUtf8() + "\na b\tc\n");
     QCOMPARE(run.standardError, QByteArray("err:hello there\r\n\nno newline"));
+}
+
+// Given its console, the emulator reads a pipe of the adapter's, never the adapter's own
+// standard input: nothing a person or a program types there reaches the console.
+void AdapterProcessTest::givesTheConsoleAPipeOfItsOwn()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder, u"/bin/readlink /proc/$$/fd/0 /proc/$PPID/fd/0"_s);
+
+    const Run run = runProgram(installedAdapter(), {u"pong"_s}, environmentWithPath(emulatorFolder),
+                               {}, "manager.machine:exit()\n");
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> links = run.standardOutput.trimmed().split('\n');
+    QCOMPARE(links.size(), 2);
+    QVERIFY2(links[0].startsWith("pipe:"), links[0].constData());
+    QVERIFY2(links[0] != links[1], links[1].constData());
+    QCOMPARE(recordingIn(emulatorFolder)->arguments, (QStringList{u"pong"_s, u"-console"_s}));
 }
 
 void AdapterProcessTest::picksTheEmulator_data()
@@ -497,7 +548,7 @@ void AdapterProcessTest::picksTheEmulator()
         const std::optional<Recording> recording = recordingIn(standIn.value());
         QVERIFY2(bool(recording) == (standIn.key() == expected), qPrintable(standIn.key()));
         if (recording)
-            QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-ror"_s}));
+            QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-ror"_s, u"-console"_s}));
     }
     if (expected == u"cannot start"_s) {
         // As a shell tells them apart: found, but it cannot be run.
@@ -532,18 +583,18 @@ void AdapterProcessTest::printsTheCommandInsteadOfStartingIt_data()
     const QString none;
     QTest::newRow("initial state, Debian")
         << debianConfigFixture() << words(u"pacman "_s + initialStateSwitches()) << none << none
-        << words(u"pacman -effect none -keepaspect -nowaitvsync"_s);
+        << words(u"pacman -effect none -keepaspect -nowaitvsync -console"_s);
     QTest::newRow("initial state, with triple buffering")
         << tripleBufferConfigFixture() << words(u"pacman "_s + initialStateSwitches()) << none
-        << none << words(u"pacman -effect none -keepaspect -nowaitvsync -triplebuffer"_s);
+        << none << words(u"pacman -effect none -keepaspect -nowaitvsync -triplebuffer -console"_s);
     QTest::newRow("other states")
         << debianConfigFixture() << words(u"galaga "_s + otherStatesSwitches()) << none << none
         << words(u"galaga -effect scanlines -nokeepaspect -waitvsync -sound none -samplerate "
-                 "44100 -resolution 1024x768 -rol -flipy"_s);
+                 "44100 -resolution 1024x768 -rol -flipy -console"_s);
     QTest::newRow("no ROM name") << debianConfigFixture() << words(u"-notweak -sr 8000 -depth 8"_s)
-                                 << none << none << words(u"-samplerate 8000"_s);
+                                 << none << none << words(u"-samplerate 8000 -console"_s);
     QTest::newRow("nothing to translate")
-        << debianConfigFixture() << QStringList{} << none << none << QStringList{};
+        << debianConfigFixture() << QStringList{} << none << none << QStringList{u"-console"_s};
     // $HOME is /home/pat for these rows.
     QTest::newRow("a ROM folder, before the configured ones")
         << debianConfigFixture() << words(u"pacman -notweak -ror"_s) << u"/media/stick/arcade"_s
@@ -551,16 +602,18 @@ void AdapterProcessTest::printsTheCommandInsteadOfStartingIt_data()
         << QStringList{u"pacman"_s, u"-rompath"_s,
                        u"/media/stick/arcade;/home/pat/mame/roms;/usr/local/share/games/mame/"
                        "roms;/usr/share/games/mame/roms"_s,
-                       u"-ror"_s};
+                       u"-ror"_s, u"-console"_s};
     QTest::newRow(".7z keeps its letter, configured folders with spaces")
         << tripleBufferConfigFixture() << words(u"galag -notweak"_s) << u"/roms"_s << u"galaga.7z"_s
-        << QStringList{u"galaga"_s, u"-rompath"_s, u"/roms;/srv/arcade roms;/home/pat/mame/roms"_s};
+        << QStringList{u"galaga"_s, u"-rompath"_s, u"/roms;/srv/arcade roms;/home/pat/mame/roms"_s,
+                       u"-console"_s};
     QTest::newRow("a folder set")
         << debianConfigFixture() << words(u"ga -notweak"_s) << u"(temporary)/galaga"_s
         << u"galaga"_s
         << QStringList{u"galaga"_s, u"-rompath"_s,
                        u"(temporary);/home/pat/mame/roms;/usr/local/share/games/mame/roms;/usr/"
-                       "share/games/mame/roms"_s};
+                       "share/games/mame/roms"_s,
+                       u"-console"_s};
 }
 
 // The first line is the emulator's path, then one argument a line, nothing else.
@@ -692,9 +745,12 @@ void AdapterProcessTest::passesSignalsOn_data()
     // Whether the stand-in catches the signal and then exits with status 3.
     QTest::addColumn<bool>("caught");
     QTest::addColumn<int>("status");
-    for (const auto& [name, number] :
-         {std::pair{"interrupt", SIGINT}, {"termination", SIGTERM}, {"hang-up", SIGHUP}}) {
-        QTest::addRow("%s, not caught", name) << number << false << 128 + number;
+    // An emulator given its console (as this one is) gets a hang-up as a termination, which
+    // today's emulator ignores, while a hang-up would kill it with its settings unwritten.
+    for (const auto& [name, number, passedOn] : {std::tuple{"interrupt", SIGINT, SIGINT},
+                                                 {"termination", SIGTERM, SIGTERM},
+                                                 {"hang-up", SIGHUP, SIGTERM}}) {
+        QTest::addRow("%s, not caught", name) << number << false << 128 + passedOn;
         QTest::addRow("%s, caught", name) << number << true << 3;
     }
 }
@@ -712,22 +768,25 @@ void AdapterProcessTest::passesSignalsOn()
     const QString caughtFile = temporary.filePath(u"caught.txt"_s);
     // The recording is written after the trap is set, so a signal sent once it exists is caught.
     const QString trap =
-        caught
-            ? u"trap 'echo caught > \"%1\"; kill $sleeper; exit 3' INT TERM HUP\n"_s.arg(caughtFile)
-            : QString();
+        caught ? u"trap 'echo caught > \"%1\"; kill -9 $sleeper; exit 3' INT TERM HUP\n"_s.arg(
+                     caughtFile)
+               : QString();
     QFile::remove(emulatorFolder + u"/mame"_s);
     QDir().mkpath(emulatorFolder);
     const QString path = emulatorFolder + u"/mame"_s;
     QFile script(path);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write((u"#!/bin/sh\n"
-                  "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
-                  debianConfigFixture() + u"'\n"_s + trap +
-                  (caught ? u"/bin/sleep 600 & sleeper=$!\n"_s : QString()) + u"echo $$ > '"_s +
-                  emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder + u"/pid.part' '"_s +
-                  emulatorFolder + u"/pid.txt'\n"_s +
-                  (caught ? u"wait $sleeper\n"_s : u"exec /bin/sleep 600\n"_s))
-                     .toUtf8());
+    script.write(
+        (u"#!/bin/sh\n"
+         "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
+         debianConfigFixture() + u"'\n"_s + trap +
+         // The signal reaches the whole group: the sleeper ignores it, so that the
+         // shell's trap, not the sleeper's end, ends the wait.
+         (caught ? u"(trap '' INT TERM HUP; exec /bin/sleep 600) & sleeper=$!\n"_s : QString()) +
+         u"echo $$ > '"_s + emulatorFolder + u"/pid.part'; /bin/mv '"_s + emulatorFolder +
+         u"/pid.part' '"_s + emulatorFolder + u"/pid.txt'\n"_s +
+         (caught ? u"wait $sleeper\n"_s : u"exec /bin/sleep 600\n"_s))
+            .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
@@ -751,11 +810,16 @@ void AdapterProcessTest::passesSignalsOn()
 void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop_data()
 {
     QTest::addColumn<int>("signal");
+    // The grace, in milliseconds.
+    QTest::addColumn<QString>("grace");
     QTest::addColumn<bool>("killed");
-    QTest::newRow("termination") << SIGTERM << true;
-    QTest::newRow("hang-up") << SIGHUP << true;
+    QTest::newRow("termination") << SIGTERM << u"0"_s << true;
+    QTest::newRow("hang-up") << SIGHUP << u"0"_s << true;
+    // Its console's exit line, which it never reads, does not end it either.
+    QTest::newRow("termination, a short grace") << SIGTERM << u"200"_s << true;
+    QTest::newRow("hang-up, a short grace") << SIGHUP << u"200"_s << true;
     // The user's, who can send another.
-    QTest::newRow("an interrupt is only passed on") << SIGINT << false;
+    QTest::newRow("an interrupt is only passed on") << SIGINT << u"0"_s << false;
 }
 
 // Today's emulator, started without a game, ignores a termination: after a grace (none here)
@@ -765,6 +829,7 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop_data()
 void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
 {
     QFETCH(int, signal);
+    QFETCH(QString, grace);
     QFETCH(bool, killed);
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
@@ -790,7 +855,9 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     adapter.setProgram(adapterWithTestHooks());
     adapter.setArguments({u"pong"_s});
     QProcessEnvironment environment = environmentWithPath(emulatorFolder);
-    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"0"_s);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, grace);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
     adapter.setProcessEnvironment(environment);
     adapter.start();
     QVERIFY(adapter.waitForStarted());
@@ -815,7 +882,217 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     QVERIFY2(run.finished, run.standardError.constData());
     QCOMPARE(run.exitCode, killed ? 128 + SIGKILL : 3);
     QCOMPARE(run.standardError, QByteArray());
+    QVERIFY(!windowTextIn(windowText));
     QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
+}
+
+void AdapterProcessTest::endsWhatTheWrapperLeftBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    // How the wrapper goes on once its emulator runs.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("status");
+    QTest::newRow("termination, the wrapper waits") << SIGTERM << u"wait"_s << 128 + SIGTERM;
+    // Passed on as a termination, since the emulator has a console.
+    QTest::newRow("hang-up, the wrapper waits") << SIGHUP << u"wait"_s << 128 + SIGTERM;
+    // No stop at all: the wrapper ends by itself and leaves its emulator running.
+    QTest::newRow("the wrapper ends at once") << 0 << u"exit 0"_s << 0;
+}
+
+// A wrapper script starts the emulator, which ignores a termination and a hang-up and never
+// reads its console. Whether the wrapper ends by the stop or by itself, the adapter ends the
+// emulator it left behind once the grace has run out, and reports nothing.
+void AdapterProcessTest::endsWhatTheWrapperLeftBehind()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, then);
+    QFETCH(int, status);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    QVERIFY(QDir().mkpath(emulatorFolder));
+    QFile script(emulatorFolder + u"/mame"_s);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // The emulator's process id is written once it ignores the signals.
+    script.write((u"#!/bin/sh\n"
+                  "[ \"$1\" = -showconfig ] && exec /bin/cat '"_s +
+                  debianConfigFixture() +
+                  u"'\n"
+                  "/bin/sh -c \"trap '' TERM HUP; echo \\$\\$ > '%1/pid.part'; "
+                  "/bin/mv '%1/pid.part' '%1/pid.txt'; while :; do /bin/sleep 0.05; done\" &\n"
+                  "while [ ! -e '%1/pid.txt' ]; do /bin/sleep 0.01; done\n"
+                  "%2\n"_s.arg(emulatorFolder, then))
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess adapter;
+    adapter.setProgram(adapterWithTestHooks());
+    adapter.setArguments({u"pong"_s});
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    environment.insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s, u"200"_s);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+    adapter.setProcessEnvironment(environment);
+    adapter.start();
+    QVERIFY(adapter.waitForStarted());
+    const QString pidFile = emulatorFolder + u"/pid.txt"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), zendrix::testing::deadlineMs);
+    QFile recorded(pidFile);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const auto emulator = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
+    QVERIFY(emulator > 0);
+    const auto killEmulator = qScopeGuard([emulator] { ::kill(emulator, SIGKILL); });
+    if (signal != 0)
+        QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+
+    const Run run = finish(adapter);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(run.standardError, QByteArray());
+    QVERIFY(!windowTextIn(windowText));
+    QVERIFY(::kill(emulator, 0) != 0 && errno == ESRCH);
+}
+
+void AdapterProcessTest::showsANamesControlCharactersAsSymbols_data()
+{
+    QTest::addColumn<QByteArray>("romName");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("newline") << QByteArray("pac\nman") << u"pac\u240Aman"_s;
+    QTest::newRow("escape sequence") << QByteArray("pac\x1b[31mman") << u"pac\u241B[31mman"_s;
+    QTest::newRow("tab") << QByteArray("pac\tman") << u"pac\u2409man"_s;
+    QTest::newRow("delete") << QByteArray("pac\x7fman") << u"pac\u2421man"_s;
+}
+
+// The emulator gets the name's bytes as they are; the window's title and text and the
+// adapter's standard error show its control characters as symbols.
+void AdapterProcessTest::showsANamesControlCharactersAsSymbols()
+{
+    QFETCH(QByteArray, romName);
+    QFETCH(QString, shown);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    writeStandIn(emulatorFolder,
+                 u"printf '%s' \"$1\" > '"_s + temporary.filePath(u"given.bin"_s) + u"'; exit 5"_s);
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    const QString windowText = temporary.filePath(u"window.txt"_s);
+    addDisplay(environment, windowText);
+
+    const Run run = runProgram(adapterWithTestHooks(), {QString::fromUtf8(romName)}, environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 5);
+    QFile given(temporary.filePath(u"given.bin"_s));
+    QVERIFY(given.open(QIODevice::ReadOnly));
+    QCOMPARE(given.readAll(), romName);
+    const std::optional<QString> window = windowTextIn(windowText);
+    QVERIFY(window);
+    QVERIFY2(window->startsWith(shown + u" did not start"_s), qPrintable(*window));
+    QVERIFY2(!window->contains(QString::fromUtf8(romName)), qPrintable(*window));
+    const QString error = QString::fromUtf8(run.standardError);
+    QVERIFY2(error.contains(u"knows no game called "_s + shown), run.standardError.constData());
+    QVERIFY2(!run.standardError.contains(romName), run.standardError.constData());
+}
+
+void AdapterProcessTest::givesThePadsDefaults_data()
+{
+    // ZENDRIX_MAME_TEST_PADS: the pads as SDL would report them; empty for none.
+    QTest::addColumn<QByteArray>("pads");
+    // The person's ctrlr setting.
+    QTest::addColumn<QByteArray>("ctrlr");
+    // Whether XDG_RUNTIME_DIR is set; else the file is made in TMPDIR.
+    QTest::addColumn<bool>("runtimeFolder");
+    // The file given, "(none)" for none.
+    QTest::addColumn<QString>("expected");
+    const QByteArray xbox =
+        "0 030000005e0400008e02000047010000,Atari Xbox 360 Game Controller,a:b0,b:b1,back:b6,"
+        "guide:b8,leftx:a0,lefty:a1,start:b7,x:b2,y:b3,";
+    const QString xboxFile =
+        u"<?xml version=\"1.0\"?>\n<mameconfig version=\"10\">\n\t<system name=\"default\">\n"
+        "\t\t<input>\n"
+        "\t\t\t<port type=\"COIN1\">\n\t\t\t\t<newseq type=\"standard\">KEYCODE_5 OR "
+        "JOYCODE_1_BUTTON7</newseq>\n\t\t\t</port>\n"
+        "\t\t\t<port type=\"START1\">\n\t\t\t\t<newseq type=\"standard\">KEYCODE_1 OR "
+        "JOYCODE_1_BUTTON8</newseq>\n\t\t\t</port>\n"
+        "\t\t\t<port type=\"UI_CANCEL\">\n\t\t\t\t<newseq type=\"standard\">KEYCODE_ESC OR "
+        "JOYCODE_1_BUTTON7 JOYCODE_1_BUTTON8</newseq>\n\t\t\t</port>\n"
+        "\t\t</input>\n\t</system>\n</mameconfig>\n"_s;
+    QTest::newRow("a pad") << xbox << QByteArray() << true << xboxFile;
+    QTest::newRow("a pad, no runtime folder") << xbox << QByteArray() << false << xboxFile;
+    QTest::newRow("no pad") << QByteArray() << QByteArray() << true << u"(none)"_s;
+    QTest::newRow("a pad with neither Back nor Start")
+        << QByteArray("0 03000000aaaa0000bbbb000000010000,Odd Pad,a:b0,leftx:a0,") << QByteArray()
+        << true << u"(none)"_s;
+    QTest::newRow("the person's own controller file")
+        << xbox << QByteArray("xarcade") << true << u"(none)"_s;
+}
+
+// Each pad gets its defaults through a file of the emulator's own format, given as -ctrlr and
+// -ctrlrpath after the other arguments, in a private folder that is gone once the game ends.
+// Without a pad, or with a controller file of the person's own, nothing is added.
+void AdapterProcessTest::givesThePadsDefaults()
+{
+    QFETCH(QByteArray, pads);
+    QFETCH(QByteArray, ctrlr);
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, expected);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString emulatorFolder = temporary.filePath(u"games"_s);
+    QDir().mkpath(emulatorFolder);
+    QFile debian(debianConfigFixture());
+    QVERIFY(debian.open(QIODevice::ReadOnly));
+    QByteArray settings = debian.readAll();
+    if (!ctrlr.isEmpty())
+        settings.replace("\nctrlr                     \n",
+                         "\nctrlr                     " + ctrlr + '\n');
+    QFile config(temporary.filePath(u"showconfig.txt"_s));
+    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(settings) == settings.size());
+    config.close();
+    const QString copy = temporary.filePath(u"given.cfg"_s);
+    writeStandIn(
+        emulatorFolder,
+        u"while [ $# -gt 1 ]; do [ \"$1\" = -ctrlrpath ] && /bin/cp \"$2/$ctrlr.cfg\" '"_s + copy +
+            u"'; [ \"$1\" = -ctrlr ] && ctrlr=$2; shift; done"_s,
+        ConfigAnswer::Lists, config.fileName());
+    QProcessEnvironment environment = environmentWithPath(emulatorFolder);
+    const QString runtime = temporary.filePath(u"runtime"_s);
+    const QString scratch = temporary.filePath(u"scratch"_s);
+    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(scratch));
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    if (runtimeFolder)
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    environment.insert(u"TMPDIR"_s, scratch);
+    if (!pads.isEmpty())
+        environment.insert(u"ZENDRIX_MAME_TEST_PADS"_s, QString::fromUtf8(pads));
+
+    const Run run = runProgram(adapterWithTestHooks(), {u"pong"_s}, environment);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardError, QByteArray());
+    const std::optional<Recording> recording = recordingIn(emulatorFolder);
+    QVERIFY(recording);
+    if (expected == u"(none)"_s) {
+        QCOMPARE(recording->arguments, (QStringList{u"pong"_s, u"-console"_s}));
+        QVERIFY(!QFileInfo::exists(copy));
+    } else {
+        QCOMPARE(recording->arguments.size(), 6);
+        QCOMPARE(recording->arguments.mid(0, 4),
+                 (QStringList{u"pong"_s, u"-console"_s, u"-ctrlr"_s, u"zendrix-pads"_s}));
+        const QString folder = recording->arguments[5];
+        QCOMPARE(recording->arguments[4], u"-ctrlrpath"_s);
+        QVERIFY2(folder.startsWith(
+                     (runtimeFolder ? runtime + u"/zendrix/pads-"_s : scratch + u"/pads-"_s)),
+                 qPrintable(folder));
+        QFile given(copy);
+        QVERIFY(given.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(given.readAll()), expected);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    if (runtimeFolder)
+        QCOMPARE(QDir(runtime + u"/zendrix"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void AdapterProcessTest::neverGivesTheEmulatorANameThatReadsAsAnOption_data()
@@ -920,7 +1197,8 @@ void AdapterProcessTest::readsTheSettingsOnceTheProbeHasEnded()
     QCOMPARE(run.standardError, QByteArray());
     const std::optional<Recording> recording = recordingIn(emulatorFolder);
     QVERIFY(recording);
-    QCOMPARE(recording->arguments, words(u"pacman -effect none -keepaspect -nowaitvsync"_s));
+    QCOMPARE(recording->arguments,
+             words(u"pacman -effect none -keepaspect -nowaitvsync -console"_s));
 }
 
 // Standard error passes through whole; the report keeps only its last 200 lines.
@@ -1446,6 +1724,65 @@ void AdapterProcessTest::startsTheRealEmulator()
     QVERIFY(!windowTextIn(windowText));
 }
 
+void AdapterProcessTest::aSystemStopKeepsTheRealEmulatorsSettings_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("termination") << SIGTERM;
+    QTest::newRow("hang-up") << SIGHUP;
+}
+
+// Debian's emulator ignores a termination; told through its console, it ends as Esc ends it,
+// writing its settings, and well within the grace: this one is longer than the test waits, so a
+// kill could only come after the test has failed. Nothing is reported.
+void AdapterProcessTest::aSystemStopKeepsTheRealEmulatorsSettings()
+{
+    if (!QFileInfo(realEmulator).isExecutable())
+        QSKIP("the emulator is not installed at /usr/games/mame (Debian package mame)");
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    std::optional<QProcessEnvironment> environment = realEmulatorEnvironment(home);
+    QVERIFY(environment);
+    // Runs until it is stopped.
+    QFile settings(home.filePath(u".mame/mame.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("video none\nsound none\n");
+    settings.close();
+    const QString windowText = home.filePath(u"window.txt"_s);
+    addDisplay(*environment, windowText);
+    environment->insert(u"ZENDRIX_MAME_TEST_STOP_GRACE_MS"_s,
+                        QString::number(2 * zendrix::testing::deadlineMs));
+
+    QProcess adapter;
+    adapter.setProgram(adapterWithTestHooks());
+    adapter.setArguments({u"pong"_s});
+    adapter.setProcessEnvironment(*environment);
+    adapter.setWorkingDirectory(home.path());
+    adapter.start();
+    QVERIFY(adapter.waitForStarted());
+    // The console's prompt shows once the machine runs.
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += adapter.readAllStandardOutput()).contains("[MAME]"),
+                             zendrix::testing::deadlineMs);
+    QVERIFY(!QFileInfo::exists(home.filePath(u".mame/cfg/pong.cfg"_s)));
+    // Should the test fail, the emulator, which runs without end, goes with it.
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(adapter.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const auto emulator = static_cast<pid_t>(children.readAll().trimmed().toLongLong());
+    QVERIFY(emulator > 0);
+    const auto killEmulator = qScopeGuard([emulator] { ::kill(emulator, SIGKILL); });
+    QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
+
+    const Run run = finish(adapter);
+    QVERIFY2(run.finished, run.standardError.constData());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.standardError.contains("zendrix-mame"), run.standardError.constData());
+    QVERIFY(!windowTextIn(windowText));
+    QFile written(home.filePath(u".mame/cfg/pong.cfg"_s));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("<system name=\"pong\""));
+}
+
 void AdapterProcessTest::tellsWhyTheRealEmulatorFailed_data()
 {
     // The ROM name, and the ROM file picked in the front-end (empty for none).
@@ -1705,7 +2042,7 @@ void AdapterProcessTest::searchesTheRomFolderWhileTheXServerIsStopped()
         linesOf({realEmulator, u"pong"_s, u"-rompath"_s,
                  roms + u';' + home.path() +
                      u"/mame/roms;/usr/local/share/games/mame/roms;/usr/share/games/mame/roms"_s,
-                 u"-effect"_s, u"none"_s, u"-keepaspect"_s, u"-nowaitvsync"_s}));
+                 u"-effect"_s, u"none"_s, u"-keepaspect"_s, u"-nowaitvsync"_s, u"-console"_s}));
 }
 
 // The round trip that tells a compositor that answers from one that does not: a running Weston

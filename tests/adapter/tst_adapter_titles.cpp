@@ -4,6 +4,7 @@
 
 #include "tests/support/deadline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,10 +30,15 @@ struct Run
 
 // Runs the adapter with --titles, the emulator given by ZENDRIX_MAME (none when empty), on a
 // display that answers nothing: no server has these names.
-Run askForTitles(const QString& emulator)
+Run askForTitles(const QString& emulator, const QString& home = {},
+                 const QString& workingFolder = {})
 {
     QProcess adapter;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!home.isEmpty())
+        environment.insert(u"HOME"_s, home);
+    if (!workingFolder.isEmpty())
+        adapter.setWorkingDirectory(workingFolder);
     environment.remove(u"ZENDRIX_MAME"_s);
     environment.insert(u"DISPLAY"_s, u":none"_s);
     environment.insert(u"WAYLAND_DISPLAY"_s, u"no-such-compositor"_s);
@@ -69,6 +75,9 @@ class AdapterTitlesTest : public QObject
 
 private slots:
     void listsTheRealEmulatorsMachines();
+    void tellsTheRealEmulatorsSnapshotFolder_data();
+    void tellsTheRealEmulatorsSnapshotFolder();
+    void snapshotFolderOfAStandIn();
     void standIns_data();
     void standIns();
     void noEmulator();
@@ -81,12 +90,74 @@ void AdapterTitlesTest::listsTheRealEmulatorsMachines()
         QSKIP("Debian's emulator is not installed");
     const Run run = askForTitles(realEmulator);
     QCOMPARE(run.status, 0);
-    QVERIFY(run.output.startsWith("005\t005\n"));
+    // After the snapshot folder (tellsTheRealEmulatorsSnapshotFolder()).
+    QVERIFY(run.output.startsWith("\tsnapshots\t/"));
+    QVERIFY(run.output.mid(run.output.indexOf('\n') + 1).startsWith("005\t005\n"));
     QVERIFY(run.output.contains("\npong\tPong (Rev E) [TTL]\n"));
     QVERIFY(run.output.contains("\npacman\tPac-Man (Midway)\n"));
     QVERIFY(run.output.contains("\nattache\tAttach\xc3\xa9\n"));
     QVERIFY(!run.output.contains("Description:"));
     QVERIFY(run.output.count('\n') > 40000);
+}
+
+// Where the real emulator saves its snapshots, run in the adapter's folder with HOME of the test:
+// its settings file in HOME's .mame, if any, else Debian's.
+void AdapterTitlesTest::tellsTheRealEmulatorsSnapshotFolder_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("folder");
+    // %1 is HOME, %2 the folder the adapter runs in.
+    QTest::newRow("Debian's settings") << QByteArray() << u"%1/.mame/snap"_s;
+    QTest::newRow("a variable") << QByteArray("snapshot_directory $HOME/pictures\n")
+                                << u"%1/pictures"_s;
+    QTest::newRow("braced") << QByteArray("snapshot_directory ${HOME}/b\n") << u"%1/b"_s;
+    QTest::newRow("home") << QByteArray("snapshot_directory ~/shots\n") << u"%1/shots"_s;
+    QTest::newRow("relative") << QByteArray("snapshot_directory shots\n") << u"%2/shots"_s;
+    QTest::newRow("quoted, with a space")
+        << QByteArray("snapshot_directory \"/tmp/my shots\"\n") << u"/tmp/my shots"_s;
+}
+
+void AdapterTitlesTest::tellsTheRealEmulatorsSnapshotFolder()
+{
+    if (!QFile::exists(realEmulator))
+        QSKIP("Debian's emulator is not installed");
+    if (!QFile::exists(u"/etc/mame/mame.ini"_s))
+        QSKIP("Debian's settings file is not installed");
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, folder);
+    QTemporaryDir home;
+    QTemporaryDir working;
+    if (!settings.isEmpty()) {
+        QVERIFY(QDir(home.path()).mkpath(u".mame"_s));
+        QFile ini(home.filePath(u".mame/mame.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+    }
+    const Run run = askForTitles(realEmulator, home.path(), working.path());
+    QCOMPARE(run.status, 0);
+    const QByteArray told =
+        "\tsnapshots\t" +
+        QString(folder).replace(u"%1"_s, home.path()).replace(u"%2"_s, working.path()).toUtf8() +
+        '\n';
+    QVERIFY2(run.output.startsWith(told + "005\t005\n"), run.output.first(200).constData());
+    QVERIFY(run.output.contains("\npong\tPong (Rev E) [TTL]\n"));
+}
+
+// A stand-in that lists its settings: the folder comes first; one that lists none tells none.
+void AdapterTitlesTest::snapshotFolderOfAStandIn()
+{
+    QTemporaryDir folder;
+    const QByteArray listing = "[ \"$1\" = -listfull ] || exit 9\n"
+                               "echo 'pong \"Pong\"'";
+    const Run without = askForTitles(writeEmulator(folder, listing));
+    QCOMPARE(without.status, 0);
+    QCOMPARE(without.output, QByteArray("pong\tPong\n"));
+    const Run with = askForTitles(
+        writeEmulator(folder, "[ \"$1\" = -showconfig ] && { echo 'rompath roms'; "
+                              "echo 'snapshot_directory /srv/e\xcc\x81/\xd9\x84'; exit 0; }\n" +
+                                  listing));
+    QCOMPARE(with.status, 0);
+    QCOMPARE(with.output, QByteArray("\tsnapshots\t/srv/e\xcc\x81/\xd9\x84\npong\tPong\n"));
 }
 
 void AdapterTitlesTest::standIns_data()
@@ -145,9 +216,11 @@ void AdapterTitlesTest::endsWhenNothingReadsTheAnswer()
 {
     QTemporaryDir folder;
     const QString pidFile = folder.filePath(u"pid"_s);
+    // Its settings, asked beside the list, come at once.
     const QString emulator =
-        writeEmulator(folder, "echo $$ > '" + pidFile.toUtf8() + ".part'; mv '" + pidFile.toUtf8() +
-                                  ".part' '" + pidFile.toUtf8() + "'; exec /bin/sleep 600");
+        writeEmulator(folder, "[ \"$1\" = -showconfig ] && exit 0\necho $$ > '" + pidFile.toUtf8() +
+                                  ".part'; mv '" + pidFile.toUtf8() + ".part' '" +
+                                  pidFile.toUtf8() + "'; exec /bin/sleep 600");
     const QString go = folder.filePath(u"go"_s);
     const QString status = folder.filePath(u"status"_s);
     QProcess pipeline;

@@ -48,7 +48,45 @@ private slots:
     void expandsTheConfiguredSearchPath();
     void refusesWhatNoEmulatorMayBeGiven_data();
     void refusesWhatNoEmulatorMayBeGiven();
+    void givesTheConsoleOnlyWhenListed_data();
+    void givesTheConsoleOnlyWhenListed();
 };
+
+void EmulatorCommandTest::givesTheConsoleOnlyWhenListed_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // Whether the settings could be read at all.
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("console");
+    QTest::newRow("listed") << QStringList{u"console"_s, u"waitvsync"_s} << true
+                            << QStringList{u"pong"_s, u"-nowaitvsync"_s, u"-console"_s} << true;
+    QTest::newRow("not listed") << QStringList{u"waitvsync"_s} << true
+                                << QStringList{u"pong"_s, u"-nowaitvsync"_s} << false;
+    QTest::newRow("settings not read") << QStringList{} << false << QStringList{u"pong"_s} << false;
+}
+
+// The console is asked for only where the build lists it, and last, after the switches.
+void EmulatorCommandTest::givesTheConsoleOnlyWhenListed()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, read);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, console);
+    std::optional<EmulatorConfig> config;
+    if (read) {
+        config.emplace();
+        for (const QString& option : options)
+            config->options.insert(option.toStdString());
+    }
+    const EmulatorCommand command = zendrix::adapter::buildEmulatorCommand(
+        toStd(QStringList{u"pong"_s, u"-novsync"_s}), config, {});
+    QCOMPARE(fromStd(command.arguments), expected);
+    QCOMPARE(command.console, console);
+    QCOMPARE(QByteArray(zendrix::adapter::consoleExitLine.data(),
+                        static_cast<qsizetype>(zendrix::adapter::consoleExitLine.size())),
+             QByteArray("manager.machine:exit()\n"));
+}
 
 void EmulatorCommandTest::cutsFourCharacters_data()
 {

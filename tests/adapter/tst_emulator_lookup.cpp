@@ -85,10 +85,10 @@ void EmulatorLookupTest::findsTheEmulator_data()
         << false;
     QTest::newRow("the variable naming nothing")
         << u"@/gone/mame"_s << u"@/bin"_s << fallback << none
-        << u"ZENDRIX_MAME names @/gone/mame, which does not exist"_s << false;
+        << u"ZENDRIX_MAME is set to @/gone/mame, which does not exist"_s << false;
     QTest::newRow("the variable naming a path through a file")
         << u"@/bin/mame/mame"_s << u"@/bin"_s << fallback << none
-        << u"ZENDRIX_MAME names @/bin/mame/mame, which does not exist"_s << false;
+        << u"ZENDRIX_MAME is set to @/bin/mame/mame, which does not exist"_s << false;
     QTest::newRow("the variable naming the adapter, through a link")
         << u"@/self/mame"_s << u"@/bin"_s << fallback << none
         << u"ZENDRIX_MAME names this adapter itself, not the emulator"_s << false;

@@ -77,7 +77,45 @@ private slots:
     void writesTheReportAsText();
     void outcomeOfAChildsEnd_data();
     void outcomeOfAChildsEnd();
+    void showsANamesControlCharactersAsSymbols_data();
+    void showsANamesControlCharactersAsSymbols();
 };
+
+void FailureReportTest::showsANamesControlCharactersAsSymbols_data()
+{
+    QTest::addColumn<QByteArray>("machine");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("newline") << QByteArray("pac\nman") << u"pac\u240Aman"_s;
+    QTest::newRow("escape sequence") << QByteArray("pac\x1b[31mman") << u"pac\u241B[31mman"_s;
+    QTest::newRow("tab") << QByteArray("pac\tman") << u"pac\u2409man"_s;
+    QTest::newRow("delete") << QByteArray("pac\x7fman") << u"pac\u2421man"_s;
+    QTest::newRow("carriage return and a line separator")
+        << QByteArray("pac\r\xe2\x80\xa8man") << u"pac\u240D\u2424man"_s;
+    // What is no control character stays as it is; a stray byte shows as U+FFFD.
+    QTest::newRow("decomposed accent, Arabic, a stray byte")
+        << QByteArray("pa\x63\xcc\xa7\xd8\xb9\xff") << u"pac\u0327\u0639\uFFFD"_s;
+}
+
+// The title, the summary, the emulator's lines that repeat the name and the text for standard
+// error show each control character of the name as a symbol, as the front-end's lists do.
+void FailureReportTest::showsANamesControlCharactersAsSymbols()
+{
+    QFETCH(QByteArray, machine);
+    QFETCH(QString, shown);
+    StartContext context{"/usr/games/mame", machine.toStdString(), "/roms"};
+    const std::vector<std::string> said{"Unknown system '" + machine.toStdString() + "'"};
+    const std::optional<FailureReport> report = zendrix::adapter::reportFailure(
+        outcome(Kind::Exited, zendrix::adapter::unknownSystemStatus), said, context);
+    QVERIFY(report);
+    QCOMPARE(QString::fromStdString(report->title), shown + u" did not start"_s);
+    QVERIFY2(QString::fromStdString(report->summary).contains(shown), report->summary.c_str());
+    QCOMPARE(fromStd(report->emulatorLines), QStringList{u"Unknown system '"_s + shown + u"'"_s});
+    const std::string text = zendrix::adapter::reportText(*report);
+    QVERIFY(QString::fromStdString(text).contains(shown));
+    // Nothing but the report's own line breaks.
+    for (const char c : text)
+        QVERIFY2(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f), text.c_str());
+}
 
 void FailureReportTest::keepsTheLastLines_data()
 {

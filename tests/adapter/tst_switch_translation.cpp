@@ -52,9 +52,16 @@ const QString debianBuild = u"showconfig-0.251-sdl.txt"_s;
 const QString tripleBufferBuild = u"showconfig-with-triplebuffer.txt"_s;
 
 // The emulator's arguments for the front-end's, with nothing picked in the environment.
+// The arguments less the console's word, which every present-day build lists and which
+// tst_emulator_command checks.
 QStringList translated(const QStringList& legacy, const std::optional<EmulatorConfig>& config)
 {
-    return fromStd(zendrix::adapter::buildEmulatorCommand(toStd(legacy), config, {}).arguments);
+    const zendrix::adapter::EmulatorCommand command =
+        zendrix::adapter::buildEmulatorCommand(toStd(legacy), config, {});
+    QStringList arguments = fromStd(command.arguments);
+    if (command.console && !arguments.isEmpty() && arguments.last() == u"-console"_s)
+        arguments.removeLast();
+    return arguments;
 }
 
 } // namespace

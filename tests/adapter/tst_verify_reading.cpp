@@ -62,12 +62,19 @@ class VerifyReadingTest : public QObject
 private slots:
     void judgesTheEmulatorsLines_data();
     void judgesTheEmulatorsLines();
+    void tellsWhichSetsAreComplete_data();
+    void tellsWhichSetsAreComplete();
     void refusesWhatIsNoMachineName_data();
     void refusesWhatIsNoMachineName();
-    void plansABatch();
+    void plansTheCalls_data();
+    void plansTheCalls();
+    void sharesABatchOut_data();
+    void sharesABatchOut();
     void cutsABatchIntoCalls_data();
     void cutsABatchIntoCalls();
     void readsBatchesAsTheyCome();
+    void passesLongLinesOn_data();
+    void passesLongLinesOn();
     void readsTheAuditsLines_data();
     void readsTheAuditsLines();
 };
@@ -99,7 +106,7 @@ void VerifyReadingTest::judgesTheEmulatorsLines_data()
         << u"Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong length), "
            "c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from dkong.zip), "
            "c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from dkong.zip) and 10 "
-           "more."_s;
+           "others."_s;
     QTest::newRow("incorrect checksum, its two lines after it, a file of its parent")
         << alone
         << QStringList{u"pacman      : pacman.6e (4096 bytes) - INCORRECT CHECKSUM:"_s,
@@ -228,6 +235,42 @@ void VerifyReadingTest::judgesTheEmulatorsLines()
     QCOMPARE(QString::fromStdString(verdictOf(name, reading.findings(name), archiveName)), verdict);
 }
 
+void VerifyReadingTest::tellsWhichSetsAreComplete_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // After each line, the sets complete since the line before, joined by spaces.
+    QTest::addColumn<QStringList>("completed");
+    QTest::newRow("a set's file lines, then how it stands")
+        << QStringList{u"dkong       : c_5et_g.bin (4096 bytes) - INCORRECT LENGTH: 3 bytes"_s,
+                       u"dkong       : c_5ct_g.bin (4096 bytes) - NOT FOUND"_s,
+                       u"romset dkong is bad"_s, u"romset pacman [puckman] is best available"_s}
+        << QStringList{QString(), QString(), u"dkong"_s, u"pacman"_s};
+    QTest::newRow("alone: not found, no ROMs, unknown")
+        << QStringList{u"romset \"pacman\" not found!"_s, u"romset \"pong\" has no roms!"_s,
+                       u"No matching systems found for 'zzz'"_s}
+        << QStringList{u"pacman"_s, u"pong"_s, u"zzz"_s};
+    QTest::newRow("an archive's complaint and other sets' lines complete nothing")
+        << QStringList{u"unzip: /media/stick/pacman.zip couldn't find ECD"_s,
+                       u"romset galaga is bad"_s, u"2 romsets found, 1 were OK."_s,
+                       u"romset pacman is good"_s, u"romset pacman is good"_s}
+        << QStringList{QString(), QString(), QString(), u"pacman"_s, QString()};
+}
+
+// Each set asked about is complete once its line of how it stands has come, and only once.
+void VerifyReadingTest::tellsWhichSetsAreComplete()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, completed);
+    const std::vector<std::string> machines = toStd({u"dkong"_s, u"pacman"_s, u"pong"_s, u"zzz"_s});
+    VerifyReading reading(machines, {"/media/stick"});
+    QStringList seen;
+    for (const QString& line : std::as_const(lines)) {
+        reading.read(line.toStdString());
+        seen.append(fromStd(reading.takeCompleted()).join(u' '));
+    }
+    QCOMPARE(seen, completed);
+}
+
 void VerifyReadingTest::refusesWhatIsNoMachineName_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -257,13 +300,46 @@ void VerifyReadingTest::refusesWhatIsNoMachineName()
         QCOMPARE(QByteArray::fromStdString(zendrix::adapter::machineSpelling(given)), machine);
 }
 
-void VerifyReadingTest::plansABatch()
+// How many calls run side by side, and how a batch is shared out among those that can start.
+void VerifyReadingTest::plansTheCalls_data()
 {
-    const zendrix::adapter::BatchPlan plan =
-        zendrix::adapter::planBatch(toStd({u"pong"_s, u"-x"_s, u"PONG"_s, u"dkong"_s, u"pong"_s}));
-    QCOMPARE(fromStd(plan.names), (QStringList{u"pong"_s, u"-x"_s, u"PONG"_s, u"dkong"_s}));
-    QCOMPARE(fromStd(plan.machines), (QStringList{u"pong"_s, QString(), u"pong"_s, u"dkong"_s}));
-    QCOMPARE(fromStd(plan.asked), (QStringList{u"pong"_s, u"dkong"_s}));
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<qint64>("memoryMegabytes");
+    QTest::addColumn<int>("callCount");
+    QTest::newRow("cores and memory enough") << 8 << qint64(16000) << 8;
+    QTest::newRow("memory for three") << 15 << qint64(1000) << 3;
+    QTest::newRow("memory for none still runs one") << 4 << qint64(100) << 1;
+    QTest::newRow("one core") << 1 << qint64(16000) << 1;
+}
+
+void VerifyReadingTest::plansTheCalls()
+{
+    QFETCH(int, cores);
+    QFETCH(qint64, memoryMegabytes);
+    QFETCH(int, callCount);
+    QCOMPARE(zendrix::adapter::callSlots(std::size_t(cores), std::size_t(memoryMegabytes) << 20),
+             std::size_t(callCount));
+}
+
+void VerifyReadingTest::sharesABatchOut_data()
+{
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("freeSlots");
+    QTest::addColumn<int>("size");
+    QTest::newRow("an even share") << 19977 << 14 << 1427;
+    QTest::newRow("no more than a call holds") << 20000 << 2 << 2500;
+    QTest::newRow("no fewer than is worth a start") << 1200 << 8 << 500;
+    QTest::newRow("a small batch whole") << 23 << 15 << 23;
+    QTest::newRow("no slot counts as one") << 300 << 0 << 300;
+}
+
+void VerifyReadingTest::sharesABatchOut()
+{
+    QFETCH(int, waiting);
+    QFETCH(int, freeSlots);
+    QFETCH(int, size);
+    QCOMPARE(zendrix::adapter::nextCallSize(std::size_t(waiting), std::size_t(freeSlots)),
+             std::size_t(size));
 }
 
 void VerifyReadingTest::cutsABatchIntoCalls_data()
@@ -299,26 +375,77 @@ void VerifyReadingTest::cutsABatchIntoCalls()
     QCOMPARE(cut, calls);
 }
 
+// What the input's events were, one a string: a name, a long line's pieces, a batch's end.
+struct InputRecord
+{
+    QStringList events;
+    AuditInput::Events sink()
+    {
+        return {[this](std::string_view name) {
+                    events.append(u"name "_s +
+                                  QString::fromUtf8(name.data(), qsizetype(name.size())));
+                },
+                [this](std::string_view piece, bool ends) {
+                    events.append(u"long "_s + QString::number(piece.size()) +
+                                  (ends ? u" end"_s : QString()));
+                },
+                [this] {
+                    events.append(u"batch"_s);
+                }};
+    }
+};
+
 // Pieces cut anywhere, even inside a name; an empty line ends a batch, several empty lines no
-// more than one; a batch without its empty line is not yet one.
+// more than one; a batch without its empty line is not yet one, until the input ends.
 void VerifyReadingTest::readsBatchesAsTheyCome()
 {
     AuditInput input;
-    input.append("po");
-    QVERIFY(!input.hasBatch());
-    input.append("ng\ndko");
-    input.append("ng\n");
-    QVERIFY(!input.hasBatch());
-    input.append("\n\n\ngalaga\n\npac");
-    QCOMPARE(fromStd(input.takeBatch()), (QStringList{u"pong"_s, u"dkong"_s}));
-    QCOMPARE(fromStd(input.takeBatch()), QStringList{u"galaga"_s});
-    QVERIFY(!input.hasBatch());
-    input.append("man\n" + std::string(5000, 'a') + "\n\n");
-    const std::vector<std::string> last = input.takeBatch();
-    QCOMPARE(last.size(), std::size_t(2));
-    QCOMPARE(last.front(), std::string("pacman"));
-    // Cut, and still no machine's name.
-    QVERIFY(!zendrix::adapter::isMachineName(last.back()));
+    InputRecord record;
+    const AuditInput::Events events = record.sink();
+    input.append("po", events);
+    QCOMPARE(record.events, QStringList());
+    input.append("ng\ndko", events);
+    input.append("ng\n", events);
+    QCOMPARE(record.events, (QStringList{u"name pong"_s, u"name dkong"_s}));
+    input.append("\n\n\ngalaga\n\npac", events);
+    QCOMPARE(record.events, (QStringList{u"name pong"_s, u"name dkong"_s, u"batch"_s,
+                                         u"name galaga"_s, u"batch"_s}));
+    record.events.clear();
+    input.append("man", events);
+    input.finish(events);
+    QCOMPARE(record.events, (QStringList{u"name pacman"_s, u"batch"_s}));
+}
+
+void VerifyReadingTest::passesLongLinesOn_data()
+{
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<QStringList>("events");
+    // A name of 255 bytes is one; a byte more is none, whatever pieces it comes in.
+    QTest::newRow("255 bytes") << QList<int>{255} << QStringList{u"name"_s};
+    QTest::newRow("256 bytes at once")
+        << QList<int>{256} << QStringList{u"long 256"_s, u"long 0 end"_s};
+    QTest::newRow("256 bytes in two pieces")
+        << QList<int>{200, 56} << QStringList{u"long 256"_s, u"long 0 end"_s};
+    QTest::newRow("4 KB in pieces") << QList<int>{100, 1000, 3000}
+                                    << QStringList{u"long 1100"_s, u"long 3000"_s, u"long 0 end"_s};
+}
+
+// A line too long for a name is handed on as it comes, the kept part first, and nothing of it is
+// kept; the next line is a name again.
+void VerifyReadingTest::passesLongLinesOn()
+{
+    QFETCH(QList<int>, pieces);
+    QFETCH(QStringList, events);
+    AuditInput input;
+    InputRecord record;
+    const AuditInput::Events sink = record.sink();
+    for (const int piece : pieces)
+        input.append(std::string(std::size_t(piece), 'a'), sink);
+    input.append("\npong\n\n", sink);
+    QStringList seen;
+    for (const QString& event : std::as_const(record.events))
+        seen.append(event.startsWith(u"name a"_s) ? u"name"_s : event);
+    QCOMPARE(seen, events + (QStringList{u"name pong"_s, u"batch"_s}));
 }
 
 void VerifyReadingTest::readsTheAuditsLines_data()

@@ -4,6 +4,7 @@
 // working meanwhile, and starts in a held folder.
 
 #include "app/main_window.h"
+#include "app/rom_audit.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
 #include "tests/support/deadline.h"
@@ -77,6 +78,7 @@ private slots:
     void theWindowWorksWhileACallIsHeld_data();
     void theWindowWorksWhileACallIsHeld();
     void aWindowStartedInAHeldFolderIsShownAtOnce();
+    void exitEndsWhileTheCacheIsHeld();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
@@ -102,8 +104,8 @@ void HeldDiskTest::initTestCase()
     QVERIFY(m_base.isValid());
     QDir base(m_base.path());
     // The emulator has a folder of its own: a call held in a folder holds the other calls there.
-    for (const QString& folder :
-         {u"share/emu"_s, u"share/held/deeper"_s, u"share/other"_s, u"mount"_s, u"local"_s})
+    for (const QString& folder : {u"share/emu"_s, u"share/held/deeper"_s, u"share/other"_s,
+                                  u"share/cache"_s, u"mount"_s, u"local"_s, u"local/audit"_s})
         QVERIFY(base.mkpath(folder));
     for (const QString& file : {u"share/emu/mame.ini"_s, u"share/held/galaga.zip"_s,
                                 u"share/other/1942.zip"_s, u"share/Ω é.zip"_s, u"share/لعبة.zip"_s})
@@ -115,6 +117,13 @@ void HeldDiskTest::initTestCase()
     // The adapter beside the front-end, for a picked mame: it knows no titles.
     writeExecutable(base.filePath(u"local/zendrix-mame"_s), "#!/bin/sh\nexit 1\n");
     m_mount = base.filePath(u"mount"_s);
+    // An adapter that finds the first name of an audit ready and then waits for ever.
+    writeExecutable(base.filePath(u"local/audit/zendrix-mame"_s),
+                    "#!/bin/sh\n"
+                    "[ \"$1\" = --audit ] || exit 1\n"
+                    "IFS= read -r name\n"
+                    "printf '%s\\tReady\\n' \"$name\"\n"
+                    "exec sleep 600\n");
 }
 
 void HeldDiskTest::init()
@@ -266,6 +275,39 @@ void HeldDiskTest::aWindowStartedInAHeldFolderIsShownAtOnce()
                  QStringList{u"galaga.zip"_s});
     QCOMPARE(find<zendrix::DirectoryList>(u"mamedir"_s)->path(), m_mount + u"/held"_s);
     QCOMPARE(romFiles->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Exit in mid-audit with the cache's folder on a disk that stops answering: the verdicts' write
+// is held, and the window's end waits for it only its limit, losing them rather than Exit.
+void HeldDiskTest::exitEndsWhileTheCacheIsHeld()
+{
+    zendrix::PlatformServices services = m_recorded.services();
+    services.adapter = m_base.filePath(u"local/audit"_s);
+    services.auditCache = m_mount + u"/cache"_s;
+    services.auditKeepLimit = std::chrono::milliseconds(100);
+    m_window = std::make_unique<MainWindow>(services);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(waitUntilSettled(*m_window));
+    find<zendrix::DirectoryList>(u"mamedir"_s)->setPath(m_mount + u"/emu"_s);
+    QVERIFY(waitUntilSettled(*m_window));
+    selectFile(u"mameexec"_s, u"mame"_s);
+    auto* roms = find<zendrix::FileList>(u"filebrowser"_s);
+    const auto ready = [roms] {
+        for (int row = 0; row < roms->model()->rowCount(); ++row)
+            if (roms->model()->index(row, 0).data(Qt::ToolTipRole).toString().endsWith(u"Ready"_s))
+                return true;
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(ready, deadlineMs));
+    QVERIFY(!m_window->romAudit()->isDone());
+
+    QVERIFY(m_share->hold(u"getattr"_s, u"/cache"_s));
+    m_window->close();
+    QVERIFY(m_share->waitUntilHeld(u"getattr"_s, u"/cache"_s));
+    // Ends, though the write it waits for is still held.
+    m_window.reset();
+    QVERIFY(m_share->release(u"getattr"_s, u"/cache"_s));
 }
 
 QTEST_MAIN(HeldDiskTest)

@@ -77,6 +77,8 @@ private slots:
 
     void cacheServesWhatDidNotChange();
     void damagedCacheIsIgnored();
+    void namesOwedByDeadAdapterAreAskedAgain();
+    void verdictsFoundBeforeExitAreKept();
     void silentEmulatorLeavesRowsNotChecked();
     void noEmulatorCallOutlivesTheAudit_data();
     void noEmulatorCallOutlivesTheAudit();
@@ -121,13 +123,21 @@ void RomAuditWindowTest::initTestCase()
     for (const QString& name : {u"emulators/mame"_s, u"silent/mame"_s})
         writeExecutable(m_folder.filePath(name), u"#!/bin/sh\nexit 0\n"_s);
     // The stand-in adapter logs every name it is asked, and finds each "Incomplete", naming the
-    // round that the file "round" holds, so that a verdict tells when it was found.
+    // round that the file "round" holds, so that a verdict tells when it was found; in the rounds
+    // "dies" and "hangs" it answers only galaga and, at the end of the first batch, ends or
+    // waits for ever.
     writeExecutable(m_folder.filePath(u"adapter/zendrix-mame"_s),
                     u"#!/bin/sh\n"
                     "[ \"$1\" = --audit ] || exit 9\n"
                     "while IFS= read -r name; do\n"
-                    "    [ -z \"$name\" ] && continue\n"
+                    "    round=$(cat '%1/round')\n"
+                    "    if [ -z \"$name\" ]; then\n"
+                    "        [ \"$round\" = dies ] && exit 0\n"
+                    "        [ \"$round\" = hangs ] && exec sleep 600\n"
+                    "        continue\n"
+                    "    fi\n"
                     "    printf '%s\\n' \"$name\" >> '%1/asked'\n"
+                    "    case $round in dies | hangs) [ \"$name\" != galaga ] && continue ;; esac\n"
                     "    printf '%s\\tIncomplete: round %s\\n' \"$name\" \"$(cat '%1/round')\"\n"
                     "done\n"_s.arg(m_folder.path()));
     m_previousFolder = QDir::currentPath();
@@ -146,6 +156,8 @@ void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::millis
     services.adapter = adapters;
     services.auditCache = m_cache;
     services.auditSilenceLimit = silence;
+    // Long enough for any disk: the window's end keeps what it found.
+    services.auditKeepLimit = std::chrono::milliseconds(deadlineMs);
     m_window = std::make_unique<MainWindow>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -239,6 +251,48 @@ void RomAuditWindowTest::damagedCacheIsIgnored()
     auditInRound("5");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 4"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray());
+}
+
+// An adapter that ends with names still owed: their rows are "Not checked", which is not kept,
+// so that the next window asks of them again, and only of them.
+void RomAuditWindowTest::namesOwedByDeadAdapterAreAskedAgain()
+{
+    writeFile(m_roms + u"/galaga.zip"_s, "dies round");
+    writeFile(m_roms + u"/dkong.7z"_s, "dies round");
+    auditInRound("dies");
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round dies"_s);
+    QCOMPARE(tip(u"dkong.7z"_s), u"Not checked: the emulator did not answer"_s);
+    QByteArrayList asked = contentsOf(m_folder.filePath(u"asked"_s)).split('\n');
+    std::ranges::sort(asked);
+    QCOMPARE(asked, (QByteArrayList{"", "dkong", "galaga"}));
+
+    auditInRound("6");
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round dies"_s);
+    QCOMPARE(tip(u"dkong.7z"_s), u"Incomplete: round 6"_s);
+    QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray("dkong\n"));
+}
+
+// Exit in mid-audit keeps the verdicts already found: the next window shows them without
+// asking, and asks only of the names that were owed.
+void RomAuditWindowTest::verdictsFoundBeforeExitAreKept()
+{
+    writeFile(m_roms + u"/galaga.zip"_s, "hangs round");
+    writeFile(m_roms + u"/dkong.7z"_s, "hangs round");
+    m_window.reset();
+    writeFile(m_folder.filePath(u"round"_s), "hangs");
+    QFile::remove(m_folder.filePath(u"asked"_s));
+    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
+    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(tip(u"galaga.zip"_s), u"Incomplete: round hangs"_s, deadlineMs);
+    QCOMPARE(tip(u"dkong.7z"_s), u"Checking"_s);
+    QVERIFY(!m_window->romAudit()->isDone());
+    m_window->close();
+    m_window.reset();
+
+    auditInRound("7");
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round hangs"_s);
+    QCOMPARE(tip(u"dkong.7z"_s), u"Incomplete: round 7"_s);
+    QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray("dkong\n"));
 }
 
 void RomAuditWindowTest::auditWithSilentEmulator(std::chrono::milliseconds silence)

@@ -67,6 +67,8 @@ private:
     // A window with this cache folder, in the round that the stand-in's titles name; what the
     // stand-in is asked is logged anew.
     void openWindow(const QString& cache, const char* round);
+    // The round that the stand-in's titles name from now on.
+    void setRound(const char* round);
     void pick(const QString& name);
     QString tip(const QString& row);
     // Waits until the row's tooltip is `text`; false at the deadline.
@@ -122,7 +124,7 @@ void TitlesCacheTest::cleanup()
 void TitlesCacheTest::openWindow(const QString& cache, const char* round)
 {
     m_window.reset();
-    writeFile(m_folder.filePath(u"round"_s), round);
+    setRound(round);
     QFile::remove(m_folder.filePath(u"asked"_s));
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
@@ -132,6 +134,11 @@ void TitlesCacheTest::openWindow(const QString& cache, const char* round)
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
+}
+
+void TitlesCacheTest::setRound(const char* round)
+{
+    writeFile(m_folder.filePath(u"round"_s), round);
 }
 
 void TitlesCacheTest::pick(const QString& name)
@@ -235,12 +242,12 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain_data()
         writeFile(mameCache, contentsOf(mameCache).chopped(8));
     }};
     QTest::newRow("not a cache") << Change{[](auto&, const QString& mameCache, auto&) {
-        writeFile(mameCache, "zendrix titles cache 1\n3:abc2\n\x78\x9c junk");
+        writeFile(mameCache, "zendrix titles cache 2\n3:abc2\n\x78\x9c junk");
     }};
     QTest::newRow("another version") << Change{[](auto&, const QString& mameCache, auto&) {
         QByteArray bytes = contentsOf(mameCache);
-        QVERIFY(bytes.startsWith("zendrix titles cache 1\n"));
-        bytes[21] = '2';
+        QVERIFY(bytes.startsWith("zendrix titles cache 2\n"));
+        bytes[21] = '1';
         writeFile(mameCache, bytes);
     }};
     QTest::newRow("another emulator's")
@@ -249,7 +256,7 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain_data()
            }};
 }
 
-// Round one keeps mame's titles and mame64's; after the change, round two asks mame's adapter
+// Round one keeps mame64's titles, then mame's; after the change, round two asks mame's adapter
 // again and shows and keeps its new answer, which round three shows without asking.
 void TitlesCacheTest::staleOrForeignCacheIsAskedAgain()
 {
@@ -257,11 +264,14 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain()
     QTemporaryDir cache;
     QVERIFY(cache.isValid());
     const QString folder = cache.filePath(u"zendrix"_s);
-    openWindow(folder, "1");
+    openWindow(folder, "0");
     pick(u"mame64"_s);
-    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 1\nReady"_s));
+    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 0\nReady"_s));
     const QStringList other = titlesCaches(folder);
     QCOMPARE(other.size(), 1);
+    // mame64's titles stay shown until mame's answer replaces them, and mame's audit may answer
+    // first: only titles of another round tell that mame's answer has come.
+    setRound("1");
     pick(u"mame"_s);
     QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 1\nReady"_s));
     QStringList mame = titlesCaches(folder);

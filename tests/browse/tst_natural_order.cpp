@@ -93,6 +93,48 @@ void NaturalOrderTest::keysAreAsDocumented_data()
     QTest::newRow("sharp s") << u"ß2"_s << QByteArray::fromHex("7373300132");
     QTest::newRow("stray byte") << u"a"_s + stray(0xE9) << QByteArray::fromHex("61fee9");
     QTest::newRow("fullwidth digits are digits") << u"v１２"_s << QByteArray::fromHex("7630023132");
+
+    // Keys are written eight bytes at a time: numbers and capitals at every place in a word.
+    const char* const numberAt[] = {"3002343278797a78797a2e7a6970",
+                                    "613002343278797a78797a2e7a6970",
+                                    "61623002343278797a78797a2e7a6970",
+                                    "6162633002343278797a78797a2e7a6970",
+                                    "616263643002343278797a78797a2e7a6970",
+                                    "61626364653002343278797a78797a2e7a6970",
+                                    "6162636465663002343278797a78797a2e7a6970",
+                                    "616263646566673002343278797a78797a2e7a6970",
+                                    "61626364656667683002343278797a78797a2e7a6970",
+                                    "6162636465666768693002343278797a78797a2e7a6970"};
+    for (int at = 0; at < 10; ++at) {
+        QTest::addRow("a number at byte %d", at)
+            << QString::fromLatin1(QByteArray("ABCDEFGHIJ").first(at) + "42xyzXYZ.zip")
+            << QByteArray::fromHex(numberAt[at]);
+    }
+    QTest::newRow("a number across a word")
+        << u"abcde123456789012fgh"_s
+        << QByteArray::fromHex("6162636465300c313233343536373839303132666768");
+    QTest::newRow("leading zeros across a word")
+        << u"abcdefg000000000012X"_s << QByteArray::fromHex("616263646566673002313278");
+    QTest::newRow("a word of digits")
+        << u"12345678abcdefgh"_s << QByteArray::fromHex("300831323334353637386162636465666768");
+    QTest::newRow("the bytes beside digits and capitals")
+        << u"/09:@AZ[`az{"_s << QByteArray::fromHex("2f3001393a40617a5b60617a7b");
+    QTest::newRow("a number at the seventeenth byte")
+        << u"ABCDEFGHIJKLMNO123"_s
+        << QByteArray::fromHex("6162636465666768696a6b6c6d6e6f3003313233");
+    QTest::newRow("numbers all along")
+        << u"Game 1 Disc 2 of 3 (v1.01).chd"_s
+        << QByteArray::fromHex("67616d6520300131206469736320300132206f66203001332028763001312e3001"
+                               "31292e636864");
+    QTest::newRow("a stray byte after a word")
+        << u"abcdefghij"_s + stray(0x80) + u"12"_s
+        << QByteArray::fromHex("6162636465666768696afe8030023132");
+    QTest::newRow("an accent after a word")
+        << u"ABCDEFGH\u00c99"_s << QByteArray::fromHex("616263646566676865300139");
+    QTest::newRow("decomposed accents")
+        << u"Cafe\u0301 02 Noe\u0308l"_s << QByteArray::fromHex("6361666520300132206e6f656c");
+    QTest::newRow("Arabic") << u"\u0644\u0639\u0628\u0629 10"_s
+                            << QByteArray::fromHex("d984d8b9d8a8d8a92030023130");
 }
 
 void NaturalOrderTest::keysAreAsDocumented()
@@ -102,11 +144,15 @@ void NaturalOrderTest::keysAreAsDocumented()
 
     const std::vector<unsigned char> made = naturalKey(name);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(made.data()), qsizetype(made.size())), key);
-    // A prefix of the key, as the sort groups names by.
-    std::vector<unsigned char> prefix;
-    NaturalKeyWriter().append(prefix, encodeName(name), 2);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(prefix.data()), qsizetype(prefix.size())),
-             key.first(std::min<qsizetype>(2, key.size())));
+    // Every prefix of the key, as the sort groups and records names by, written after bytes
+    // already taken by one writer that has written other keys before.
+    NaturalKeyWriter writer;
+    for (qsizetype limit = 0; limit <= key.size() + 1; ++limit) {
+        std::vector<unsigned char> prefix = {'k', 'e', 'p', 't'};
+        writer.append(prefix, encodeName(name), std::size_t(limit));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(prefix.data()), qsizetype(prefix.size())),
+                 "kept" + key.first(std::min(limit, key.size())));
+    }
 }
 
 void NaturalOrderTest::comparesPairs_data()

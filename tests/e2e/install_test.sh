@@ -56,6 +56,13 @@ done
 
 grep -q '<release version="0.001" date="2026-12-20">' "$metainfo" || fail "metainfo: no release 0.001"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo: licence"
+# The screenshot's size is the picture's: a PNG's width and height are the big-endian 4-byte
+# numbers at byte 16.
+screenshot="$(dirname "$0")/../../docs/screenshots/main-window.png"
+read -r width height < <(od -An -tu1 -j16 -N8 "$screenshot" |
+    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">" "$metainfo" ||
+    fail "metainfo: the screenshot is ${width}x$height: $(grep '<image' "$metainfo")"
 gzip -dc "$prefix/share/doc/zendrix/changelog.gz" | head -n 1 |
     grep -qx 'zendrix (0.001) unstable; urgency=medium' || fail "changelog: not version 0.001"
 

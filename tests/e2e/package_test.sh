@@ -43,10 +43,12 @@ description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 3 ] || fail "no long description: $description"
 
 if command -v lintian >/dev/null; then
-    # No error, no warning and, from a hardened build, no hardening tag even among the
-    # informational ones and no override that has outlived what it was written for.
+    # No error, no warning, no word of the programs' read as a misspelling (their messages are
+    # worded so that no piece the compiler copies them in reads as one) and, from a hardened
+    # build, no hardening tag even among the informational ones and no override that has outlived
+    # what it was written for.
     lintian --display-info "$package" >"$work/lintian.txt" 2>/dev/null || true
-    unwanted='^[EW]: '
+    unwanted='^[EW]: |^I: [^ ]+ spelling-error-in-binary'
     [ "$hardened" = no ] || unwanted+='|^I: [^ ]+ (hardening-|unused-override)'
     issues=$(grep -E "$unwanted" "$work/lintian.txt" || true)
     [ -z "$issues" ] || fail "lintian: $issues"
@@ -121,7 +123,8 @@ none
 -nowaitvsync
 -ror
 -samplerate
-22050"
+22050
+-console"
 [ "$output" = "$expected" ] || fail "zendrix-mame --print printed: $output"
 echo "package_test: $(basename "$package") holds the install layout and passes lintian" \
     "(hardened: $hardened)"

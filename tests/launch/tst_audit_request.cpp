@@ -69,6 +69,8 @@ private slots:
     void judgesRealSets_data();
     void judgesRealSets();
     void silentAdapterLeavesNotChecked();
+    void limitCountsFromLastVerdict_data();
+    void limitCountsFromLastVerdict();
     void endedAdapterIsCollected_data();
     void endedAdapterIsCollected();
     void namesNeverReadAsOptions();
@@ -90,12 +92,12 @@ void AuditRequestTest::judgesRealSets_data()
         << u"Incomplete: 15 files the game needs are missing or wrong: c_5et_g.bin (wrong "
            "checksum), c_5ct_g.bin (missing from dkong.zip), c_5bt_g.bin (missing from "
            "dkong.zip), c_5at_g.bin (missing from dkong.zip), s_3i_b.bin (missing from "
-           "dkong.zip) and 10 more."_s;
+           "dkong.zip) and 10 others."_s;
     QTest::newRow("clone whose parent is missing")
         << QByteArray("galagao")
         << u"Incomplete: 16 files the game needs are missing or wrong: gg1-1.3p (wrong length), "
            "gg1-2.3m (missing from galagao.zip), gg1-3.2m (missing from galaga.zip), gg1-4.2l "
-           "(missing from galagao.zip), gg1-5.3f (missing from galagao.zip) and 11 more."_s;
+           "(missing from galagao.zip), gg1-5.3f (missing from galagao.zip) and 11 others."_s;
     QTest::newRow("unknown") << QByteArray("nosuchgame")
                              << u"Unknown: the emulator knows no such game."_s;
 }
@@ -152,6 +154,50 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     QCOMPARE(told.verdicts.value("galaga"), u"Not checked: the emulator did not answer"_s);
     QCOMPARE(told.verdicts.value("dkong"), u"Not checked: the emulator did not answer"_s);
     QVERIFY(!request.isAsking());
+}
+
+void AuditRequestTest::limitCountsFromLastVerdict_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("verdict");
+    // One verdict every 100 ms, 2.4 s in all: four times the limit.
+    QTest::newRow("a verdict every 100 ms") << u"while IFS= read -r name; do\n"
+                                               "    [ -z \"$name\" ] && continue\n"
+                                               "    sleep 0.1\n"
+                                               "    printf '%s\\tReady\\n' \"$name\"\n"
+                                               "done"_s
+                                            << u"Ready"_s;
+    // A line that is no verdict every 100 ms, for ever: it does not keep the audit.
+    QTest::newRow("other lines every 100 ms") << u"while sleep 0.1; do\n"
+                                                 "    echo working\n"
+                                                 "done"_s
+                                              << u"Not checked: the emulator did not answer"_s;
+}
+
+// An adapter slower in all than the request's limit, but never silent for as long: every name
+// gets its verdict; one that writes as often but gives no verdict is given up.
+void AuditRequestTest::limitCountsFromLastVerdict()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, verdict);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString adapter = writeAdapter(folder, script);
+    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(600),
+                         std::chrono::milliseconds(100));
+    Told told;
+    told.listen(request);
+    QList<QByteArray> names;
+    for (int index = 0; index < 24; ++index)
+        names.append("set" + QByteArray::number(index));
+    request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
+                {names.first(2), names.sliced(2)});
+    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    QCOMPARE(told.verdicts.size(), names.size());
+    for (const QByteArray& name : names)
+        QCOMPARE(told.verdicts.value(name), verdict);
+    // Told of every name, the request closes the adapter's input and ends with it.
+    QTRY_VERIFY_WITH_TIMEOUT(!request.isAsking(), deadlineMs);
 }
 
 void AuditRequestTest::endedAdapterIsCollected_data()

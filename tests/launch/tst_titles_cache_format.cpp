@@ -22,6 +22,7 @@ class TitlesCacheFormatTest : public QObject
 
 private slots:
     void readBackAsWritten();
+    void keepsTheSnapshotFolder();
     void foreignOrDamagedIsNone_data();
     void foreignOrDamagedIsNone();
 };
@@ -35,6 +36,19 @@ void TitlesCacheFormatTest::readBackAsWritten()
     QCOMPARE(titles->size(), 2);
     QCOMPARE(titles->titleOf("pong"), u"Pong e\u0301"_s);
     QCOMPARE(titles->titleOf("pacman"), u"Pac-Man \u0644\u0639\u0628"_s);
+    QCOMPARE(titles->snapshotFolder(), QString());
+}
+
+// The snapshot folder the adapter told is kept with the titles, in more than one script.
+void TitlesCacheFormatTest::keepsTheSnapshotFolder()
+{
+    const QByteArray told = "\tsnapshots\t/home/e\xcc\x81/\xd9\x84/snap\n" + listing;
+    const std::optional<zendrix::MachineTitles> titles = zendrix::parseTitlesCache(
+        zendrix::formatTitlesCache("key", zendrix::MachineTitles::fromListing(told)), "key");
+    QVERIFY(titles.has_value());
+    QCOMPARE(titles->size(), 2);
+    QCOMPARE(titles->snapshotFolder(), u"/home/e\u0301/\u0644/snap"_s);
+    QCOMPARE(titles->titleOf("pong"), u"Pong e\u0301"_s);
 }
 
 void TitlesCacheFormatTest::foreignOrDamagedIsNone_data()
@@ -45,7 +59,10 @@ void TitlesCacheFormatTest::foreignOrDamagedIsNone_data()
     QTest::addColumn<QByteArray>("key");
     QTest::newRow("another emulator") << good << QByteArray("other");
     QTest::newRow("another version")
-        << QByteArray(good).replace("cache 1\n", "cache 2\n") << QByteArray("key");
+        << QByteArray(good).replace("cache 2\n", "cache 3\n") << QByteArray("key");
+    // The version before the snapshot folder was kept: asked again, so that it is learnt.
+    QTest::newRow("the version before")
+        << QByteArray(good).replace("cache 2\n", "cache 1\n") << QByteArray("key");
     QTest::newRow("cut") << good.first(good.size() - 3) << QByteArray("key");
     QByteArray flipped = good;
     flipped[flipped.size() - 10] = char(flipped[flipped.size() - 10] ^ 0x55);
@@ -57,7 +74,7 @@ void TitlesCacheFormatTest::foreignOrDamagedIsNone_data()
                                         "key", zendrix::MachineTitles::fromListing("no tab\n"))
                                  << QByteArray("key");
     QTest::newRow("empty") << QByteArray() << QByteArray("key");
-    QTest::newRow("junk") << QByteArray("zendrix titles cache 1\n3:key2\nxyz") << QByteArray("key");
+    QTest::newRow("junk") << QByteArray("zendrix titles cache 2\n3:key2\nxyz") << QByteArray("key");
 }
 
 void TitlesCacheFormatTest::foreignOrDamagedIsNone()

@@ -16,6 +16,8 @@ private slots:
     void theFirstOfANameListedAgainIsFound();
     void listingWithoutMachines_data();
     void listingWithoutMachines();
+    void snapshotFolderLine_data();
+    void snapshotFolderLine();
     void machineOfRomFile_data();
     void machineOfRomFile();
 };
@@ -94,6 +96,39 @@ void MachineTitlesTest::listingWithoutMachines()
     const MachineTitles titles = MachineTitles::fromListing(listing);
     QVERIFY(titles.isEmpty());
     QCOMPARE(titles.titleOf("pacman"), QString());
+}
+
+// The line that tells the snapshot folder, before the machines, names none of them.
+void MachineTitlesTest::snapshotFolderLine_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("machines");
+    QTest::newRow("told") << QByteArray("\tsnapshots\t/root/.mame/snap\npong\tPong\n")
+                          << u"/root/.mame/snap"_s << 1;
+    QTest::newRow("a tab in the folder")
+        << QByteArray("\tsnapshots\t/a\tb\npong\tPong\n") << u"/a\tb"_s << 1;
+    QTest::newRow("not told") << QByteArray("pong\tPong\n") << QString() << 1;
+    QTest::newRow("relative") << QByteArray("\tsnapshots\tsnap\npong\tPong\n") << QString() << 1;
+    QTest::newRow("another word") << QByteArray("\tsnapshot\t/snap\npong\tPong\n") << QString()
+                                  << 1;
+    // A machine may be called so: it is a machine, not the folder.
+    QTest::newRow("a machine called snapshots")
+        << QByteArray("snapshots\t/snap\npong\tPong\n") << QString() << 2;
+}
+
+void MachineTitlesTest::snapshotFolderLine()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, folder);
+    QFETCH(int, machines);
+    const MachineTitles titles = MachineTitles::fromListing(listing);
+    QCOMPARE(titles.snapshotFolder(), folder);
+    QCOMPARE(titles.size(), machines);
+    QCOMPARE(titles.titleOf("pong"), u"Pong"_s);
+    QCOMPARE(titles.titleOf(""), QString());
+    // Read again from what it keeps, as the cache does.
+    QCOMPARE(MachineTitles::fromListing(titles.listing()).snapshotFolder(), folder);
 }
 
 void MachineTitlesTest::machineOfRomFile_data()
