@@ -105,7 +105,7 @@ protected:
                 range.format.setForeground(palette().highlightedText());
                 selection << range;
             }
-            layout.draw(&painter, QPointF(0, row * fontMetrics().lineSpacing()), selection);
+            layout.draw(&painter, QPointF(0, qreal(row) * fontMetrics().lineSpacing()), selection);
         }
     }
 

@@ -68,8 +68,10 @@ std::vector<char*> environmentOf(const Program& program, std::vector<std::string
     }
     added.reserve(program.set.size());
     for (const auto& [name, value] : program.set) {
-        added.push_back(name + '=' + value);
-        entries.push_back(added.back().data());
+        std::string& entry = added.emplace_back(name);
+        entry += '=';
+        entry += value;
+        entries.push_back(entry.data());
     }
     entries.push_back(nullptr);
     return entries;

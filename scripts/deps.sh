@@ -18,10 +18,10 @@ ZENDRIX_EMULATOR_PACKAGES=(mame)
 # Packages the tests need on top: a virtual X server and tools to drive it, a session bus and the
 # accessibility bus (at-spi2-core) for what the list view tells screen readers, a headless Wayland
 # compositor and Qt's Wayland platform, the desktop-file and AppStream validators, clang-format
-# for the formatting check, dpkg-dev (dpkg-shlibdeps) and lintian to build and check the Debian
-# package, and FUSE (fuse3, libfuse3-dev, found through pkg-config) for the file system that
+# for the formatting check, clang-tidy and clazy for the static analysis, dpkg-dev
+# (dpkg-shlibdeps) and lintian to build and check the Debian package, and FUSE (fuse3, libfuse3-dev, found through pkg-config) for the file system that
 # stands for a share that stops answering.
-ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils at-spi2-core dbus-daemon dbus-bin weston qt6-wayland desktop-file-utils appstream clang-format dpkg-dev lintian fuse3 libfuse3-dev pkg-config)
+ZENDRIX_TEST_PACKAGES=(xvfb xauth xdotool x11-utils at-spi2-core dbus-daemon dbus-bin weston qt6-wayland desktop-file-utils appstream clang-format clang-tidy clazy dpkg-dev lintian fuse3 libfuse3-dev pkg-config)
 
 zendrix_missing_packages() {
     local package missing=()

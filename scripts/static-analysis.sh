@@ -25,6 +25,8 @@ tidy_checks+=',-bugprone-implicit-widening-of-multiplication-result'
 tidy_checks+=',-clang-analyzer-cplusplus.NewDeleteLeaks'
 # The rows of a table are laid out for reading, and there are a few dozen of them.
 tidy_checks+=',-clang-analyzer-optin.performance.Padding'
+# UniformListView, which replaces QListView's layout, calls QAbstractItemView's own on purpose.
+tidy_checks+=',-bugprone-parent-virtual-call'
 
 echo "clang-tidy: ${#sources[@]} sources"
 status=0
@@ -37,10 +39,11 @@ if [ "$status" -ne 0 ] || grep -E 'warning:|error:' "$build/clang-tidy.log" >/de
     exit 1
 fi
 
-# level0 and level1: the checks that clazy's authors hold to have next to no false positives.
+# level0 and level1: the checks that clazy's authors hold to have next to no false positives;
+# skipped-base-method is the same one as bugprone-parent-virtual-call above.
 echo "clazy: ${#sources[@]} sources"
 printf '%s\n' "${sources[@]}" |
-    xargs -P "$jobs" -I{} clazy-standalone -p "$build" -checks=level0,level1 \
+    xargs -P "$jobs" -I{} clazy-standalone -p "$build" -checks=level0,level1,no-skipped-base-method \
         -header-filter="/$product" -extra-arg=-Wno-unknown-warning-option {} \
         >"$build/clazy.log" 2>&1 || true
 if grep -E 'warning:|error:' "$build/clazy.log" >/dev/null; then

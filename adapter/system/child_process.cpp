@@ -349,7 +349,7 @@ ChildEnd runChild(const std::string& program, std::span<const std::string> argv,
         return {false, std::strerror(started.error)};
     ErrorCopy errors(started.child.error, errorTail);
     ChildGroup group(started.child, started.child.input.get(), stopGrace);
-    const ChildEnd end = watchChild(group, signals.get(), errors);
+    ChildEnd end = watchChild(group, signals.get(), errors);
     errors.drain();
     errorTail.finish();
     return end;

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -73,10 +72,9 @@ void addHeading(QVBoxLayout& layout, const char* heading, QWidget* parent)
 // The last line where the emulator says that it cannot go on, or -1.
 int fatalLine(const std::vector<std::string>& lines)
 {
-    const auto fatal =
-        std::ranges::find_if(lines | std::views::reverse, [](const std::string& line) {
-            return line.starts_with("Fatal error");
-        });
+    const auto fatal = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+        return line.starts_with("Fatal error");
+    });
     return fatal == lines.rend() ? -1 : static_cast<int>(lines.rend() - fatal) - 1;
 }
 
