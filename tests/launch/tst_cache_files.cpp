@@ -106,6 +106,14 @@ QByteArray claimed(quint32 length)
 const QByteArray verdictsHead = "zendrix audit cache 1\n3:key5:/roms"_ba;
 const QByteArray titlesHead = "zendrix titles cache 2\n3:key1\n"_ba;
 
+// The address sanitizer keeps freed memory aside for a while (its quarantine), which the peak
+// counts: the bound holds in the build without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool peakIsTheProgramsOwn = false;
+#else
+constexpr bool peakIsTheProgramsOwn = true;
+#endif
+
 qint64 peakMemoryBytes()
 {
     struct rusage usage = {};
@@ -227,7 +235,8 @@ void CacheFilesTest::inflatingFileIsNone()
         QVERIFY(zendrix::readTitlesCache(cache, route, "key") == nullptr);
     else
         QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), CachedVerdicts());
-    QCOMPARE_LT(peakMemoryBytes(), 256 * mebibyte);
+    if (peakIsTheProgramsOwn)
+        QCOMPARE_LT(peakMemoryBytes(), 256 * mebibyte);
 
     if (titles) {
         const MachineTitles kept = MachineTitles::fromListing("pong\tPong (Rev E)\n");
@@ -258,7 +267,8 @@ void CacheFilesTest::fileOfTooManyFilesIsNone()
     const QByteArray bytes =
         verdictsHead + claimed(quint32(head.size() + files * 11)) + deflatedFiles(head, files);
     QVERIFY(!zendrix::parseAuditCache(bytes, "key", u"/roms"_s).has_value());
-    QCOMPARE_LT(peakMemoryBytes(), 256 * mebibyte);
+    if (peakIsTheProgramsOwn)
+        QCOMPARE_LT(peakMemoryBytes(), 256 * mebibyte);
 }
 
 void CacheFilesTest::damagedFileIsNone_data()
