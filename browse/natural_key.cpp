@@ -254,8 +254,9 @@ void NaturalKeyWriter::foldText(QByteArrayView name)
                 m_text += char(c.unicode() & 0xFF);
                 continue;
             }
-            auto folded = m_folded.constFind(codePoint);
-            if (folded == m_folded.cend())
+            // The table is this writer's alone, so finding in it never copies it.
+            auto folded = m_folded.find(codePoint);
+            if (folded == m_folded.end())
                 folded = m_folded.insert(codePoint, foldedCharacter(codePoint));
             m_text.append(folded->constData(), std::size_t(folded->size()));
         }

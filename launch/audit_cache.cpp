@@ -255,7 +255,7 @@ parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QS
         auto verdict = said.find(text);
         if (verdict == said.end())
             verdict = said.insert(text, QString::fromUtf8(text));
-        verdicts.insert(std::move(name), {{*size, *modified}, *verdict});
+        verdicts.insert(name, {{*size, *modified}, *verdict});
         from = lineEnd + 1;
     }
     if (verdicts.size() != *count)

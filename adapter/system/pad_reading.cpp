@@ -68,7 +68,7 @@ std::filesystem::path runtimeFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        const std::filesystem::path folder = std::filesystem::path(runtime) / "zendrix";
+        std::filesystem::path folder = std::filesystem::path(runtime) / "zendrix";
         struct stat status
         {
         };
