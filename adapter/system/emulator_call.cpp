@@ -131,6 +131,19 @@ bool receive(process::Child& call, const CallReceiver& received, bool untilEmpty
     return any;
 }
 
+// Far longer than a killed process takes to go, however busy the machine: one that takes longer
+// is stuck in the system, and is left to it.
+constexpr std::chrono::milliseconds killedGroupLimit{2000};
+
+// A group sent SIGKILL is gone once each of its processes has been scheduled to die: looked at
+// until then, for at most `limit`, so that nothing a call started outlives the audit.
+void awaitGroupEnd(pid_t group, std::chrono::milliseconds limit)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (groupState(group).running != 0 && Clock::now() < deadline)
+        poll(nullptr, 0, 10);
+}
+
 } // namespace
 
 EmulatorCall::EmulatorCall(const std::string& program, std::span<const std::string> argv,
@@ -179,6 +192,7 @@ std::optional<CallEnd> EmulatorCall::serve(std::span<const pollfd> waited,
         // Its id still names its group while it is not reaped: nothing it started is left
         // running, and whatever is in the pipes is all there will be.
         m_child.signal(SIGKILL);
+        awaitGroupEnd(m_child.id(), killedGroupLimit);
         receive(m_child, received, true);
         finish({ended->exited ? CallEnd::Kind::Exited : CallEnd::Kind::Killed, ended->code, {}});
         return m_end;
@@ -195,6 +209,7 @@ std::optional<CallEnd> EmulatorCall::serve(std::span<const pollfd> waited,
             m_lastSign = now;
         } else if (silentSoFar) {
             m_child.signal(SIGKILL);
+            awaitGroupEnd(m_child.id(), killedGroupLimit);
             receive(m_child, received, true);
             finish({CallEnd::Kind::Silent, 0, {}});
             return m_end;
