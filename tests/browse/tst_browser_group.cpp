@@ -9,6 +9,7 @@
 #include "tests/support/held_reading.h"
 #include "tests/support/settling.h"
 #include "tests/support/stray_byte.h"
+#include "tests/support/test_volumes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,53 +33,13 @@ using namespace zendrix::test;
 namespace {
 
 using zendrix::testing::stray;
+using zendrix::testing::TestVolumes;
 using zendrix::testing::waitUntilSettled;
 
 QString errorText(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
-
-// The volumes a test lists, which it may change while the readers list them on their threads.
-class TestVolumes
-{
-public:
-    explicit TestVolumes(const QList<Volume>& volumes) : m_state(std::make_shared<State>())
-    {
-        m_state->volumes = volumes;
-    }
-
-    void operator=(const QList<Volume>& volumes)
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->volumes = volumes;
-    }
-    void append(const Volume& volume)
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->volumes.append(volume);
-    }
-
-    ReadingSources sources(const FolderSource& readFolder = {}) const
-    {
-        ReadingSources sources;
-        if (readFolder)
-            sources.readFolder = readFolder;
-        sources.listVolumes = [state = m_state] {
-            const std::lock_guard lock(state->mutex);
-            return state->volumes;
-        };
-        return sources;
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        QList<Volume> volumes;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 DirectoryList* readingFrom(DirectoryList* folders, const ReadingSources& sources)
 {

@@ -13,6 +13,7 @@
 #include "folder_fixture.h"
 #include "tests/support/deadline.h"
 #include "tests/support/settling.h"
+#include "tests/support/test_volumes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -97,33 +98,7 @@ private:
     bool m_mounted = false;
 };
 
-// Volumes of the test's own, which it changes while the readers list them on their threads.
-class OwnVolumes
-{
-public:
-    void set(const QList<Volume>& volumes)
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->volumes = volumes;
-    }
-    ReadingSources sources() const
-    {
-        ReadingSources sources;
-        sources.listVolumes = [state = m_state] {
-            const std::lock_guard lock(state->mutex);
-            return state->volumes;
-        };
-        return sources;
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        QList<Volume> volumes;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
+using OwnVolumes = zendrix::testing::TestVolumes;
 
 QStringList rootsListed(const DriveList* drives)
 {
@@ -287,7 +262,7 @@ QString DrivePopupTest::keepDrives(int count, OwnVolumes* own)
         QList<Volume> listed = {{u"/"_s, u"/dev/vda"_s}};
         for (int i = 0; i < count; ++i)
             listed.append({mountPoint(mountNames[i]), u"/dev/loop%1"_s.arg(i)});
-        own->set(listed);
+        *own = listed;
         return {};
     }
     while (qsizetype(m_mounts.size()) < count) {
@@ -373,7 +348,8 @@ void DrivePopupTest::aChangeWhileOpenKeepsTheListWhole()
 {
     QFETCH(bool, own);
     OwnVolumes volumes;
-    volumes.set({{u"/"_s, u"/dev/vda"_s}, {mountPoint(mountNames[0]), u"/dev/loop0"_s}});
+    volumes =
+        QList<Volume>({{u"/"_s, u"/dev/vda"_s}, {mountPoint(mountNames[0]), u"/dev/loop0"_s}});
     if (const QString failure = own ? QString() : mount(mountNames[0]); !failure.isEmpty())
         QSKIP(qPrintable(failure));
     makeGroup(own ? &volumes : nullptr);
@@ -388,9 +364,9 @@ void DrivePopupTest::aChangeWhileOpenKeepsTheListWhole()
     const int rowsBefore = m_drives->count();
 
     if (own)
-        volumes.set({{u"/"_s, u"/dev/vda"_s},
-                     {mountPoint(mountNames[0]), u"/dev/loop0"_s},
-                     {mountPoint(mountNames[1]), u"/dev/loop1"_s}});
+        volumes = QList<Volume>({{u"/"_s, u"/dev/vda"_s},
+                                 {mountPoint(mountNames[0]), u"/dev/loop0"_s},
+                                 {mountPoint(mountNames[1]), u"/dev/loop1"_s}});
     else
         QCOMPARE(mount(mountNames[1]), QString());
     makeFile(m_temporary->filePath(u"shown/pong.zip"_s));
