@@ -420,27 +420,18 @@ void MainWindow::titlesAnswered(std::shared_ptr<const MachineTitles> titles)
     });
 }
 
-// "Start Game" as launch/launch_commands.h has it: a refusal is told at once; the start finds and
-// examines the program, which asks the file system, so it runs off the window's thread, and a
-// start that failed is told once it is back; what it started is not watched.
+// "Start Game" (launch/launch_commands.h), its start run off the window's thread, since it asks
+// the file system, and a start that failed told once it is back; what it started is not watched.
 void MainWindow::startPressed()
 {
-    const ControlReadings readings = readControls();
     // The messages name the emulator's group as the window shows it.
-    const QString emulatorGroup = containerCaption(mainWindowControls, u"mameexec");
-    if (const QString refusal = startRefusal(readings, emulatorGroup); !refusal.isEmpty()) {
-        m_services.showMessage(this, refusal);
-        return;
-    }
-    if (!m_services.startProcess)
-        return;
-    m_work->post([this, start = gameStart(readings, m_services.adapter), emulatorGroup,
-                  startProcess = m_services.startProcess](const Cancellation&) {
-        const QString failure = startFailure(start, startProcess(start), emulatorGroup);
-        if (failure.isEmpty())
-            return WorkQueue::Delivery();
-        return WorkQueue::Delivery([this, failure] { m_services.showMessage(this, failure); });
-    });
+    startGame(readControls(), m_services, this, containerCaption(mainWindowControls, u"mameexec"),
+              [this](std::function<QString()> start, std::function<void(const QString&)> tell) {
+                  m_work->post(
+                      [start = std::move(start), tell = std::move(tell)](const Cancellation&) {
+                          return WorkQueue::Delivery([tell, failure = start()] { tell(failure); });
+                      });
+              });
 }
 
 void MainWindow::holdResults(bool held)

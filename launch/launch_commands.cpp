@@ -63,7 +63,7 @@ QString startFailure(const ProgramStart& start, const StartOutcome& outcome,
 }
 
 void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent,
-               QStringView emulatorGroup)
+               QStringView emulatorGroup, const StartRunner& run)
 {
     if (const QString refusal = startRefusal(readings, emulatorGroup); !refusal.isEmpty()) {
         services.showMessage(parent, refusal);
@@ -71,10 +71,13 @@ void startGame(const ControlReadings& readings, const PlatformServices& services
     }
     if (!services.startProcess)
         return;
-    const ProgramStart start = gameStart(readings, services.adapter);
-    if (const QString failure = startFailure(start, services.startProcess(start), emulatorGroup);
-        !failure.isEmpty())
-        services.showMessage(parent, failure);
+    run([start = gameStart(readings, services.adapter), startProcess = services.startProcess,
+         group =
+             emulatorGroup.toString()] { return startFailure(start, startProcess(start), group); },
+        [showMessage = services.showMessage, parent](const QString& failure) {
+            if (!failure.isEmpty())
+                showMessage(parent, failure);
+        });
 }
 
 void showConfig(const ControlReadings& readings, const PlatformServices& services, QWidget* parent)

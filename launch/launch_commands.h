@@ -36,11 +36,18 @@ QString startRefusal(const ControlReadings& readings, QStringView emulatorGroup)
 QString startFailure(const ProgramStart& start, const StartOutcome& outcome,
                      QStringView emulatorGroup);
 
-// "Start Game": starts gameStart(readings) through the services' adapter, or, when the readings
-// are refused, starts nothing and shows startRefusal() in a message box over `parent`. A start
-// that fails shows startFailure(); one that starts shows nothing.
+// Where Start Game's start runs: a runner calls `start` (which finds, examines and starts the
+// program, asking the file system) where it chooses, and then `tell` with what it returned, on
+// the thread that called startGame(). The window runs `start` on its work queue.
+using StartRunner = std::function<void(std::function<QString()> start,
+                                       std::function<void(const QString& failure)> tell)>;
+
+// "Start Game": starts gameStart(readings) through the services' adapter, the start run by
+// `run`, or, when the readings are refused, starts nothing and shows startRefusal() at once in a
+// message box over `parent`. A start that fails shows startFailure(); one that starts shows
+// nothing. Without the services' process start nothing is started or shown.
 void startGame(const ControlReadings& readings, const PlatformServices& services, QWidget* parent,
-               QStringView emulatorGroup);
+               QStringView emulatorGroup, const StartRunner& run);
 
 // "Show Config": shows the command line that the readings give, "None" and "Auto" choices as
 // one space each, in a message box over `parent`; returns once it is dismissed.

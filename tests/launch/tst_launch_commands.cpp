@@ -83,7 +83,8 @@ void LaunchCommandsTest::startGameStartsTheProgramOnItsArguments()
     RecordingServices recorder;
     recorder.startOutcome = outcome;
     QWidget window;
-    zendrix::startGame(pacmanReadings(), recorder.services(), &window, emulatorGroup);
+    zendrix::startGame(pacmanReadings(), recorder.services(), &window, emulatorGroup,
+                       zendrix::testing::startAtOnce);
     QCOMPARE(recorder.starts.size(), 1);
     const zendrix::ProgramStart& start = recorder.starts[0];
     QCOMPARE(start.program, u"mame"_s);
@@ -116,7 +117,8 @@ void LaunchCommandsTest::startGameWithNoEmulatorPickedTellsWhereToPickOne()
     readings.executableName.clear();
     readings.romFileName = romFileName;
     QWidget window;
-    zendrix::startGame(readings, recorder.services(), &window, emulatorGroup);
+    zendrix::startGame(readings, recorder.services(), &window, emulatorGroup,
+                       zendrix::testing::startAtOnce);
     QCOMPARE(recorder.starts.size(), 0);
     QCOMPARE(recorder.messages,
              QStringList{u"Zendrix starts no game: no emulator is picked. Pick the emulator's "
@@ -153,7 +155,7 @@ void LaunchCommandsTest::startGameGoesThroughTheAdapterOnlyForMame()
     zendrix::ControlReadings readings = pacmanReadings();
     readings.executableName = executableName;
     QWidget window;
-    zendrix::startGame(readings, services, &window, emulatorGroup);
+    zendrix::startGame(readings, services, &window, emulatorGroup, zendrix::testing::startAtOnce);
     QCOMPARE(recorder.starts.size(), 1);
     const zendrix::ProgramStart& start = recorder.starts[0];
     QCOMPARE(recorder.startedCalls().constFirst(),
@@ -198,7 +200,7 @@ void LaunchCommandsTest::startGameRefusesARomNameThatReadsAsAnOption()
     readings.executableName = executableName;
     readings.romFileName = romFileName;
     QWidget window;
-    zendrix::startGame(readings, services, &window, emulatorGroup);
+    zendrix::startGame(readings, services, &window, emulatorGroup, zendrix::testing::startAtOnce);
     if (refusedName.isEmpty()) {
         QCOMPARE(recorder.messages, QStringList());
         QCOMPARE(recorder.starts.size(), 1);
@@ -220,7 +222,8 @@ void LaunchCommandsTest::startGameWithoutAProcessStartDoesNothing()
     zendrix::PlatformServices services = recorder.services();
     services.startProcess = nullptr;
     QWidget window;
-    zendrix::startGame(pacmanReadings(), services, &window, emulatorGroup);
+    zendrix::startGame(pacmanReadings(), services, &window, emulatorGroup,
+                       zendrix::testing::startAtOnce);
     QCOMPARE(recorder.messages.size(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/opening_state.h"
+#include "tests/support/recording_services.h"
 #include "tests/support/stray_byte.h"
 
 #include <QDir>
@@ -295,7 +296,8 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
     zendrix::ControlReadings readings = zendrix::testing::openingReadings();
     readings.executableName = executableName;
     readings.romFileName = romFileName;
-    zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator");
+    zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator",
+                       zendrix::testing::startAtOnce);
 
     const QStringList expected = QStringList{executableName} + romArguments +
                                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
@@ -433,7 +435,8 @@ void ProcessStartTest::setsTheStartsVariables()
     readings.executableName = u"env"_s;
     readings.romFolder = u"/srv/Ærø roms"_s;
     readings.romFileName = QString();
-    zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator");
+    zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator",
+                       zendrix::testing::startAtOnce);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // "/srv/Ærø roms" in UTF-8, and the empty value, set all the same.
@@ -480,7 +483,7 @@ void ProcessStartTest::startsMameThroughTheAdapter()
     // The folder of the adapters: the build's, or one without any.
     services.adapter = adapterThere ? QFileInfo(QString::fromUtf8(ZENDRIX_MAME_ADAPTER)).path()
                                     : m_root->filePath(u"no adapters"_s);
-    zendrix::startGame(readings, services, nullptr, u"Emulator");
+    zendrix::startGame(readings, services, nullptr, u"Emulator", zendrix::testing::startAtOnce);
 
     QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
     // Once the adapter too has ended, there is still only the one run.

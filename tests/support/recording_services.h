@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "launch/launch_commands.h"
 #include "launch/platform_services.h"
 
 #include <QStringList>
@@ -9,6 +10,13 @@
 #include <mutex>
 
 namespace zendrix::testing {
+
+// Start Game's start run where it is asked for, and told at once, as the window's work queue
+// runs it later off its thread.
+inline const StartRunner startAtOnce = [](const std::function<QString()>& start,
+                                          const std::function<void(const QString&)>& tell) {
+    tell(start());
+};
 
 // Stands in for the message box and the process start: records what the program asked for and
 // returns at once, as if the user had dismissed the message. The window starts processes off
