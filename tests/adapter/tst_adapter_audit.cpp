@@ -198,6 +198,14 @@ public:
         return lines;
     }
 
+    // Whether its output's pipe takes no more: every slot of it holds a piece, however small
+    // (a piece of a few bytes takes a slot of its own when it follows a whole page).
+    bool outputFull() const
+    {
+        pollfd writable{m_output[1], POLLOUT, 0};
+        return poll(&writable, 1, 0) == 0;
+    }
+
     // How much it has written that nobody has read yet.
     int unreadBytes() const
     {
@@ -445,8 +453,9 @@ void AdapterAuditTest::endsWhenNobodyReads()
     for (int name = 0; name < 20000; ++name)
         batch += "set" + QByteArray::number(name) + '\n';
     audit.send(batch + '\n');
-    // Writing, with the pipe full: all but the last piece is in.
-    QTRY_VERIFY_WITH_TIMEOUT(audit.unreadBytes() >= 65536 - 4096, deadlineMs);
+    // Writing, with the pipe full.
+    QTRY_VERIFY_WITH_TIMEOUT(audit.outputFull(), deadlineMs);
+    QVERIFY(audit.unreadBytes() > 0);
     audit.closeOutput();
     QCOMPARE(audit.status(), std::optional(1));
 }
