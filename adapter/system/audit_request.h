@@ -24,8 +24,10 @@ struct AuditSettings
     // The front-end's ROM folder (ZENDRIX_ROM_FOLDER), searched first as for a game; empty for
     // none.
     std::string romFolder;
-    // How long the emulator may be silent while it shows its settings (-showconfig).
-    std::chrono::milliseconds configLimit{10'000};
+    // How long the emulator may be silent while it shows its settings (-showconfig): the
+    // adapter's own limit for that (AdapterSettings::configTimeLimit), which has its one home in
+    // the build.
+    std::chrono::milliseconds configLimit{};
     // How long a call of -verifyroms may be silent (emulator_call.h).
     std::chrono::milliseconds silenceLimit = auditSilenceLimit;
     // How long a call may go on after a stop before it is killed with its group.

@@ -234,6 +234,7 @@ AuditSettings standInSettings(const QString& emulator, std::chrono::milliseconds
     settings.emulator = emulator.toStdString();
     settings.romFolder = "/media/stick";
     settings.silenceLimit = silence;
+    settings.configLimit = std::chrono::milliseconds(deadlineMs);
     return settings;
 }
 
