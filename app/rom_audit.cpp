@@ -183,15 +183,14 @@ void RomAudit::told(const QList<MachineVerdict>& verdicts)
 {
     if (!m_verdicts)
         return;
-    const std::string_view notChecked = handoff::verdictWord(handoff::Verdict::NotChecked);
-    for (const auto& [machine, verdict] : verdicts) {
-        m_verdicts->set(machine, verdict);
+    for (const MachineVerdict& told : verdicts) {
+        m_verdicts->set(told.machine, told.text);
         // What the emulator could not tell is asked again on the next look.
-        if (verdict.startsWith(QLatin1StringView(notChecked.data(), qsizetype(notChecked.size()))))
+        if (told.verdict == handoff::Verdict::NotChecked)
             continue;
-        for (auto file = m_filesOf.constFind(machine);
-             file != m_filesOf.cend() && file.key() == machine; ++file) {
-            m_known.insert(*file, {m_stamps.value(*file), verdict});
+        for (auto file = m_filesOf.constFind(told.machine);
+             file != m_filesOf.cend() && file.key() == told.machine; ++file) {
+            m_known.insert(*file, {m_stamps.value(*file), told.text});
             m_unsaved = true;
         }
     }

@@ -113,7 +113,7 @@ void AuditRequest::read(const QByteArray& bytes)
             continue;
         QByteArray name(parsed->name.data(), qsizetype(parsed->name.size()));
         if (m_awaited.remove(name))
-            verdicts.append({std::move(name), textOf(parsed->text)});
+            verdicts.append({std::move(name), parsed->verdict, textOf(parsed->text)});
     }
     m_pending.remove(0, start);
     if (m_pending.size() > longestLine) {
@@ -141,7 +141,7 @@ QList<MachineVerdict> AuditRequest::notChecked() const
     const QString text = textOf(handoff::verdictWord(handoff::Verdict::NotChecked)) + u": "_s +
                          textOf(handoff::didNotAnswerPhrase);
     for (const QByteArray& name : std::as_const(m_awaited))
-        verdicts.append({name, text});
+        verdicts.append({name, handoff::Verdict::NotChecked, text});
     return verdicts;
 }
 

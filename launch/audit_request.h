@@ -4,6 +4,8 @@
 #include "launch/adapter_request.h"
 #include "launch/adapter_route.h"
 
+#include "handoff/mame_handoff.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -17,9 +19,16 @@ class QTimer;
 
 namespace zendrix {
 
-// A machine's verdict as the audit wrote it: the machine's name (bytes) and the whole verdict,
-// its word first (handoff::Verdict).
-using MachineVerdict = std::pair<QByteArray, QString>;
+// A machine's verdict as the audit wrote it.
+struct MachineVerdict
+{
+    // The machine's name, as bytes.
+    QByteArray machine;
+    // What the audit found, by the verdict's first word.
+    handoff::Verdict verdict = handoff::Verdict::Unknown;
+    // The whole verdict as it is shown, its word first.
+    QString text;
+};
 
 // How long the audit may give no verdict while names wait for theirs.
 inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::seconds(30);

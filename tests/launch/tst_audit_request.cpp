@@ -52,8 +52,8 @@ struct Told
     void listen(AuditRequest& request)
     {
         QObject::connect(&request, &AuditRequest::told, [this](const QList<MachineVerdict>& told) {
-            for (const auto& [machine, verdict] : told)
-                verdicts.insert(machine, verdict);
+            for (const MachineVerdict& verdict : told)
+                verdicts.insert(verdict.machine, verdict.text);
         });
         QObject::connect(&request, &AuditRequest::done, [this] { ++done; });
     }
