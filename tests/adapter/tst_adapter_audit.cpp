@@ -5,6 +5,7 @@
 #include "adapter/system/audit_request.h"
 #include "process/spawn.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 #include "tests/support/stored_zip.h"
 
 #include <QByteArrayList>
@@ -213,6 +214,11 @@ public:
         return ioctl(m_output[0], FIONREAD, &count) == 0 ? count : 0;
     }
 
+    bool hasReturned() const
+    {
+        return m_status.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
     // Its exit status once it has returned; nothing when it has not within the deadline.
     std::optional<int> status()
     {
@@ -289,7 +295,8 @@ void AdapterAuditTest::checksEachBatchOnceItIsComplete()
     QList<QStringList> calls = recordedCalls(folder.path());
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].mid(1), head + (QStringList{u"pong"_s, u"msh"_s}));
-    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(calls[0].value(0).toLongLong()), deadlineMs);
+    QVERIFY(
+        zendrix::testing::waitUntil([&] { return !groupRuns(calls[0].value(0).toLongLong()); }));
 
     audit.send("a\nb\nc\nd\ne\n\n");
     // Two calls side by side, each telling as it goes.
@@ -384,7 +391,7 @@ void AdapterAuditTest::tellsWhatItCouldNotCheck()
         const qint64 group = calls[1].value(0).toLongLong();
         QCOMPARE(calls[1].last(), u"trouble"_s);
         QVERIFY(group > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
+        QVERIFY(zendrix::testing::waitUntil([&] { return !groupRuns(group); }));
     }
     audit.closeInput();
     QCOMPARE(audit.status(), std::optional(0));
@@ -455,7 +462,9 @@ void AdapterAuditTest::endsWhenNobodyReads()
         batch += "set" + QByteArray::number(name) + '\n';
     audit.send(batch + '\n');
     // Writing, with the pipe full.
-    QTRY_VERIFY_WITH_TIMEOUT(audit.outputFull(), deadlineMs);
+    // An audit that returned before it filled the pipe will not fill it.
+    QVERIFY(zendrix::testing::waitUntil([&] { return audit.outputFull(); },
+                                        [&] { return audit.hasReturned(); }));
     QVERIFY(audit.unreadBytes() > 0);
     audit.closeOutput();
     QCOMPARE(audit.status(), std::optional(1));
@@ -504,7 +513,7 @@ void AdapterAuditTest::tellsWhatADeadCallOwes()
     QCOMPARE(audit.lines(3),
              (QByteArrayList{"alive\tReady", "dead\tNot checked: the emulator did not answer",
                              "owed\tNot checked: the emulator did not answer"}));
-    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(runningGroup(folder.path())), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !groupRuns(runningGroup(folder.path())); }));
 }
 
 void AdapterAuditTest::spreadsABatchOverCalls_data()
@@ -588,7 +597,8 @@ void AdapterAuditTest::endsOnASignal()
     adapter.start(QString::fromUtf8(ZENDRIX_MAME_ADAPTER), {u"--audit"_s});
     QVERIFY(adapter.waitForStarted(deadlineMs));
     adapter.write("trouble\n\n");
-    QTRY_VERIFY_WITH_TIMEOUT(runningGroup(folder.path()) > 0, deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return runningGroup(folder.path()) > 0; },
+                                        [&] { return adapter.state() == QProcess::NotRunning; }));
     const qint64 group = runningGroup(folder.path());
 
     QCOMPARE(kill(pid_t(adapter.processId()), signal), 0);
@@ -596,7 +606,7 @@ void AdapterAuditTest::endsOnASignal()
     QCOMPARE(adapter.exitStatus(), QProcess::NormalExit);
     QCOMPARE(adapter.exitCode(), 128 + signal);
     // Killed with its group; a member other than the one reaped ends once it is scheduled.
-    QTRY_VERIFY_WITH_TIMEOUT(!groupRuns(group), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !groupRuns(group); }));
     QCOMPARE(adapter.readAllStandardOutput(), QByteArray());
 }
 
@@ -950,7 +960,9 @@ void AdapterAuditTest::endsTheWholeGroupOfAWrapper()
     adapter.start(QString::fromUtf8(ZENDRIX_MAME_TEST_VARIANT), {u"--audit"_s});
     QVERIFY(adapter.waitForStarted(deadlineMs));
     adapter.write("pong\n\n");
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(folder.filePath(u"child"_s)).endsWith('\n'), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil(
+        [&] { return readFile(folder.filePath(u"child"_s)).endsWith('\n'); },
+        [&] { return adapter.state() == QProcess::NotRunning; }));
     const qint64 group = runningGroup(folder.path());
     QVERIFY(group > 0);
 

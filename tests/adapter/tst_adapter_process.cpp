@@ -3,6 +3,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/options_in_names.h"
+#include "tests/support/settling.h"
 #include "tests/support/stored_zip.h"
 
 #include <QDir>
@@ -796,8 +797,9 @@ void AdapterProcessTest::passesSignalsOn()
     adapter.setProcessEnvironment(environmentWithPath(emulatorFolder));
     adapter.start();
     QVERIFY(adapter.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(emulatorFolder + u"/pid.txt"_s),
-                             zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil(
+        [&] { return QFileInfo::exists(emulatorFolder + u"/pid.txt"_s); },
+        [&] { return adapter.state() == QProcess::NotRunning; }));
     QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
 
     const Run run = finish(adapter);
@@ -862,7 +864,8 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     adapter.start();
     QVERIFY(adapter.waitForStarted());
     const QString pidFile = emulatorFolder + u"/pid.txt"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return QFileInfo::exists(pidFile); },
+                                        [&] { return adapter.state() == QProcess::NotRunning; }));
     QFile recorded(pidFile);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     const auto emulator = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
@@ -871,9 +874,10 @@ void AdapterProcessTest::killsAnEmulatorThatOutlastsAStop()
     QVERIFY(::kill(static_cast<pid_t>(adapter.processId()), signal) == 0);
     if (!killed) {
         // Killed, it could note nothing more; the adapter would have ended.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(emulatorFolder + u"/interrupted"_s) ||
-                                     adapter.state() == QProcess::NotRunning,
-                                 zendrix::testing::deadlineMs);
+        QVERIFY(zendrix::testing::waitUntil([&] {
+            return QFileInfo::exists(emulatorFolder + u"/interrupted"_s) ||
+                   adapter.state() == QProcess::NotRunning;
+        }));
         QFile go(emulatorFolder + u"/go"_s);
         QVERIFY(go.open(QIODevice::WriteOnly));
     }
@@ -937,7 +941,8 @@ void AdapterProcessTest::endsWhatTheWrapperLeftBehind()
     adapter.start();
     QVERIFY(adapter.waitForStarted());
     const QString pidFile = emulatorFolder + u"/pid.txt"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return QFileInfo::exists(pidFile); },
+                                        [&] { return adapter.state() == QProcess::NotRunning; }));
     QFile recorded(pidFile);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     const auto emulator = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());
@@ -1762,8 +1767,9 @@ void AdapterProcessTest::aSystemStopKeepsTheRealEmulatorsSettings()
     QVERIFY(adapter.waitForStarted());
     // The console's prompt shows once the machine runs.
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += adapter.readAllStandardOutput()).contains("[MAME]"),
-                             zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil(
+        [&] { return (output += adapter.readAllStandardOutput()).contains("[MAME]"); },
+        [&] { return adapter.state() == QProcess::NotRunning; }));
     QVERIFY(!QFileInfo::exists(home.filePath(u".mame/cfg/pong.cfg"_s)));
     // Should the test fail, the emulator, which runs without end, goes with it.
     QFile children(u"/proc/%1/task/%1/children"_s.arg(adapter.processId()));
@@ -2090,9 +2096,14 @@ void AdapterProcessTest::showsTheWindowOnARunningCompositor()
     adapter.setProcessEnvironment(environment);
     adapter.start(adapterWithTestHooks(), words(u"galagx "_s + initialStateSwitches()));
     QVERIFY(adapter.waitForStarted(zendrix::testing::deadlineMs));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        windowTextIn(windowText).value_or(QString()).startsWith(u"galagx did not start\n"_s),
-        zendrix::testing::deadlineMs);
+    // The text is written before the adapter ends.
+    QVERIFY(zendrix::testing::waitUntil(
+        [&] {
+            return windowTextIn(windowText)
+                .value_or(QString())
+                .startsWith(u"galagx did not start\n"_s);
+        },
+        [&] { return adapter.state() == QProcess::NotRunning; }));
     if (adapter.state() != QProcess::NotRunning) {
         adapter.kill();
         adapter.waitForFinished(zendrix::testing::deadlineMs);

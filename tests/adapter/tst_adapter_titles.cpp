@@ -3,6 +3,7 @@
 // stand-ins that answer -listfull as told.
 
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +233,8 @@ void AdapterTitlesTest::endsWhenNothingReadsTheAnswer()
                                   "while [ ! -e \"$2\" ]; do /bin/sleep 0.05; done"_s,
                                   u"sh"_s, QString::fromUtf8(ZENDRIX_MAME_ADAPTER), go, status});
     QVERIFY(pipeline.waitForStarted(deadlineMs));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return QFile::exists(pidFile); },
+                                        [&] { return pipeline.state() == QProcess::NotRunning; }));
     QFile recorded(pidFile);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     const auto listing = static_cast<pid_t>(recorded.readAll().trimmed().toLongLong());

@@ -2,6 +2,7 @@
 #include "adapter/window/failure_window.h"
 #include "tests/support/accessible_text.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -197,14 +198,15 @@ void FailureWindowTest::fitsItsScreen()
     QCOMPARE(layoutFault(window), QString());
 
     window.resize(window.minimumSize());
-    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return window.size() == window.minimumSize(); });
+    QCOMPARE(window.size(), window.minimumSize());
     QCOMPARE(layoutFault(window), QString());
     // Wider at the same height, the text wraps less and still fits.
     window.resize(std::min(available.width(), window.minimumWidth() * 3 / 2),
                   window.minimumHeight());
-    QTRY_VERIFY_WITH_TIMEOUT(window.width() > window.minimumWidth() ||
-                                 window.minimumWidth() == available.width(),
-                             zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] {
+        return window.width() > window.minimumWidth() || window.minimumWidth() == available.width();
+    }));
     QCOMPARE(layoutFault(window), QString());
 }
 
@@ -258,11 +260,14 @@ void FailureWindowTest::opensAtTheEmulatorsLastLines()
                 return u"line %1 is in view; these are: %2"_s.arg(line).arg(linesInView(*box));
         return QString();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(check(), QString(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return check() == QString(); });
+    QCOMPARE(check(), QString());
 
     window.resize(window.minimumSize());
-    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), zendrix::testing::deadlineMs);
-    QTRY_COMPARE_WITH_TIMEOUT(check(), QString(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return window.size() == window.minimumSize(); });
+    QCOMPARE(window.size(), window.minimumSize());
+    zendrix::testing::waitUntil([&] { return check() == QString(); });
+    QCOMPARE(check(), QString());
 }
 
 // Lines someone scrolled back to stay in view when the window is resized.
@@ -275,12 +280,13 @@ void FailureWindowTest::keepsTheLinesWhereTheyWereScrolled()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* box = window.findChild<QPlainTextEdit*>();
     QVERIFY(box);
-    QTRY_VERIFY_WITH_TIMEOUT(lineInView(*box, 29), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return lineInView(*box, 29); }));
     box->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     QVERIFY(lineInView(*box, 0));
 
     window.resize(window.minimumSize());
-    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return window.size() == window.minimumSize(); });
+    QCOMPARE(window.size(), window.minimumSize());
     QVERIFY2(lineInView(*box, 0), qPrintable(linesInView(*box)));
 }
 
@@ -338,7 +344,7 @@ void FailureWindowTest::closes()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return QApplication::activeWindow() == &window; }));
     QSignalSpy finished(&window, &QDialog::finished);
     if (key == 0) {
         QPushButton* close = window.findChild<QPushButton*>();

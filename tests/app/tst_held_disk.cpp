@@ -211,25 +211,28 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     // The window repaints, ...
     PaintCounter paints(m_window.get());
     m_window->update();
-    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return paints.count > 0; }));
     // ... its menus open, ...
     QMenuBar* bar = m_window->menuBar();
     auto* fileMenu = find<QMenu>(u"file"_s);
     QTest::mouseClick(bar, Qt::LeftButton, {},
                       bar->actionGeometry(fileMenu->menuAction()).center());
-    QTRY_VERIFY_WITH_TIMEOUT(fileMenu->isVisible(), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return fileMenu->isVisible(); }));
     fileMenu->hide();
     // ... About opens and closes, ...
     QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
     QWidget* about = visibleAboutWindow();
     QVERIFY(about);
     about->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!visibleAboutWindow(), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !visibleAboutWindow(); }));
     // ... another folder opens, in the ROM group whose read may be the one held, ...
     romFolders->setPath(m_mount + u"/other"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(romFolders->path(), m_mount + u"/other"_s, deadlineMs);
-    QTRY_COMPARE_WITH_TIMEOUT(find<zendrix::FileList>(u"filebrowser"_s)->fileNames(),
-                              QStringList{u"1942.zip"_s}, deadlineMs);
+    zendrix::testing::waitUntil([&] { return romFolders->path() == m_mount + u"/other"_s; });
+    QCOMPARE(romFolders->path(), m_mount + u"/other"_s);
+    zendrix::testing::waitUntil([&] {
+        return find<zendrix::FileList>(u"filebrowser"_s)->fileNames() == QStringList{u"1942.zip"_s};
+    });
+    QCOMPARE(find<zendrix::FileList>(u"filebrowser"_s)->fileNames(), QStringList{u"1942.zip"_s});
     // ... Show Config and Start Game answer, ...
     QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
     QCOMPARE(m_recorded.messages.size(), 1);
@@ -238,7 +241,7 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
              qPrintable(m_recorded.messages[0]));
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
     m_window->update();
-    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 1, deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return paints.count > 1; }));
     // ... and Exit ends the window, the call still held.
     find<QAction>(u"Exit"_s)->trigger();
     QVERIFY(!m_window->isVisible());
@@ -247,8 +250,9 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     // Once the share answers, what was started runs, though the window has gone.
     QVERIFY(m_share->release(operation, path));
     if (trigger == Trigger::StartGame) {
-        QTRY_COMPARE_WITH_TIMEOUT(readLines(m_record).value(0), m_mount + u"/emu/mame"_s,
-                                  deadlineMs);
+        zendrix::testing::waitUntil(
+            [&] { return readLines(m_record).value(0) == m_mount + u"/emu/mame"_s; });
+        QCOMPARE(readLines(m_record).value(0), m_mount + u"/emu/mame"_s);
     }
 }
 
@@ -266,7 +270,8 @@ void HeldDiskTest::aWindowStartedInAHeldFolderIsShownAtOnce()
     auto* romFiles = find<zendrix::FileList>(u"filebrowser"_s);
     QCOMPARE(romFiles->fileNames(), QStringList());
     QVERIFY(!m_window->isSettled());
-    QTRY_COMPARE_WITH_TIMEOUT(romFiles->cursor().shape(), Qt::BusyCursor, deadlineMs);
+    zendrix::testing::waitUntil([&] { return romFiles->cursor().shape() == Qt::BusyCursor; });
+    QCOMPARE(romFiles->cursor().shape(), Qt::BusyCursor);
 
     QVERIFY(m_share->release(u"readdir"_s, u"/held"_s));
     QVERIFY(waitUntilSettled(*m_window));

@@ -250,7 +250,8 @@ void LaunchHandlersTest::startGameRunsTheEmulator()
 
     const QStringList expected =
         QStringList{u"pac man"_s} + initialOptions.split(u' ', Qt::SkipEmptyParts);
-    QTRY_COMPARE_WITH_TIMEOUT(standInArguments(emulator), expected, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return zendrix::testing::standInHasRun(emulator); });
+    QCOMPARE(standInArguments(emulator), expected);
 }
 
 // The start gets the folders the two file lists show; the arguments stay bare.
@@ -330,8 +331,8 @@ void LaunchHandlersTest::startGameRunsThePickedEmulator()
             found << QFileInfo::exists(record);
         return found;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(written(), (QList<bool>{!pickedRuns, pickedRuns}),
-                              zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return written().contains(true); });
+    QCOMPARE(written(), (QList<bool>{!pickedRuns, pickedRuns}));
 }
 
 // When Start Game can start no program, a message says what is wrong and what to pick, naming

@@ -284,7 +284,7 @@ void MainWindowTest::dropDownItems()
     box->setEnabled(true);
     box->showPopup();
     QAbstractItemView* list = box->view();
-    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return list->isVisible(); }));
     QVERIFY(!list->verticalScrollBar()->isVisible());
     for (int row = 0; row < box->count(); ++row) {
         const QRect shown = list->visualRect(box->model()->index(row, 0));
@@ -729,8 +729,8 @@ void MainWindowTest::shortcutsWorkFromEveryControl()
     QWidget* about = visibleAboutWindow();
     QVERIFY2(about, "Ctrl+A opened no About window");
     about->close();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_window.get(),
-                              zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return QApplication::activeWindow() == m_window.get(); });
+    QCOMPARE(QApplication::activeWindow(), m_window.get());
 
     focused->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
@@ -754,7 +754,8 @@ void MainWindowTest::aboutWindow()
 
     QWidget* about = visibleAboutWindow();
     QVERIFY(about);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), about, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return QApplication::activeWindow() == about; });
+    QCOMPARE(QApplication::activeWindow(), about);
     QCOMPARE(about->windowTitle(), u"About Zendrix V0.001"_s);
     QCOMPARE(about->size(), QSize(px(3900), px(2685)));
     QCOMPARE(about->mapToGlobal(QPoint(0, 0)), QPoint(px(5520), px(4950)));
@@ -782,17 +783,18 @@ void MainWindowTest::aboutOpensAfreshAndIgnoresEscape()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QPointer<QWidget> first = visibleAboutWindow();
     QVERIFY(first);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), first.get(),
-                              zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return QApplication::activeWindow() == first.get(); });
+    QCOMPARE(QApplication::activeWindow(), first.get());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY2(first->isVisible(), "Escape closed the About window");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), zendrix::testing::deadlineMs); // closing discards it
+    QVERIFY(zendrix::testing::waitUntil([&] { return first.isNull(); })); // closing discards it
 
     QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
     QWidget* second = visibleAboutWindow();
     QVERIFY(second);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), second, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return QApplication::activeWindow() == second; });
+    QCOMPARE(QApplication::activeWindow(), second);
     QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
     second->close();
 }
@@ -817,8 +819,12 @@ void MainWindowTest::aFolderBothGroupsShowIsToldGoneOnce()
 
     QVERIFY(QDir(shown).removeRecursively());
 
-    QTRY_COMPARE_WITH_TIMEOUT(emulatorFolders->path(), above, zendrix::testing::deadlineMs);
-    QTRY_COMPARE_WITH_TIMEOUT(romFolders->path(), above, zendrix::testing::deadlineMs);
+    // A group that left the removed folder for any other than the one above it went wrong.
+    for (const zendrix::DirectoryList* folders : {emulatorFolders, romFolders}) {
+        zendrix::testing::waitUntil([&] { return folders->path() == above; },
+                                    [&] { return folders->path() != shown; });
+        QCOMPARE(folders->path(), above);
+    }
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
     QCOMPARE(
         m_recorded.messages,
@@ -844,8 +850,8 @@ void MainWindowTest::aboutFollowsTheMovedMainWindow()
     QFETCH(QPoint, about);
     QWidget* client = m_window->centralWidget();
     m_window->move(m_window->pos() + mainWindow - client->mapToGlobal(QPoint(0, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(client->mapToGlobal(QPoint(0, 0)), mainWindow,
-                              zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return client->mapToGlobal(QPoint(0, 0)) == mainWindow; });
+    QCOMPARE(client->mapToGlobal(QPoint(0, 0)), mainWindow);
 
     QTest::mouseClick(find<QPushButton>(u"AboutButton"_s), Qt::LeftButton);
     QWidget* window = visibleAboutWindow();
@@ -899,17 +905,17 @@ void MainWindowTest::aFolderReadThatHangsLeavesTheWindowWorking()
     // The window repaints, ...
     zendrix::testing::PaintCounter paints(m_window.get());
     m_window->update();
-    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return paints.count > 0; }));
     QCOMPARE(folders->path(), shown);
     // ... its menu opens, and Exit closes it while the folder is still being read.
     QMenuBar* bar = m_window->menuBar();
     auto* fileMenu = find<QMenu>(u"file"_s);
     QTest::mouseClick(bar, Qt::LeftButton, {},
                       bar->actionGeometry(fileMenu->menuAction()).center());
-    QTRY_VERIFY_WITH_TIMEOUT(fileMenu->isVisible(), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return fileMenu->isVisible(); }));
     QTest::mouseClick(fileMenu, Qt::LeftButton, {},
                       fileMenu->actionGeometry(find<QAction>(u"Exit"_s)).center());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !m_window->isVisible(); }));
     QVERIFY(folders->isReading());
 
     held.release();

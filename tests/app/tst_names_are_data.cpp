@@ -113,7 +113,8 @@ void NamesAreDataTest::initTestCase()
 void NamesAreDataTest::cleanupTestCase()
 {
     m_window.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::childProcesses(), QStringList(), deadlineMs);
+    zendrix::testing::waitUntil([&] { return zendrix::testing::childProcesses().isEmpty(); });
+    QCOMPARE(zendrix::testing::childProcesses(), QStringList());
     if (!m_previousFolder.isEmpty())
         QDir::setCurrent(m_previousFolder);
     qputenv("HOME", m_previousHome);
@@ -145,7 +146,8 @@ void NamesAreDataTest::nothingInANameReachesTheRealEmulator()
     qputenv("ZENDRIX_MAME_TEST_WINDOW_TEXT", QFile::encodeName(windowText));
     m_messages.clear();
     m_starts.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::childProcesses(), QStringList(), deadlineMs);
+    zendrix::testing::waitUntil([&] { return zendrix::testing::childProcesses().isEmpty(); });
+    QCOMPARE(zendrix::testing::childProcesses(), QStringList());
     const QMap<QString, QByteArray> before = zendrix::testing::folderSnapshot(m_root.path());
 
     QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
@@ -164,7 +166,8 @@ void NamesAreDataTest::nothingInANameReachesTheRealEmulator()
         QCOMPARE(m_starts.size(), 1);
         QCOMPARE(m_starts[0].arguments.constFirst(), name);
         // The adapter writes what its window says, then ends.
-        QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::childProcesses(), QStringList(), deadlineMs);
+        zendrix::testing::waitUntil([&] { return zendrix::testing::childProcesses().isEmpty(); });
+        QCOMPARE(zendrix::testing::childProcesses(), QStringList());
         QFile shown(windowText);
         QVERIFY(shown.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(shown.readAll());
@@ -172,7 +175,8 @@ void NamesAreDataTest::nothingInANameReachesTheRealEmulator()
                  qPrintable(text));
     }
     // The adapter and the emulator have ended, with whatever they did.
-    QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::childProcesses(), QStringList(), deadlineMs);
+    zendrix::testing::waitUntil([&] { return zendrix::testing::childProcesses().isEmpty(); });
+    QCOMPARE(zendrix::testing::childProcesses(), QStringList());
     QCOMPARE(zendrix::testing::folderSnapshot(m_root.path()), before);
     QVERIFY(QFile::remove(m_folders->roms + u'/' + romFile));
 }

@@ -396,7 +396,8 @@ void PadNavigationTest::eachInput()
     }
     for (const PadInput input : presses)
         QVERIFY(tap(input));
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(control), state, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return stateOf(control) == state; });
+    QCOMPARE(stateOf(control), state);
     QCOMPARE(focused(), focusAfter);
     if (const QString open = stateOf(u"popup"_s); !open.isEmpty())
         find<QComboBox>(open)->hidePopup();
@@ -408,7 +409,9 @@ void PadNavigationTest::theAboutWindow()
     QVERIFY(tap(PadInput::South));
     QWidget* about = visibleWindowNamed(u"About"_s);
     QVERIFY(about);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), about, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return QApplication::activeWindow() == about; },
+                                [] { return !visibleWindowNamed(u"About"_s); });
+    QCOMPARE(QApplication::activeWindow(), about);
 
     // Escape does not close it, nor does B; Start and the shoulders leave the main window alone.
     for (const PadInput input : {PadInput::East, PadInput::Start, PadInput::RightShoulder})
@@ -419,7 +422,7 @@ void PadNavigationTest::theAboutWindow()
     QCOMPARE(focused(), u"AboutButton"_s);
     // A presses its one button.
     QVERIFY(tap(PadInput::South));
-    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"About"_s), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([] { return !visibleWindowNamed(u"About"_s); }));
     reactivate();
     QCOMPARE(focused(), u"AboutButton"_s);
 }
@@ -484,8 +487,9 @@ void PadNavigationTest::startPlaysTheGame()
     QVERIFY(tap(PadInput::Start));
     const QStringList expected =
         QStringList{u"pong"_s} + zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
-    QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::standInArguments(emulator), expected,
-                              zendrix::testing::deadlineMs);
+    // Once the stand-in has written its arguments, they are all it will write.
+    zendrix::testing::waitUntil([&] { return zendrix::testing::standInHasRun(emulator); });
+    QCOMPARE(zendrix::testing::standInArguments(emulator), expected);
     QCOMPARE(focused(), u"filebrowser"_s);
 }
 
@@ -534,7 +538,8 @@ void PadNavigationTest::aHeldDirectionRepeatsUntilLetGo()
 
     QVERIFY(setAndWait(*m_pad, direction, true));
     QCOMPARE(volume->value(), 1); // at once
-    QTRY_VERIFY_WITH_TIMEOUT(volume->value() >= 4, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return volume->value() >= 4; },
+                                        [this] { return !m_navigation->isRepeating(); }));
     QVERIFY(setAndWait(*m_pad, direction, false));
     QVERIFY(!m_navigation->isRepeating());
     const int reached = volume->value();
@@ -549,7 +554,8 @@ void PadNavigationTest::aPadPulledOutMidPressStopsTheRepeat()
     auto* volume = find<QScrollBar>(u"volumescroll"_s);
     volume->setFocus(Qt::TabFocusReason);
     QVERIFY(setAndWait(*m_pad, PadInput::DpadUp, true));
-    QTRY_VERIFY_WITH_TIMEOUT(volume->value() >= 2, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return volume->value() >= 2; },
+                                        [this] { return !m_navigation->isRepeating(); }));
 
     const int pulled = m_pad->id();
     m_pad->unplug();
@@ -583,7 +589,8 @@ void PadNavigationTest::aReleaseOfAnotherInputLeavesTheRepeat()
     const int held = volume->value();
     QVERIFY(setAndWait(released, first, false));
     QVERIFY(m_navigation->isRepeating());
-    QTRY_VERIFY_WITH_TIMEOUT(volume->value() <= held - 3, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return volume->value() <= held - 3; },
+                                        [this] { return !m_navigation->isRepeating(); }));
     QVERIFY(setAndWait(*m_pad, PadInput::DpadDown, false));
     QVERIFY(!m_navigation->isRepeating());
 }
@@ -636,7 +643,7 @@ void PadNavigationTest::aFloodLeavesNothingHeld()
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allLetGo(), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil(allLetGo));
     QVERIFY(!m_navigation->isRepeating());
     QCOMPARE(focused(), u"volumescroll"_s);
 }

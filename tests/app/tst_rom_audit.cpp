@@ -283,7 +283,9 @@ void RomAuditWindowTest::verdictsFoundBeforeExitAreKept()
     QFile::remove(m_folder.filePath(u"asked"_s));
     openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit);
     pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(tip(u"galaga.zip"_s), u"Incomplete: round hangs"_s, deadlineMs);
+    zendrix::testing::waitUntil(
+        [&] { return tip(u"galaga.zip"_s) == u"Incomplete: round hangs"_s; });
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round hangs"_s);
     QCOMPARE(tip(u"dkong.7z"_s), u"Checking"_s);
     QVERIFY(!m_window->romAudit()->isDone());
     m_window->close();

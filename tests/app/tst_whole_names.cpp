@@ -206,7 +206,7 @@ void WholeNamesTest::theDriveShownShowsItsWholeName()
 
         drives->showPopup();
         QAbstractItemView* popup = drives->view();
-        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), zendrix::testing::deadlineMs);
+        QVERIFY(zendrix::testing::waitUntil([&] { return popup->isVisible(); }));
         // The popup is as wide as its widest drive: its rows are whole.
         QVERIFY(popup->fontMetrics().horizontalAdvance(shown) <= popup->viewport()->width());
         drives->hidePopup();

@@ -273,11 +273,12 @@ void BrowserGroupTest::bothGroupsStartFromOneReading()
     const Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
 
     for (const Group* group : {&emulator, &roms}) {
-        QTRY_COMPARE_WITH_TIMEOUT(group->files->fileNames(),
-                                  (QStringList{u"early.zip"_s, u"late.zip"_s}),
-                                  zendrix::testing::deadlineMs);
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(group->folders).last(), u"late"_s,
-                                  zendrix::testing::deadlineMs);
+        zendrix::testing::waitUntil([&] {
+            return group->files->fileNames() == (QStringList{u"early.zip"_s, u"late.zip"_s});
+        });
+        QCOMPARE(group->files->fileNames(), (QStringList{u"early.zip"_s, u"late.zip"_s}));
+        zendrix::testing::waitUntil([&] { return rowTexts(group->folders).last() == u"late"_s; });
+        QCOMPARE(rowTexts(group->folders).last(), u"late"_s);
     }
 }
 
@@ -328,9 +329,9 @@ void BrowserGroupTest::theShownFolderIsFollowed()
             return folder ? rowTexts(group->folders) : group->files->fileNames();
         };
         if (!after.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(listed().contains(after), zendrix::testing::deadlineMs);
+            QVERIFY(zendrix::testing::waitUntil([&] { return listed().contains(after); }));
         if (!before.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(!listed().contains(before), zendrix::testing::deadlineMs);
+            QVERIFY(zendrix::testing::waitUntil([&] { return !listed().contains(before); }));
         group->settle();
         QCOMPARE(group->folders->path(), shown.path());
         QCOMPARE(group->messages.size(), 0);
@@ -392,8 +393,9 @@ void BrowserGroupTest::theSelectedFileGoneLeavesNoneSelected()
     QSignalSpy selections(m_emulator->files, &FileList::selectedFileChanged);
     QVERIFY(QFile::remove(m_driveA + u"/mame/mame.ini"_s));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_emulator->files->fileNames(), QStringList{u"mame"_s},
-                              zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil(
+        [&] { return m_emulator->files->fileNames() == QStringList{u"mame"_s}; });
+    QCOMPARE(m_emulator->files->fileNames(), QStringList{u"mame"_s});
     QCOMPARE(m_emulator->files->selectedFileName(), QString());
     QVERIFY(selections.size() >= 1);
 }
@@ -418,7 +420,8 @@ void BrowserGroupTest::aBurstOfChangesIsReadOnce()
         made.append(u"download %1.zip"_s.arg(file, 3, 10, QChar(u'0')));
         makeFile(m_driveA + u'/' + made.back());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(group.files->fileNames(), made, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return group.files->fileNames() == made; });
+    QCOMPARE(group.files->fileNames(), made);
     group.settle();
     QCOMPARE(reads->load(), 1);
 }
@@ -437,8 +440,7 @@ void BrowserGroupTest::theFirstChangeIsFollowedAtOnce()
     QCOMPARE(m_roms->files->fileNames(), (QStringList{u"1942.zip"_s, u"galaga.zip"_s}));
 
     makeFile(m_driveB + u"/\u0644\u0639\u0628\u0629.zip"_s);
-    // Far below the interval, and far above what a re-reading takes on a busy machine (qWaitFor
-    // rather than QTRY_, which waits three times as long before it fails).
+    // Far below the interval, and far above what a re-reading takes on a busy machine.
     QVERIFY(QTest::qWaitFor(
         [this] { return m_roms->files->fileNames().contains(u"\u0644\u0639\u0628\u0629.zip"_s); },
         20'000));
@@ -453,8 +455,10 @@ void BrowserGroupTest::aFollowedFolderThatVanishesIsToldOnce()
 
     QVERIFY(QDir(m_driveA + u"/mame/roms"_s).removeRecursively());
 
-    QTRY_COMPARE_WITH_TIMEOUT(group.folders->path(), m_driveA + u"/mame"_s,
-                              zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil(
+        [&] { return group.folders->path() == m_driveA + u"/mame"_s; },
+        [&] { return group.folders->path() != m_driveA + u"/mame/roms"_s; });
+    QCOMPARE(group.folders->path(), m_driveA + u"/mame"_s);
     group.settle();
     QCOMPARE(group.messages.size(), 1);
     QCOMPARE(group.messages[0][0].toString(),
@@ -463,8 +467,8 @@ void BrowserGroupTest::aFollowedFolderThatVanishesIsToldOnce()
     QCOMPARE(group.files->folder(), m_driveA + u"/mame"_s);
     QCOMPARE(group.files->fileNames(), (QStringList{u"mame"_s, u"mame.ini"_s}));
     // The other group showed its parent all along: it lost a row and told nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(!rowTexts(m_emulator->folders).contains(u"roms"_s),
-                             zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil(
+        [&] { return !rowTexts(m_emulator->folders).contains(u"roms"_s); }));
     m_emulator->settle();
     QCOMPARE(m_emulator->messages.size(), 0);
 }
@@ -890,9 +894,11 @@ void BrowserGroupTest::whileAFolderIsReadAndOnceItIs()
     during.removeAt(4);
     QCOMPARE(during,
              (QStringList{before[0], before[1], before[2], before[3], before[5], before[6]}));
-    for (QWidget* list : std::initializer_list<QWidget*>{group.drives, group.folders, group.files})
-        QTRY_COMPARE_WITH_TIMEOUT(list->cursor().shape(), Qt::BusyCursor,
-                                  zendrix::testing::deadlineMs);
+    for (QWidget* list :
+         std::initializer_list<QWidget*>{group.drives, group.folders, group.files}) {
+        zendrix::testing::waitUntil([&] { return list->cursor().shape() == Qt::BusyCursor; });
+        QCOMPARE(list->cursor().shape(), Qt::BusyCursor);
+    }
 
     reading.release();
     group.settle();

@@ -262,7 +262,7 @@ void DirectoryListTest::aHeldReadKeepsTheListUntilALaterOpenReplacesIt()
     // While the read is held the list shows its folder, repaints and takes keys.
     PaintCounter paints(folders.viewport());
     folders.viewport()->update();
-    QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return paints.count > 0; }));
     QTest::keyClick(&folders, Qt::Key_Down);
     QCOMPARE(folders.currentIndex().row(), rows.size() - 1);
     QCOMPARE(folders.path(), shown);
@@ -276,7 +276,7 @@ void DirectoryListTest::aHeldReadKeepsTheListUntilALaterOpenReplacesIt()
     QVERIFY(held.waitUntilReturned());
     // Once the replaced read has come back to the reader, whatever it brought has been dropped
     // or shown.
-    QTRY_VERIFY_WITH_TIMEOUT(!folders.reader()->hasReadsOut(), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !folders.reader()->hasReadsOut(); }));
     QVERIFY(waitUntilSettled(*folders.reader()));
 
     QCOMPARE(folders.path(), later);
@@ -535,7 +535,8 @@ void DirectoryListTest::aFolderGoneWhileShownLosesItsRow()
         QTest::keyClick(&folders, Qt::Key_Return);
     }
     // The failed read, its message, then the folder shown read again.
-    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return changes.size() == 1; });
+    QCOMPARE(changes.size(), 1);
     QVERIFY(readingEnded(folders));
 
     QVERIFY(shownWithTheMessage.contains(u"f40"_s));

@@ -158,7 +158,7 @@ void WorkQueueTest::aCancelledJobDeliversNothing()
     gate.open();
     queue.setHeld(false);
     QVERIFY(waitUntilSettled(queue));
-    QTRY_VERIFY_WITH_TIMEOUT(!queue.isUnderWay(cancelled), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !queue.isUnderWay(cancelled); }));
 
     QCOMPARE(deliveries, 0);
     QCOMPARE(learnt, askedToStop);
@@ -177,7 +177,7 @@ void WorkQueueTest::aJobThatNeverReturnsHoldsOneThread()
 
     queue.post([&](const Cancellation&) { return WorkQueue::Delivery([&] { later = true; }); });
 
-    QTRY_VERIFY_WITH_TIMEOUT(later, zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return later; }));
     QVERIFY(!queue.isSettled()); // the first job has yet to come back
     gate.open();
     QVERIFY(waitUntilSettled(queue));
@@ -202,7 +202,7 @@ void WorkQueueTest::aRevivedJobDeliversAfterAll()
 
     QVERIFY(delivered);
     // Once it has come back, there is nothing to revive.
-    QTRY_VERIFY_WITH_TIMEOUT(!queue.isUnderWay(ticket), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !queue.isUnderWay(ticket); }));
     QVERIFY(!queue.revive(ticket));
 }
 
@@ -218,8 +218,8 @@ void WorkQueueTest::heldDeliveriesComeInOrderOnceReleased()
         });
     }
     // Both have come back, and wait.
-    QTRY_VERIFY_WITH_TIMEOUT(!queue.isUnderWay(tickets[0]) && !queue.isUnderWay(tickets[1]),
-                             zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil(
+        [&] { return !queue.isUnderWay(tickets[0]) && !queue.isUnderWay(tickets[1]); }));
     QVERIFY(queue.hasHeld());
     QCOMPARE(delivered, QStringList());
     QVERIFY(!queue.isSettled());
@@ -275,7 +275,7 @@ void WorkQueueTest::aCancelledFolderReadHandsBackNothing()
 
     queue.cancel(ticket);
     gate.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!queue.isUnderWay(ticket), zendrix::testing::deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !queue.isUnderWay(ticket); }));
 
     QCOMPARE(reading.failure, QString::fromLocal8Bit(std::strerror(ECANCELED)));
     QCOMPARE(reading.contents->files.size(), 0);

@@ -7,6 +7,7 @@
 #include "tests/support/deadline.h"
 #include "tests/support/opening_state.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/settling.h"
 #include "tests/support/stray_byte.h"
 
 #include <QDir>
@@ -188,6 +189,9 @@ private:
     QString recordsFolder() const { return m_root->filePath(u"records"_s); }
     // Every run recorded so far, in no particular order: the tag, then the arguments.
     QList<QStringList> recordedRuns() const;
+    // Waits until `count` runs are recorded, or it is plain that they will not be: more were,
+    // or every process the test started itself has ended (and been collected) with fewer.
+    void waitForRuns(qsizetype count) const;
 
     std::optional<QTemporaryDir> m_root;
     QString m_savedFolder;
@@ -229,6 +233,12 @@ void ProcessStartTest::cleanup()
     qputenv("PATH", m_savedPath);
     qunsetenv(recordsVariable);
     m_root.reset();
+}
+
+void ProcessStartTest::waitForRuns(qsizetype count) const
+{
+    zendrix::testing::waitUntil([&] { return recordedRuns().size() >= count; },
+                                [] { return childProcesses().isEmpty(); });
 }
 
 QList<QStringList> ProcessStartTest::recordedRuns() const
@@ -301,7 +311,8 @@ void ProcessStartTest::startGamePassesTheArgumentsAsBuilt()
 
     const QStringList expected = QStringList{executableName} + romArguments +
                                  zendrix::testing::initialOptions.split(u' ', Qt::SkipEmptyParts);
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    waitForRuns(1);
+    QCOMPARE(recordedRuns().size(), 1);
     QCOMPARE(recordedRuns().constFirst(), expected);
     // No shell ran, so nothing that the name spells was carried out.
     QVERIFY(!QFileInfo::exists(QDir(currentFolder()).filePath(u"pwned"_s)));
@@ -314,11 +325,13 @@ void ProcessStartTest::everyStartStartsOneMoreProcess()
     const zendrix::ProgramStart start{.program = u"emu"_s, .arguments = {u"pacman"_s}};
     QVERIFY(zendrix::startDetachedProgram(start));
     QVERIFY(zendrix::startDetachedProgram(start));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 2, zendrix::testing::deadlineMs);
+    waitForRuns(2);
+    QCOMPARE(recordedRuns().size(), 2);
     for (const QStringList& run : recordedRuns())
         QCOMPARE(run, (QStringList{u"emu"_s, u"pacman"_s}));
     // Both children end and are collected: no zombie stays behind.
-    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return childProcesses().isEmpty(); });
+    QCOMPARE(childProcesses(), QStringList());
 }
 
 void ProcessStartTest::looksInTheCurrentFolderBeforePath_data()
@@ -350,7 +363,8 @@ void ProcessStartTest::looksInTheCurrentFolderBeforePath()
         writeFile(QDir(pathFolder()).filePath(u"emu"_s), recordingScript(u"PATH"_s), executable);
 
     QVERIFY(zendrix::startDetachedProgram({.program = u"emu"_s, .arguments = {u"rom"_s}}));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    waitForRuns(1);
+    QCOMPARE(recordedRuns().size(), 1);
     QCOMPARE(recordedRuns().constFirst(), (QStringList{startedCopy, u"rom"_s}));
 }
 
@@ -414,7 +428,8 @@ void ProcessStartTest::looksInTheProgramFolderFirst()
     } else {
         QVERIFY(zendrix::startDetachedProgram(start));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    waitForRuns(1);
+    QCOMPARE(recordedRuns().size(), 1);
     // The program's first argument is its bare name, wherever it was found.
     QCOMPARE(recordedRuns().constFirst().constFirst(), startedCopy);
 }
@@ -438,7 +453,8 @@ void ProcessStartTest::setsTheStartsVariables()
     zendrix::startGame(readings, zendrix::systemServices(), nullptr, u"Emulator",
                        zendrix::testing::startAtOnce);
 
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    waitForRuns(1);
+    QCOMPARE(recordedRuns().size(), 1);
     // "/srv/Ærø roms" in UTF-8, and the empty value, set all the same.
     QCOMPARE(
         recordedRuns().constFirst(),
@@ -485,9 +501,11 @@ void ProcessStartTest::startsMameThroughTheAdapter()
                                     : m_root->filePath(u"no adapters"_s);
     zendrix::startGame(readings, services, nullptr, u"Emulator", zendrix::testing::startAtOnce);
 
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([this] { return !recordedRuns().isEmpty(); });
+    QCOMPARE(recordedRuns().size(), 1);
     // Once the adapter too has ended, there is still only the one run.
-    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return childProcesses().isEmpty(); });
+    QCOMPARE(childProcesses(), QStringList());
     QCOMPARE(recordedRuns().size(), 1);
     const QString emulator = startedBy == u"started directly"_s
                                  ? u"/nonexistent/mame"_s
@@ -548,7 +566,8 @@ void ProcessStartTest::failedStartRunsNothing()
     // A process started by the failed call would be running already; the one started after it
     // must be the only one that records anything.
     QVERIFY(zendrix::startDetachedProgram({.program = u"after"_s}));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    waitForRuns(1);
+    QCOMPARE(recordedRuns().size(), 1);
     QCOMPARE(recordedRuns().constFirst(), QStringList{u"after"_s});
 }
 
@@ -588,7 +607,8 @@ void ProcessStartTest::childIsDetached()
     qunsetenv(probedPipeVariable);
     QVERIFY(started);
 
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    waitForRuns(1);
+    QCOMPARE(recordedRuns().size(), 1);
     const QStringList run = recordedRuns().constFirst();
     QCOMPARE(run.size(), 6);
     QCOMPARE(run[0], u"probe"_s);
@@ -598,7 +618,8 @@ void ProcessStartTest::childIsDetached()
     QCOMPARE(run[3], u"stdin=/dev/null"_s);
     QCOMPARE(run[4], u"folder="_s + QDir(currentFolder()).canonicalPath());
     QCOMPARE(run[5], u"probed=closed"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([&] { return childProcesses().isEmpty(); });
+    QCOMPARE(childProcesses(), QStringList());
 }
 
 // The helper starts the stand-in and ends at once; the stand-in goes on and, told that the
@@ -616,7 +637,8 @@ void ProcessStartTest::childOutlivesTheFrontEnd()
     QVERIFY(recordedRuns().isEmpty());
     writeFile(QDir(recordsFolder()).filePath(u"go"_s), QString(), notExecutable);
 
-    QTRY_COMPARE_WITH_TIMEOUT(recordedRuns().size(), 1, zendrix::testing::deadlineMs);
+    zendrix::testing::waitUntil([this] { return !recordedRuns().isEmpty(); });
+    QCOMPARE(recordedRuns().size(), 1);
     const QStringList run = recordedRuns().constFirst();
     QCOMPARE(run.size(), 2);
     QCOMPARE(run[0], u"outlived"_s);

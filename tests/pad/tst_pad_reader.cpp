@@ -4,6 +4,7 @@
 
 #include "pad/pad_reader.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 #include "tests/support/virtual_pad.h"
 
 #include <QCoreApplication>
@@ -137,8 +138,9 @@ void PadReaderTest::plugAndUnplug()
     QVERIFY(tap(*pad, *m_recorded, SDL_CONTROLLER_BUTTON_A, PadInput::South));
 
     pad->unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(m_recorded->disconnected, QList<int>{first},
-                              zendrix::testing::deadlineMs);
+    // The first pad told gone must be this one.
+    zendrix::testing::waitUntil([this] { return !m_recorded->disconnected.isEmpty(); });
+    QCOMPARE(m_recorded->disconnected, QList<int>{first});
 
     // Plugged in again, it is another pad, and read as the first was.
     pad = std::make_unique<VirtualPad>();
@@ -215,8 +217,9 @@ void PadReaderTest::pulledOutMidPress()
     QVERIFY(m_recorded->waitFor({id, PadInput::StickRight, true}));
 
     pad.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(m_recorded->disconnected, QList<int>{id},
-                              zendrix::testing::deadlineMs);
+    // The first pad told gone must be this one.
+    zendrix::testing::waitUntil([this] { return !m_recorded->disconnected.isEmpty(); });
+    QCOMPARE(m_recorded->disconnected, QList<int>{id});
     QCOMPARE(eventsOf(id), (QList<PadEvent>{{id, PadInput::DpadUp, true},
                                             {id, PadInput::StickRight, true},
                                             {id, PadInput::DpadUp, false},

@@ -7,6 +7,7 @@
 #include "process/spawn.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -374,7 +375,7 @@ void SpawnTest::aChildThatGoesEndsItsGroup()
     started.reset();
     QCOMPARE(zendrix::testing::childProcesses(), QStringList());
     if (whatItStartedEnds) {
-        QTRY_VERIFY_WITH_TIMEOUT(processEnded(sleeper), zendrix::testing::deadlineMs);
+        QVERIFY(zendrix::testing::waitUntil([&] { return processEnded(sleeper); }));
     } else {
         QVERIFY(!processEnded(sleeper));
         ::kill(sleeper, SIGKILL);
