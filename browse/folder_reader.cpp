@@ -174,6 +174,12 @@ void FolderReader::watched(const FolderWatching& watching)
         changeSeen();
 }
 
+std::chrono::milliseconds FolderReader::followDelay() const
+{
+    return m_followDelay->isActive() ? m_followDelay->remainingTimeAsDuration()
+                                     : std::chrono::milliseconds(0);
+}
+
 void FolderReader::changeSeen()
 {
     if (m_followDelay->isActive())

@@ -94,6 +94,8 @@ public:
 
     // Whether a read has yet to call its `done`.
     bool isReading() const { return m_read.id != 0; }
+    // How long a change seen waits yet before `changed` is called; zero when none waits.
+    std::chrono::milliseconds followDelay() const;
     // Whether a read, the last one asked for or one it replaced, has yet to come back from its
     // thread; a replaced read that never returns keeps this true.
     bool hasReadsOut() const;

@@ -440,10 +440,14 @@ void BrowserGroupTest::theFirstChangeIsFollowedAtOnce()
     QCOMPARE(m_roms->files->fileNames(), (QStringList{u"1942.zip"_s, u"galaga.zip"_s}));
 
     makeFile(m_driveB + u"/\u0644\u0639\u0628\u0629.zip"_s);
-    // Far below the interval, and far above what a re-reading takes on a busy machine.
-    QVERIFY(QTest::qWaitFor(
+    // The change is seen, then read at once: a change that waits, with no reading under way, waits
+    // out the interval.
+    const FolderReader* reader = m_roms->folders->reader();
+    QVERIFY(zendrix::testing::waitUntil(
         [this] { return m_roms->files->fileNames().contains(u"\u0644\u0639\u0628\u0629.zip"_s); },
-        20'000));
+        [reader] {
+            return !reader->isReading() && reader->followDelay() > std::chrono::milliseconds(0);
+        }));
 }
 
 void BrowserGroupTest::aFollowedFolderThatVanishesIsToldOnce()
