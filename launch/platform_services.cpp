@@ -2,7 +2,7 @@
 #include "launch/platform_services.h"
 
 #include "launch/adapter_route.h"
-#include "launch/audit_cache.h"
+#include "machines/caches.h"
 #include "launch/message_box.h"
 #include "launch/process_start.h"
 
