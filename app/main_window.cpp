@@ -15,9 +15,9 @@
 #include "browse/uniform_list_view.h"
 #include "browse/work_queue.h"
 #include "launch/adapter_route.h"
-#include "machines/caches.h"
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
+#include "machines/caches.h"
 #include "machines/titles_request.h"
 #include "packaging/version.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "machines/adapter_request.h"
 #include "launch/adapter_route.h"
-#include "machines/caches.h"
+#include "machines/adapter_request.h"
 #include "machines/audit_request.h"
+#include "machines/caches.h"
 
 #include <QObject>
 

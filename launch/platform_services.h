@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "launch/process_start.h"
 #include "machines/adapter_request.h"
 #include "machines/audit_request.h"
-#include "launch/process_start.h"
 
 #include <QString>
 
@@ -35,7 +35,8 @@ struct PlatformServices
     QString auditCache = {};
     // How long the audit may say nothing while verdicts are owed (machines/audit_request.h).
     std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
-    // How long the window's end waits for the audit's verdicts to be kept (machines/audit_request.h).
+    // How long the window's end waits for the audit's verdicts to be kept
+    // (machines/audit_request.h).
     std::chrono::milliseconds auditKeepLimit = zendrix::auditKeepLimit;
 };
 

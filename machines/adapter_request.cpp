@@ -217,11 +217,11 @@ StartedRequest startRequest(const RequestStart& start, QObject* parent)
 
 RequestStart requestThrough(const AdapterRoute& route, std::string_view option)
 {
-    RequestStart request{route.adapter, {QString::fromUtf8(option.data(), qsizetype(option.size()))}};
+    RequestStart request{route.adapter,
+                         {QString::fromUtf8(option.data(), qsizetype(option.size()))}};
     if (!route.emulator.isEmpty())
         request.environment.append({route.emulatorVariable, route.emulator});
     return request;
 }
-
 
 } // namespace zendrix
