@@ -7,6 +7,7 @@
 #include "machines/titles_request.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 
 #include <QFile>
 #include <QPointer>
@@ -67,7 +68,8 @@ QList<qint64> idsIn(const QString& path)
     return ids;
 }
 
-// A stand-in that starts a child, writes both ids to `ids`, and waits for ever.
+// A stand-in that starts a child, writes both ids to `ids`, and waits for ever. The file appears
+// whole, by a rename.
 QString hangingBody(const QString& ids)
 {
     return u"/bin/sleep 600 &\necho \"$$ $!\" > '%1.part' && /bin/mv '%1.part' '%1'\nwait"_s.arg(
@@ -137,7 +139,7 @@ void AdapterRequestTest::answers()
     } else {
         QVERIFY(!started.request->write("nowhere\n"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(answer.succeeded.has_value(), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return answer.succeeded.has_value(); }));
     QCOMPARE(answer.output, output);
     QCOMPARE(*answer.succeeded, succeeded);
     QCOMPARE(childProcesses(), QStringList());
@@ -166,13 +168,15 @@ void AdapterRequestTest::aStoppedRequestEndsWithItsGroup()
     QPointer<RunningRequest> request = started.request;
     Answer answer;
     answer.listen(request);
-    QTRY_COMPARE_WITH_TIMEOUT(idsIn(ids).size(), 2, deadlineMs);
+    zendrix::testing::waitUntil([&] { return QFile::exists(ids); },
+                                [&] { return answer.succeeded.has_value(); });
+    QCOMPARE(idsIn(ids).size(), 2);
     const QList<qint64> running = idsIn(ids);
 
     request->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(request.isNull(), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return request.isNull(); }));
     QVERIFY(processEnded(running[0]));
-    QTRY_VERIFY_WITH_TIMEOUT(processEnded(running[1]), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return processEnded(running[1]); }));
     QCOMPARE(childProcesses(), QStringList());
     QVERIFY(!answer.succeeded);
 }
@@ -187,14 +191,18 @@ void AdapterRequestTest::aRequestThatGoesIsCollectedAtOnce()
     const zendrix::StartedRequest started =
         zendrix::startRequest({writeAdapter(folder, hangingBody(ids)), {}}, owner.get());
     QVERIFY(started.request);
-    QTRY_COMPARE_WITH_TIMEOUT(idsIn(ids).size(), 2, deadlineMs);
+    Answer answer;
+    answer.listen(started.request);
+    zendrix::testing::waitUntil([&] { return QFile::exists(ids); },
+                                [&] { return answer.succeeded.has_value(); });
+    QCOMPARE(idsIn(ids).size(), 2);
     const QList<qint64> running = idsIn(ids);
 
     owner.reset();
     QCOMPARE(childProcesses(), QStringList());
     QCOMPARE(::kill(pid_t(running[0]), 0), -1);
     QCOMPARE(errno, ESRCH);
-    QTRY_VERIFY_WITH_TIMEOUT(processEnded(running[1]), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return processEnded(running[1]); }));
 }
 
 // The titles request puts its request through the starter it is given, as the window's gets

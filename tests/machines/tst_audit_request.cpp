@@ -5,6 +5,7 @@
 #include "machines/audit_request.h"
 #include "machines/caches.h"
 #include "tests/support/deadline.h"
+#include "tests/support/settling.h"
 #include "tests/support/stored_zip.h"
 
 #include <QDir>
@@ -56,6 +57,13 @@ struct Told
                 verdicts.insert(verdict.machine, verdict.text);
         });
         QObject::connect(&request, &AuditRequest::done, [this] { ++done; });
+    }
+
+    // Waits until the request has told that it is done, or has stopped asking without it.
+    void waitUntilDone(const AuditRequest& request) const
+    {
+        zendrix::testing::waitUntil([this] { return done > 0; },
+                                    [&request] { return !request.isAsking(); });
     }
 };
 
@@ -130,7 +138,8 @@ void AuditRequestTest::judgesRealSets()
         AdapterRoute{QString::fromUtf8(ZENDRIX_MAME_ADAPTER), realEmulator, u"ZENDRIX_MAME"_s},
         roms, {{machine}, {"pong", "nosuchgame"}});
     QVERIFY(request.isAsking());
-    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    told.waitUntilDone(request);
+    QCOMPARE(told.done, 1);
     QCOMPARE(told.verdicts.value(machine), verdict);
     QCOMPARE(told.verdicts.value("pong"), u"Ready"_s);
     QCOMPARE(told.verdicts.size(), machine == "pong" || machine == "nosuchgame" ? 2 : 3);
@@ -149,7 +158,8 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     told.listen(request);
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
                 {{"pong"}, {"galaga", "dkong"}});
-    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    told.waitUntilDone(request);
+    QCOMPARE(told.done, 1);
     QCOMPARE(told.verdicts.value("pong"), u"Ready"_s);
     QCOMPARE(told.verdicts.value("galaga"), u"Not checked: the emulator did not answer"_s);
     QCOMPARE(told.verdicts.value("dkong"), u"Not checked: the emulator did not answer"_s);
@@ -192,12 +202,13 @@ void AuditRequestTest::limitCountsFromLastVerdict()
         names.append("set" + QByteArray::number(index));
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
                 {names.first(2), names.sliced(2)});
-    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    told.waitUntilDone(request);
+    QCOMPARE(told.done, 1);
     QCOMPARE(told.verdicts.size(), names.size());
     for (const QByteArray& name : names)
         QCOMPARE(told.verdicts.value(name), verdict);
     // Told of every name, the request closes the adapter's input and ends with it.
-    QTRY_VERIFY_WITH_TIMEOUT(!request.isAsking(), deadlineMs);
+    QVERIFY(zendrix::testing::waitUntil([&] { return !request.isAsking(); }));
 }
 
 void AuditRequestTest::endedAdapterIsCollected_data()
@@ -250,7 +261,8 @@ void AuditRequestTest::namesNeverReadAsOptions()
     told.listen(request);
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
                 {{"-listxml", "pong", "two\nlines"}, {"my game", "-createconfig"}});
-    QTRY_COMPARE_WITH_TIMEOUT(told.done, 1, deadlineMs);
+    told.waitUntilDone(request);
+    QCOMPARE(told.done, 1);
     QCOMPARE(told.verdicts.keys().size(), 2);
     QFile input(adapter + u".input"_s);
     QVERIFY(input.open(QIODevice::ReadOnly));
