@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browse/natural_key.h"
 
+#include "handoff/mame_handoff.h"
 #include "names/name_codec.h"
 
 #include <QChar>
@@ -20,11 +21,6 @@ namespace {
 
 constexpr unsigned char numberMark = '0';
 constexpr unsigned char strayByteMark = 0xFE;
-
-constexpr bool isDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Letters that carry their difference in the letter itself rather than in an accent, so no
 // decomposition takes it off.
@@ -159,8 +155,8 @@ unsigned char* writeFoldedText(unsigned char* out, const unsigned char* at,
             if constexpr (asciiOnly)
                 return nullptr;
             // Near a byte beyond ASCII, one byte at a time; such a byte is copied as it is.
-            if (!isDigit(*at)) {
-                *out++ = lowerAscii(*at++);
+            if (!handoff::isAsciiDigit(*at)) {
+                *out++ = handoff::asciiLower(*at++);
                 continue;
             }
         } else {
@@ -187,7 +183,7 @@ unsigned char* writeFoldedText(unsigned char* out, const unsigned char* at,
             }
             at += 8;
         }
-        while (at < end && isDigit(*at))
+        while (at < end && handoff::isAsciiDigit(*at))
             ++at;
         out = writeNumber(out, digits, std::size_t(at - digits));
     }

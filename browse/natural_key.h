@@ -34,12 +34,6 @@
 
 namespace zendrix {
 
-// An ASCII letter in lower case; any other byte as it is.
-constexpr unsigned char lowerAscii(unsigned char c)
-{
-    return static_cast<unsigned char>(c + (unsigned(c - 'A') < 26 ? 'a' - 'A' : 0));
-}
-
 // Writes keys. It remembers the characters beyond ASCII it has folded, since the names of one
 // folder use few of them many times; one writer per thread.
 class NaturalKeyWriter

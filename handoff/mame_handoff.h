@@ -6,10 +6,10 @@
 // the variables that carry what the command line cannot, how a ROM name is made from a ROM file's
 // name and which ROM names no program is given, the legacy switches: the only words the
 // front-end writes after the ROM name and the only ones the adapter takes there, and how the
-// adapter's requests are asked and answer (the titles, the audit). Plain C++, so that the
-// adapter's core, which has no Qt, includes it as launch/ does. Names are bytes here; the
-// front-end's text of a name is its lossless decoding (names/name_codec.h), whose idea of valid
-// UTF-8 is the one below.
+// adapter's requests are asked and answer (the titles, the audit), and the text rules both
+// follow (valid UTF-8, the ASCII helpers). Plain C++, so that the adapter's core, which has no
+// Qt, includes it as launch/ does. Names are bytes here; the front-end's text of a name is its
+// lossless decoding (names/name_codec.h), whose idea of valid UTF-8 is the one below.
 
 #include <algorithm>
 #include <array>
@@ -87,9 +87,21 @@ inline constexpr const char* fallbackEmulator = ZENDRIX_MAME_FALLBACK;
 
 // ---- Text ----
 
-inline constexpr char asciiLower(char letter)
+// The one home of the ASCII helpers, which both programs use, the front-end's natural sort among
+// them: the standard's follow the locale and take an int.
+
+// An ASCII capital letter in lower case; any other byte, one of a UTF-8 sequence included, as it
+// is; as char or unsigned char, whichever the bytes are.
+template <typename Byte>
+requires(sizeof(Byte) == 1) constexpr Byte asciiLower(Byte byte)
 {
-    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    return static_cast<Byte>(byte + (static_cast<unsigned char>(byte - 'A') < 26 ? 'a' - 'A' : 0));
+}
+
+// Whether the byte is one of the ASCII digits 0 to 9.
+constexpr bool isAsciiDigit(unsigned char byte)
+{
+    return byte >= '0' && byte <= '9';
 }
 
 // Whether two texts are the same but for the letter case of ASCII letters.

@@ -79,11 +79,7 @@ constexpr std::array switchRules{
 };
 
 using handoff::equalIgnoringAsciiCase;
-
-bool isDigit(char character)
-{
-    return character >= '0' && character <= '9';
-}
+using handoff::isAsciiDigit;
 
 // "640x480" for "-640x480", nothing for anything that is not a dash and WIDTHxHEIGHT in digits.
 std::optional<std::string> screenModeOf(std::string_view argument)
@@ -96,8 +92,8 @@ std::optional<std::string> screenModeOf(std::string_view argument)
         return std::nullopt;
     const std::string_view width = mode.substr(0, separator);
     const std::string_view height = mode.substr(separator + 1);
-    if (width.empty() || height.empty() || !std::ranges::all_of(width, isDigit) ||
-        !std::ranges::all_of(height, isDigit))
+    if (width.empty() || height.empty() || !std::ranges::all_of(width, isAsciiDigit) ||
+        !std::ranges::all_of(height, isAsciiDigit))
         return std::nullopt;
     std::string result(mode);
     result[separator] = 'x';

@@ -306,7 +306,11 @@ ChildRun runAsUnprivilegedUser(const QString& function, const QString& row)
         run.output = child.errorString();
         return run;
     }
-    child.waitForFinished(-1);
+    // A child that hangs is ended: the run fails as one that crashed, with what it printed.
+    if (!child.waitForFinished(zendrix::testing::deadlineMs)) {
+        child.kill();
+        child.waitForFinished();
+    }
     run.output = QString::fromLocal8Bit(child.readAll());
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     run.started = run.exitCode != 126;

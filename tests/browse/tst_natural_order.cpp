@@ -135,6 +135,12 @@ void NaturalOrderTest::keysAreAsDocumented_data()
         << u"Cafe\u0301 02 Noe\u0308l"_s << QByteArray::fromHex("6361666520300132206e6f656c");
     QTest::newRow("Arabic") << u"\u0644\u0639\u0628\u0629 10"_s
                             << QByteArray::fromHex("d984d8b9d8a8d8a92030023130");
+    // Within eight bytes of a character beyond ASCII the key is written a byte at a time: the
+    // bytes beside the capitals and the digits.
+    QTest::newRow("the edges of the capitals, byte by byte")
+        << u"@AZ[\u0644"_s << QByteArray::fromHex("40617a5bd984");
+    QTest::newRow("the edges of the digits, byte by byte")
+        << u"/9:\u0644"_s << QByteArray::fromHex("2f3001393ad984");
 }
 
 void NaturalOrderTest::keysAreAsDocumented()
