@@ -46,8 +46,8 @@ frontend=$!
 window=$(zendrix_wait_windows 1 '^Zendrix V0\.001' 60) ||
     fail "expected the window within 60 s, found: ${window:-none}"
 zendrix_start_first_game "$window"
-zendrix_wait_until 60 stand_in_waits ||
-    fail "the audit did not call the stand-in within 60 s; zendrix said: $(cat "$work/zendrix.log")"
+zendrix_wait_while_running "$frontend" 60 stand_in_waits ||
+    fail "the audit did not call the stand-in within 60 s, or Zendrix ended; zendrix said: $(cat "$work/zendrix.log")"
 
 zendrix_close_with_ctrl_x "$window" 60 || fail "the window did not close after Ctrl+X"
 zendrix_wait_exit "$frontend" 30 || fail "Zendrix did not end after Ctrl+X"

@@ -68,8 +68,8 @@ pong_record() {
     return 1
 }
 pong_ran() { pong_record >/dev/null; }
-zendrix_wait_until 120 pong_ran ||
-    fail "the emulator did not run pong within 120 s; zendrix said: $(cat "$work/zendrix.log");" \
+zendrix_wait_while_running "$frontend" 120 pong_ran ||
+    fail "the emulator did not run pong within 120 s, or Zendrix ended; zendrix said: $(cat "$work/zendrix.log");" \
         "the emulator's runs: $(cat "$work"/records/*.run 2>/dev/null)"
 record=$(pong_record)
 grep -qx 'status=0' "$record" || fail "the emulator failed on pong: $(cat "$record")"

@@ -47,8 +47,8 @@ window=$(zendrix_wait_windows 1 '^Zendrix V0\.001' 60) ||
     fail "expected the window within 60 s, found: ${window:-none}"
 zendrix_start_first_game "$window"
 
-zendrix_wait_until 120 test -s "$written" ||
-    fail "the emulator did not run pong within 120 s; zendrix said: $(cat "$work/zendrix.log")"
+zendrix_wait_while_running "$frontend" 120 test -s "$written" ||
+    fail "the emulator did not run pong within 120 s, or Zendrix ended; zendrix said: $(cat "$work/zendrix.log")"
 
 # zendrix-mame, started by Zendrix, ends by itself once the game has ended, since nothing
 # failed: Zendrix then has no child left.

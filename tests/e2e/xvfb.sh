@@ -29,6 +29,21 @@ zendrix_wait_until() {
     done
 }
 
+# zendrix_wait_while_running PID SECONDS COMMAND...: runs COMMAND until it succeeds; fails after
+# SECONDS, or at once when process PID has ended short of it (COMMAND is tried once more then).
+zendrix_wait_while_running() {
+    local id=$1 deadline=$((SECONDS + $2))
+    shift 2
+    until "$@"; do
+        if ! kill -0 "$id" 2>/dev/null; then
+            "$@"
+            return
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
 # zendrix_wait_exit PID SECONDS: waits for PID to end; fails when it is still running.
 zendrix_wait_exit() {
     zendrix_wait_until "$2" eval "! kill -0 $1 2>/dev/null"
