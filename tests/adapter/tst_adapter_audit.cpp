@@ -350,6 +350,12 @@ void AdapterAuditTest::tellsWhatItCouldNotCheck_data()
     QTest::addColumn<QByteArray>("verdict");
     QTest::addColumn<bool>("called");
     const QByteArray config = "echo 'rompath /configured/roms'";
+    // Silent for ten times the limit given and a third of the adapter's own: the limit given
+    // ends it before it would tell. First, so that an adapter that keeps its own limit fails
+    // before the rows below have waited it out.
+    QTest::newRow("it is silent for longer than the limit given")
+        << QByteArray("/bin/sleep 10") << config
+        << QByteArray("Not checked: the emulator did not answer") << true;
     QTest::newRow("it hangs, with what it started")
         << QByteArray("/bin/sleep 600 & /bin/sleep 600") << config
         << QByteArray("Not checked: the emulator did not answer") << true;
