@@ -215,8 +215,10 @@ void AuditRequestTest::endedAdapterIsCollected_data()
 {
     QTest::addColumn<QString>("onTermination");
     QTest::addColumn<int>("graceMs");
-    QTest::newRow("ends on a termination") << u"echo > \"$0.ended\"; exit 0"_s << deadlineMs;
-    QTest::newRow("ignores it") << QString() << 100;
+    QTest::addColumn<bool>("told");
+    QTest::newRow("ends on a termination") << u"echo > \"$0.told\"; exit 0"_s << deadlineMs << true;
+    // It would tell 2 s later: the grace given ends it first, as the request's own (5 s) would not.
+    QTest::newRow("ignores it") << u"/bin/sleep 2; echo > \"$0.told\""_s << 100 << false;
 }
 
 // Once the request has gone, its adapter is sent a termination, and killed only once the grace
@@ -226,6 +228,7 @@ void AuditRequestTest::endedAdapterIsCollected()
 {
     QFETCH(QString, onTermination);
     QFETCH(int, graceMs);
+    QFETCH(bool, told);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString adapter =
@@ -242,7 +245,7 @@ void AuditRequestTest::endedAdapterIsCollected()
     QVERIFY(id > 0);
     request.reset();
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_s.arg(id)); }, deadlineMs));
-    QCOMPARE(QFile::exists(adapter + u".ended"_s), !onTermination.isEmpty());
+    QCOMPARE(QFile::exists(adapter + u".told"_s), told);
 }
 
 // What the adapter is given: one name a line, each batch ended by an empty line; a name that
