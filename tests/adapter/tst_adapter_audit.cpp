@@ -939,8 +939,9 @@ void AdapterAuditTest::staysSmallWhateverItIsGiven()
 }
 
 // A stop ends the whole group of a call: a script that runs the emulator ends on the
-// termination, and the emulator under it, which ignores that, is killed after the grace, all
-// before the adapter ends.
+// termination, and the emulator under it, which outlives that, is killed after the grace given,
+// all before the adapter ends. It would tell 1.5 s after the termination: the grace given
+// (200 ms) ends it first, as the adapter's own (2 s) would not.
 void AdapterAuditTest::endsTheWholeGroupOfAWrapper()
 {
     QTemporaryDir folder;
@@ -952,7 +953,8 @@ void AdapterAuditTest::endsTheWholeGroupOfAWrapper()
                        "echo $$ > '" +
                            place +
                            "/pid'\n"
-                           "/bin/sh -c 'trap \"\" TERM; echo $$ > \"$0\"/child; "
+                           "/bin/sh -c 'trap \"/bin/sleep 1.5; echo > \\\"$0\\\"/outlived\" TERM; "
+                           "echo $$ > \"$0\"/child; "
                            "while :; do /bin/sleep 1; done' '" +
                            place +
                            "' &\n"
@@ -978,6 +980,7 @@ void AdapterAuditTest::endsTheWholeGroupOfAWrapper()
     // Nothing of the group, the emulator under the script included, is left once the adapter
     // has ended.
     QVERIFY(!groupRuns(group));
+    QVERIFY(!QFile::exists(folder.filePath(u"outlived"_s)));
 }
 
 QTEST_GUILESS_MAIN(AdapterAuditTest)
