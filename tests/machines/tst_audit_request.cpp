@@ -145,14 +145,17 @@ void AuditRequestTest::judgesRealSets()
     QCOMPARE(told.verdicts.size(), machine == "pong" || machine == "nosuchgame" ? 2 : 3);
 }
 
-// An adapter that takes the names and never answers: once the limit has passed in silence, the
-// names are "Not checked" and the request is over; the adapter is ended.
+// An adapter that answers the first batch, then is silent for 10 s, far longer than the limit
+// given and a third of the request's own, before it would answer the rest: once the limit given
+// has passed in silence, the names owed are "Not checked" and the request is over; the adapter is
+// ended.
 void AuditRequestTest::silentAdapterLeavesNotChecked()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString adapter =
-        writeAdapter(folder, u"read first\necho \"$first\tReady\"\nexec sleep 600"_s);
+    const QString adapter = writeAdapter(
+        folder, u"read first\necho \"$first\tReady\"\n/bin/sleep 10\n"
+                "while read -r name; do [ -n \"$name\" ] && echo \"$name\tReady\"; done"_s);
     AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(300));
     Told told;
     told.listen(request);
@@ -177,11 +180,19 @@ void AuditRequestTest::limitCountsFromLastVerdict_data()
                                                "    printf '%s\\tReady\\n' \"$name\"\n"
                                                "done"_s
                                             << u"Ready"_s;
-    // A line that is no verdict every 100 ms, for ever: it does not keep the audit.
-    QTest::newRow("other lines every 100 ms") << u"while sleep 0.1; do\n"
-                                                 "    echo working\n"
-                                                 "done"_s
-                                              << u"Not checked: the emulator did not answer"_s;
+    // A line that is no verdict every 100 ms, for 10 s (a third of the request's own limit), and
+    // only then the verdicts: the lines do not keep the audit, which the limit given ends first.
+    QTest::newRow("other lines every 100 ms")
+        << u"n=0\n"
+           "while [ $n -lt 100 ]; do\n"
+           "    sleep 0.1\n"
+           "    echo working\n"
+           "    n=$((n + 1))\n"
+           "done\n"
+           "while IFS= read -r name; do\n"
+           "    [ -n \"$name\" ] && printf '%s\\tReady\\n' \"$name\"\n"
+           "done"_s
+        << u"Not checked: the emulator did not answer"_s;
 }
 
 // An adapter slower in all than the request's limit, but never silent for as long: every name
