@@ -503,14 +503,9 @@ bool FolderContentsBuilder::sortLists()
     const bool keyed =
         std::all_of(m_room->lists.begin(), m_room->lists.end(),
                     [](const ReadingMemory::Room::List& list) { return list.order.has_value(); });
-    for (size_t kind = 0; kind < 2; ++kind) {
+    const auto arrange = [&](size_t kind) {
         ReadingMemory::Room::List& list = m_room->lists[kind];
         NameList& listed = *names[kind];
-        if (!list.order) {
-            if (!listed.sortNaturally(m_cancellation))
-                return false;
-            continue;
-        }
         std::vector<std::uint32_t> order =
             list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); });
         if (!keyed)
@@ -519,6 +514,32 @@ bool FolderContentsBuilder::sortLists()
         list.prefixes.clear();
         if (!keyed)
             list.prefixes.shrink_to_fit();
+    };
+    if (keyed) {
+        // Everything that follows the last batch waits for the sort: many folders are sorted on
+        // a thread of their own beside the files, which share theirs out (natural_order.h).
+        constexpr qsizetype enoughForAThread = 4096;
+        std::thread folders;
+        if (names[0]->size() >= enoughForAThread && names[1]->size() >= enoughForAThread) {
+            try {
+                folders = std::thread(arrange, size_t(EntryKind::Folder));
+            } catch (const std::system_error&) {
+            }
+        }
+        if (!folders.joinable())
+            arrange(size_t(EntryKind::Folder));
+        arrange(size_t(EntryKind::File));
+        if (folders.joinable())
+            folders.join();
+        return true;
+    }
+    for (size_t kind = 0; kind < 2; ++kind) {
+        if (!m_room->lists[kind].order) {
+            if (!names[kind]->sortNaturally(m_cancellation))
+                return false;
+            continue;
+        }
+        arrange(kind);
     }
     return true;
 }

@@ -56,6 +56,7 @@ private slots:
     void typedTextFindsItsName_data();
     void typedTextFindsItsName();
     void aReadingLeavesNothingOfItsNamesToTheNext();
+    void aLargeFolderIsSortedOnSeveralThreads();
 };
 
 void NameListTest::theLongestNameHasTheMostCharacters_data()
@@ -167,6 +168,56 @@ void NameListTest::aReadingLeavesNothingOfItsNamesToTheNext()
             QCOMPARE(files.firstStartingWith(u"B10"_s, 0, false, Qt::CaseInsensitive), 9);
             QCOMPARE(files.firstStartingWith(u"game"_s, 0, true, Qt::CaseInsensitive), -1);
         }
+    }
+}
+
+// Enough files that their sort is shared out among threads by the first byte of their keys, and
+// enough folders to be sorted on a thread of their own beside them: every name in its place.
+// Letter case alternates, which the order ignores, so the letters' groups hold both cases.
+void NameListTest::aLargeFolderIsSortedOnSeveralThreads()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.path();
+    constexpr int filesALetter = 700, foldersALetter = 160;
+    const auto name = [](int letter, int number, const char* middle) {
+        const char first = char((number % 2 == 0 ? 'a' : 'A') + letter);
+        return QByteArray(1, first) + middle + QByteArray::number(number);
+    };
+    for (int letter = 0; letter < 26; ++letter) {
+        for (int number = 1; number <= filesALetter; ++number) {
+            const QByteArray path = encodeName(folder) + '/' + name(letter, number, "") + ".zip";
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(descriptor >= 0);
+            ::close(descriptor);
+        }
+        for (int number = 1; number <= foldersALetter; ++number)
+            QVERIFY(
+                QDir().mkdir(folder + u'/' + QString::fromLatin1(name(letter, number, " dir "))));
+    }
+
+    ReadingMemory memory;
+    for (int reading = 0; reading < 2; ++reading) {
+        const FolderReading read = readFolder(folder, Cancellation::never(), &memory);
+        QVERIFY(read.succeeded());
+        const NameList& files = read.contents->files;
+        const NameList& folders = read.contents->folders;
+        QCOMPARE(files.size(), 26 * filesALetter);
+        QCOMPARE(folders.size(), 26 * foldersALetter);
+        for (int letter = 0; letter < 26; ++letter) {
+            for (int number = 1; number <= filesALetter; ++number) {
+                const qsizetype row = letter * filesALetter + number - 1;
+                QCOMPARE(files.bytesAt(row), name(letter, number, "") + ".zip");
+            }
+            for (int number = 1; number <= foldersALetter; ++number) {
+                const qsizetype row = letter * foldersALetter + number - 1;
+                QCOMPARE(folders.bytesAt(row), name(letter, number, " dir "));
+            }
+        }
+        QCOMPARE(files.firstStartingWith(u"Q13"_s, 0, false, Qt::CaseInsensitive),
+                 16 * filesALetter + 12);
+        QCOMPARE(files.nameAt(files.longestRow()).size(), 8);
+        QCOMPARE(folders.nameAt(folders.longestRow()).size(), 9);
     }
 }
 
