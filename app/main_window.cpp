@@ -165,6 +165,9 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
     : QMainWindow(parent), m_services(std::move(services)), m_work(new WorkQueue(3, this)),
       m_titles(new TitlesRequest(this))
 {
+    // Both groups start on the current folder: one read serves their four lists, and it is read
+    // while the window is built.
+    m_start = new StartFolder(sources, this);
     // Every message box of the window is shown through here.
     m_services.showMessage = [this, show = std::move(m_services.showMessage)](QWidget* parent,
                                                                               const QString& text) {
@@ -262,8 +265,6 @@ void MainWindow::createBrowserGroups(const ReadingSources& sources)
 {
     m_controls.emulatorFolder->reader()->setSources(sources);
     m_controls.romFolder->reader()->setSources(sources);
-    // Both groups start on the current folder: one read serves their four lists.
-    m_start = new StartFolder(sources, this);
     // A small folder is read in a moment: the window waits that long for it, so that it opens
     // with its lists filled rather than filling them just after; a folder that takes longer is
     // shown once it is read.
