@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <random>
@@ -259,6 +260,30 @@ ReadingSources unwatched()
     return sources;
 }
 
+// Notes which of some widgets have been painted since it was made.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+
+    bool hasPainted(const QWidget* widget) const { return m_painted.contains(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(watched);
+        return false;
+    }
+
+private:
+    QSet<const QObject*> m_painted;
+};
+
 // One browser group as the main window has it, on the machine's drives; following the folder it
 // shows, unless told not to.
 struct Group
@@ -276,10 +301,13 @@ struct Group
         waitUntilSettled(*group);
     }
 
-    // Opens `folder` as a double-click does, waits (without spinning) until it is read and
-    // shown, and paints both lists.
+    // Opens `folder` as a double-click does and waits (without spinning) until it is read and
+    // shown and both lists have been painted with it, as the window paints them: once, when
+    // the event loop comes to the update the open asked for. A list not painted by then is
+    // painted at once.
     void open(const QString& folder)
     {
+        PaintWatch painted({folders->viewport(), files->viewport()});
         QEventLoop loop;
         const auto shown = QObject::connect(folders, &DirectoryList::changed, &loop,
                                             &QEventLoop::quit, Qt::QueuedConnection);
@@ -289,7 +317,11 @@ struct Group
         loop.exec();
         QObject::disconnect(shown);
         QObject::disconnect(failed);
-        paint();
+        QCoreApplication::processEvents();
+        for (QWidget* viewport : {folders->viewport(), files->viewport()}) {
+            if (!painted.hasPainted(viewport))
+                viewport->repaint();
+        }
     }
 
     void paint()
