@@ -171,53 +171,61 @@ void NameListTest::aReadingLeavesNothingOfItsNamesToTheNext()
     }
 }
 
-// Enough files that their sort is shared out among threads by the first byte of their keys, and
+// Enough files that their sort is shared out among threads by the first byte of their keys, one
+// letter's share much larger than the others' ("game" names), a file alone in its share, and
 // enough folders to be sorted on a thread of their own beside them: every name in its place.
-// Letter case alternates, which the order ignores, so the letters' groups hold both cases.
+// Letter case alternates, which the order ignores, so each letter's names hold both cases.
 void NameListTest::aLargeFolderIsSortedOnSeveralThreads()
 {
     QTemporaryDir base;
     QVERIFY(base.isValid());
     const QString folder = base.path();
-    constexpr int filesALetter = 700, foldersALetter = 160;
+    constexpr int filesALetter = 700, foldersALetter = 160, games = 6000;
     const auto name = [](int letter, int number, const char* middle) {
         const char first = char((number % 2 == 0 ? 'a' : 'A') + letter);
         return QByteArray(1, first) + middle + QByteArray::number(number);
     };
+    // In natural order: the one file whose name starts with a number, then each letter's files
+    // by number, "g" followed by the "game" files.
+    QList<QByteArray> files = {"7 up.zip"};
+    QList<QByteArray> folders;
     for (int letter = 0; letter < 26; ++letter) {
-        for (int number = 1; number <= filesALetter; ++number) {
-            const QByteArray path = encodeName(folder) + '/' + name(letter, number, "") + ".zip";
-            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            QVERIFY(descriptor >= 0);
-            ::close(descriptor);
+        for (int number = 1; number <= filesALetter; ++number)
+            files.append(name(letter, number, "") + ".zip");
+        if (letter == 'g' - 'a') {
+            for (int number = 1; number <= games; ++number)
+                files.append(name(letter, number, "ame") + ".zip");
         }
         for (int number = 1; number <= foldersALetter; ++number)
-            QVERIFY(
-                QDir().mkdir(folder + u'/' + QString::fromLatin1(name(letter, number, " dir "))));
+            folders.append(name(letter, number, " dir "));
     }
+    for (const QByteArray& file : files) {
+        const QByteArray path = encodeName(folder) + '/' + file;
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+    }
+    for (const QByteArray& sub : folders)
+        QVERIFY(QDir().mkdir(folder + u'/' + QString::fromLatin1(sub)));
 
     ReadingMemory memory;
     for (int reading = 0; reading < 2; ++reading) {
         const FolderReading read = readFolder(folder, Cancellation::never(), &memory);
         QVERIFY(read.succeeded());
-        const NameList& files = read.contents->files;
-        const NameList& folders = read.contents->folders;
-        QCOMPARE(files.size(), 26 * filesALetter);
-        QCOMPARE(folders.size(), 26 * foldersALetter);
-        for (int letter = 0; letter < 26; ++letter) {
-            for (int number = 1; number <= filesALetter; ++number) {
-                const qsizetype row = letter * filesALetter + number - 1;
-                QCOMPARE(files.bytesAt(row), name(letter, number, "") + ".zip");
-            }
-            for (int number = 1; number <= foldersALetter; ++number) {
-                const qsizetype row = letter * foldersALetter + number - 1;
-                QCOMPARE(folders.bytesAt(row), name(letter, number, " dir "));
-            }
-        }
-        QCOMPARE(files.firstStartingWith(u"Q13"_s, 0, false, Qt::CaseInsensitive),
-                 16 * filesALetter + 12);
-        QCOMPARE(files.nameAt(files.longestRow()).size(), 8);
-        QCOMPARE(folders.nameAt(folders.longestRow()).size(), 9);
+        const NameList& readFiles = read.contents->files;
+        const NameList& readFolders = read.contents->folders;
+        QCOMPARE(readFiles.size(), files.size());
+        QCOMPARE(readFolders.size(), folders.size());
+        for (qsizetype row = 0; row < files.size(); ++row)
+            QCOMPARE(readFiles.bytesAt(row), files[row]);
+        for (qsizetype row = 0; row < folders.size(); ++row)
+            QCOMPARE(readFolders.bytesAt(row), folders[row]);
+        QCOMPARE(readFiles.firstStartingWith(u"Q13"_s, 0, false, Qt::CaseInsensitive),
+                 1 + 16 * filesALetter + games + 12);
+        QCOMPARE(readFiles.firstStartingWith(u"GAME6"_s, 0, false, Qt::CaseInsensitive),
+                 1 + 7 * filesALetter + 5);
+        QCOMPARE(readFiles.nameAt(readFiles.longestRow()).size(), 12);
+        QCOMPARE(readFolders.nameAt(readFolders.longestRow()).size(), 9);
     }
 }
 
