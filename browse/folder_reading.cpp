@@ -6,6 +6,7 @@
 #include "names/name_codec.h"
 
 #include <QDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -520,7 +521,8 @@ bool FolderContentsBuilder::sortLists()
         // a thread of their own beside the files, which share theirs out (natural_order.h).
         constexpr qsizetype enoughForAThread = 4096;
         std::thread folders;
-        if (names[0]->size() >= enoughForAThread && names[1]->size() >= enoughForAThread) {
+        if (names[0]->size() >= enoughForAThread && names[1]->size() >= enoughForAThread &&
+            QThread::idealThreadCount() > 2) {
             try {
                 folders = std::thread(arrange, size_t(EntryKind::Folder));
             } catch (const std::system_error&) {

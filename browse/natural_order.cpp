@@ -4,6 +4,7 @@
 #include "browse/natural_key.h"
 #include "names/name_codec.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -217,9 +218,10 @@ std::vector<std::uint32_t> naturalOrder(std::span<Record> records, std::span<Rec
     constexpr size_t enoughForTwoThreads = 16384;
     constexpr size_t namesPerThread = 24576;
     constexpr size_t mostThreads = 4;
+    // No more than the cores the process may run on: a thread beyond them only waits its turn.
     const size_t threads =
         std::min<size_t>({mostThreads, std::max<size_t>(2, records.size() / namesPerThread),
-                          std::max(1u, std::thread::hardware_concurrency())});
+                          size_t(std::max(1, QThread::idealThreadCount()))});
     if (records.size() < enoughForTwoThreads || threads < 2) {
         ComparingSort comparing(names, shared);
         radixSort(records, other, false, comparing, 0, 0);
