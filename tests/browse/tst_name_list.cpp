@@ -113,6 +113,13 @@ void NameListTest::typedTextFindsItsName_data()
     QTest::newRow("past the prefix") << u"gala~z"_s << u"GaLa~zip"_s;
     QTest::newRow("the last printable byte") << u"~"_s << u"~tilde"_s;
     QTest::newRow("an accent") << u"\u00e9l"_s << u"\u00c9lan"_s;
+    QTest::newRow("accents at every place")
+        << u"\u00e4\u00f6\u00fc\u00df"_s << u"\u00c4\u00d6\u00dc\u00dfe"_s;
+    QTest::newRow("Greek capitals") << u"\u03c9me"_s << u"\u03a9MEGA"_s;
+    QTest::newRow("an accent, then a character of three bytes")
+        << u"\u00e9\u20ac"_s << u"\u00e9\u20acx"_s;
+    QTest::newRow("a line break of two bytes shows as its symbol") << u"n\u2424"_s << u"n\u0085l"_s;
+    QTest::newRow("a no-break space") << u"a\u00a0b"_s << u"A\u00a0B"_s;
     QTest::newRow("a stray byte shows as the replacement character")
         << u"x\ufffd"_s << u"x"_s + stray(0xE9) + u"y"_s;
     QTest::newRow("Arabic") << u"\u0644\u0639"_s << u"\u0644\u0639\u0628\u0629"_s;
@@ -126,9 +133,11 @@ void NameListTest::typedTextFindsItsName()
     QFETCH(QString, typed);
     QFETCH(QString, found);
 
-    const NameList list = sortedList({u"gALa.zip"_s, u"GaLa~zip"_s, u"Gal"_s, u"ga"_s, u"g"_s,
-                                      u"~tilde"_s, u"\u00c9lan"_s, u"x"_s + stray(0xE9) + u"y"_s,
-                                      u"\u0644\u0639\u0628\u0629"_s, u"g\u007fx"_s, u"zzz"_s});
+    const NameList list =
+        sortedList({u"gALa.zip"_s, u"GaLa~zip"_s, u"Gal"_s, u"ga"_s, u"g"_s, u"~tilde"_s,
+                    u"\u00c9lan"_s, u"x"_s + stray(0xE9) + u"y"_s, u"\u0644\u0639\u0628\u0629"_s,
+                    u"g\u007fx"_s, u"zzz"_s, u"\u00c4\u00d6\u00dc\u00dfe"_s, u"\u03a9MEGA"_s,
+                    u"\u00e9\u20acx"_s, u"n\u0085l"_s, u"A\u00a0B"_s});
     const qsizetype row = list.firstStartingWith(typed, 0, true, Qt::CaseInsensitive);
     QCOMPARE(row < 0 ? QString() : list.nameAt(row), found);
 }
