@@ -6,6 +6,7 @@
 #include "browse/file_list.h"
 #include "names/name_codec.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -36,15 +37,21 @@ QString shownPath(const QString& path)
 
 } // namespace
 
-StartFolder::StartFolder(const ReadingSources& sources, QObject* parent, int followers)
-    : QObject(parent), m_reader(new FolderReader(this))
+StartFolder::StartFolder(QObject* parent, int followers) : QObject(parent), m_followers(followers)
+{}
+
+void StartFolder::readWith(FolderReader* reader)
 {
-    m_reader->setSources(sources);
-    m_reader->read({u"."_s, {}, true, followers}, [this](const ShownFolder& folder) {
-        m_folder = folder;
-        m_read = true;
-        emit read();
-    });
+    if (std::exchange(m_asked, true))
+        return;
+    reader->readBeside({u"."_s, {}, true, m_followers},
+                       [self = QPointer<StartFolder>(this)](const ShownFolder& folder) {
+                           if (!self)
+                               return;
+                           self->m_folder = folder;
+                           self->m_read = true;
+                           emit self->read();
+                       });
 }
 
 std::shared_ptr<FolderWatch> StartFolder::takeWatch()
@@ -71,6 +78,7 @@ BrowserGroup::BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* 
     connect(m_folders, &DirectoryList::changed, this, &BrowserGroup::pathChanged);
     connect(m_folders, &DirectoryList::openFailed, this, &BrowserGroup::folderNotOpened);
     connect(m_folders->reader(), &FolderReader::settled, this, &BrowserGroup::checkSettled);
+    start->readWith(m_folders->reader());
     if (start->isRead()) {
         showStart(start);
         return;
