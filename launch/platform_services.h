@@ -26,9 +26,10 @@ struct PlatformServices
     std::function<StartOutcome(const ProgramStart& start)> startProcess;
     // Puts a request to an adapter, such as the machines' titles (titles_request.h).
     RequestStarter startRequest = zendrix::startRequest;
-    // Where the adapters are: the folder beside the front-end that holds the adapter of each
-    // emulator family under its name (handoff/mame_handoff.h), through which a picked mame or
-    // mame64 is started and asked for its machines' titles (adapter_route.h); empty for none.
+    // Where the adapters are: the folder beside the front-end where the adapter of each emulator
+    // family is looked for under its name (handoff/mame_handoff.h), through which a picked mame
+    // or mame64 is started and asked for its machines' titles (adapter_route.h), each time off
+    // the window's thread; empty for none. A folder that holds none is as none.
     QString adapter = {};
     // Where the audit keeps what it found (machines/caches.h): $XDG_CACHE_HOME/zendrix by default;
     // empty for no cache.
@@ -40,12 +41,9 @@ struct PlatformServices
     std::chrono::milliseconds auditKeepLimit = zendrix::auditKeepLimit;
 };
 
-// The front-end's own folder, where the install puts the adapters and the build links the built
-// ones, when it holds the executable adapter of at least one emulator family; else empty.
-QString adaptersBesideFrontEnd();
-
 // The real message box, the real process start and requests, and the adapters beside the
-// front-end.
+// front-end: its own folder, where the install puts them and the build links the built ones.
+// Asks the file system nothing.
 PlatformServices systemServices();
 
 } // namespace zendrix
