@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
     // would see.
     void theWindowsThreadsAreItsReadersAndNoMore();
     void aHeldStartHoldsBothGroups();
+    void aStartReadUnderAMessageBoxIsShownOnceItGoes();
 
 private:
     template <typename T> T* find(const QString& name)
@@ -165,6 +167,43 @@ void StartFolderTest::aHeldStartHoldsBothGroups()
     QCOMPARE(emulatorFiles->fileNames(), QStringList{u"mame.ini"_s});
     QCOMPARE(romFiles->fileNames(), QStringList{u"mame.ini"_s});
     QCOMPARE(m_recorded.messages, QStringList());
+}
+
+// The start read comes back while a message box is open: the box holds it, with the reads of
+// the group whose reader read it, and both groups show it once the box goes.
+void StartFolderTest::aStartReadUnderAMessageBoxIsShownOnceItGoes()
+{
+    zendrix::testing::HeldReading held(m_current);
+    zendrix::PlatformServices services = m_recorded.services();
+    auto* emulatorFolders = static_cast<zendrix::DirectoryList*>(nullptr);
+    auto* romFolders = static_cast<zendrix::DirectoryList*>(nullptr);
+    QStringList underTheBox;
+    // Stands in for the box: while it is open the start is let go and comes back.
+    services.showMessage = [&](QWidget*, const QString&) {
+        held.release();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return emulatorFolders->reader()->hasHeldResults() || !romFolders->path().isEmpty();
+            },
+            deadlineMs));
+        underTheBox = {emulatorFolders->path(), romFolders->path()};
+    };
+    m_window = std::make_unique<MainWindow>(services, held.sources());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    emulatorFolders = find<zendrix::DirectoryList>(u"mamedir"_s);
+    romFolders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
+    QVERIFY(
+        QTest::qWaitFor([&] { return held.started() > 0 || m_window->isSettled(); }, deadlineMs));
+    QCOMPARE(held.started(), 1);
+
+    QTest::mouseClick(find<QPushButton>(u"Showconfig"_s), Qt::LeftButton);
+    QVERIFY(waitUntilSettled(*m_window));
+
+    QCOMPARE(underTheBox, (QStringList{QString(), QString()}));
+    QCOMPARE(emulatorFolders->path(), m_current);
+    QCOMPARE(romFolders->path(), m_current);
+    QCOMPARE(find<zendrix::FileList>(u"filebrowser"_s)->fileNames(), QStringList{u"mame.ini"_s});
 }
 
 QTEST_MAIN(StartFolderTest)
