@@ -54,9 +54,15 @@ void StartFolder::readWith(FolderReader* reader)
                        });
 }
 
-std::shared_ptr<FolderWatch> StartFolder::takeWatch()
+ShownFolder StartFolder::take()
 {
-    return m_folder.watches.isEmpty() ? nullptr : m_folder.watches.takeFirst();
+    ShownFolder folder = m_folder;
+    folder.watches.clear();
+    if (!m_folder.watches.isEmpty())
+        folder.watches.append(m_folder.watches.takeFirst());
+    if (++m_taken >= m_followers)
+        m_folder = {};
+    return folder;
 }
 
 BrowserGroup::BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* files,
@@ -109,11 +115,11 @@ QString BrowserGroup::folderPath() const
 
 void BrowserGroup::showStart(StartFolder* start)
 {
-    // A folder the group was asked to open meanwhile comes in its place.
+    // Taken also by a group that was asked to open another folder meanwhile, which comes in its
+    // place, so that the start keeps nothing once the groups are done with it.
+    const ShownFolder folder = start->take();
     if (!std::exchange(m_waitingForStart, false))
         return;
-    ShownFolder folder = start->folder();
-    folder.watches = {start->takeWatch()};
     m_folders->show(folder);
     m_files->showFolder(folder);
     m_drives->showVolumes(folder.reading.volumes);

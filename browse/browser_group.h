@@ -35,17 +35,17 @@ public:
     // gives its own).
     void readWith(FolderReader* reader);
     bool isRead() const { return m_read; }
-    // Empty until it is read.
-    const ShownFolder& folder() const { return m_folder; }
-    // One of the watches made before the reading, for a group that follows the folder; null once
-    // each has been taken (the group then watches it once shown).
-    std::shared_ptr<FolderWatch> takeWatch();
+    // Once it is read, the reading for one group, with one of the watches made before it (none
+    // once each has been taken: the group then watches the folder once shown). Once each of the
+    // followers has taken it, the start keeps nothing of it, and a later take is empty.
+    ShownFolder take();
 
 signals:
     void read();
 
 private:
     const int m_followers;
+    int m_taken = 0;
     bool m_asked = false;
     ShownFolder m_folder;
     bool m_read = false;

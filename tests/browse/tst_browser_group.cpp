@@ -333,6 +333,13 @@ void BrowserGroupTest::theFirstGroupsReaderReadsTheStartForBoth()
     QCOMPARE(emulator.files->fileNames(), QStringList{u"galaga.zip"_s});
     for (const Group* group : {&emulator, &roms})
         QCOMPARE(group->messages.size(), 0);
+
+    // Once both groups are done with the start, nothing keeps its reading.
+    const std::weak_ptr<const FolderContents> startRead = roms.folders->shown().reading.contents;
+    roms.folders->setPath(m_driveB);
+    roms.settle();
+    QCOMPARE(roms.folders->path(), m_driveB);
+    QVERIFY(startRead.expired());
 }
 
 // A file or folder added, removed or renamed in the folder shown, by another program, shows in
