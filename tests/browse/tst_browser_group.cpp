@@ -334,12 +334,17 @@ void BrowserGroupTest::theFirstGroupsReaderReadsTheStartForBoth()
     for (const Group* group : {&emulator, &roms})
         QCOMPARE(group->messages.size(), 0);
 
-    // Once both groups are done with the start, nothing keeps its reading.
+    // Both groups have taken the start: it keeps nothing, and once the group that shows it opens
+    // another folder, nothing keeps its reading (the reader's thread lets go of its delivery a
+    // moment after it has run).
+    const ShownFolder left = start->take();
+    QCOMPARE(left.path, QString());
+    QVERIFY(left.watches.isEmpty());
     const std::weak_ptr<const FolderContents> startRead = roms.folders->shown().reading.contents;
     roms.folders->setPath(m_driveB);
     roms.settle();
     QCOMPARE(roms.folders->path(), m_driveB);
-    QVERIFY(startRead.expired());
+    QVERIFY(QTest::qWaitFor([&] { return startRead.expired(); }, zendrix::testing::deadlineMs));
 }
 
 // A file or folder added, removed or renamed in the folder shown, by another program, shows in
