@@ -15,10 +15,10 @@
 #include "browse/uniform_list_view.h"
 #include "browse/work_queue.h"
 #include "launch/adapter_route.h"
-#include "launch/audit_cache.h"
 #include "launch/launch_commands.h"
 #include "launch/switch_tables.h"
-#include "launch/titles_request.h"
+#include "machines/caches.h"
+#include "machines/titles_request.h"
 #include "packaging/version.h"
 
 #include <QAction>
@@ -381,7 +381,7 @@ void MainWindow::emulatorPicked()
         return;
     m_titlesOf = picked;
     // Whether the pick is the adapter itself, the emulator's key and the cache ask the file
-    // system (launch/adapter_route.h, launch/audit_cache.h).
+    // system (launch/adapter_route.h, machines/caches.h).
     if (m_routeCheck != 0)
         m_work->cancel(m_routeCheck);
     m_routeCheck = m_work->post([this, picked, adapter = m_services.adapter,

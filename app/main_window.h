@@ -13,8 +13,8 @@
 //        ROM name is refused
 //
 // Picking an emulator that is reached through zendrix-mame (launch/adapter_route.h) shows the
-// machines' titles kept in the cache for that emulator (launch/audit_cache.h) or, when none are,
-// asks the adapter for them in the background (launch/titles_request.h) and keeps its answer in
+// machines' titles kept in the cache for that emulator (machines/caches.h) or, when none are,
+// asks the adapter for them in the background (machines/titles_request.h) and keeps its answer in
 // the cache; the ROM file list shows them. Until they arrive there are none. The same pick has
 // the ROM folder shown audited (app/rom_audit.h): each row's verdict, from the cache or from the
 // adapter, follows its title.

@@ -4,8 +4,8 @@
 #include "browse/file_list.h"
 #include "browse/work_queue.h"
 #include "handoff/mame_handoff.h"
-#include "names/machine_titles.h"
-#include "names/machine_verdicts.h"
+#include "machines/machine_titles.h"
+#include "machines/machine_verdicts.h"
 #include "names/name_codec.h"
 
 #include <QDir>

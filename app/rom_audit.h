@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "launch/adapter_request.h"
 #include "launch/adapter_route.h"
-#include "launch/audit_cache.h"
-#include "launch/audit_request.h"
+#include "machines/adapter_request.h"
+#include "machines/audit_request.h"
+#include "machines/caches.h"
 
 #include <QObject>
 
@@ -20,8 +20,8 @@ class WorkQueue;
 
 // Says of every row of the ROM file list whose file runs a machine whether it will play: once
 // the emulator is picked through an adapter (launch/adapter_route.h) and a folder is shown, the
-// rows' verdicts come from the cache (launch/audit_cache.h) and, for the files that are new or
-// changed, from one audit request (launch/audit_request.h): first the machines of the rows on
+// rows' verdicts come from the cache (machines/caches.h) and, for the files that are new or
+// changed, from one audit request (machines/audit_request.h): first the machines of the rows on
 // screen, at most `firstBatchLimit`, then the others. A folder shown again, or shown afresh
 // after a change, keeps what is known of its unchanged files and audits only the rest, without
 // stopping an audit under way. A new folder or a new pick stops the audit, as does the object's

@@ -14,7 +14,7 @@
 #include "app/rom_audit.h"
 #include "browse/file_list.h"
 #include "browse/work_queue.h"
-#include "launch/audit_cache.h"
+#include "machines/caches.h"
 #include "names/name_codec.h"
 #include "timing.h"
 

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
-#include "names/machine_titles.h"
+#include "machines/machine_titles.h"
 #include "names/name_codec.h"
 #include "timing.h"
 

@@ -38,7 +38,7 @@ public:
     // The names listed, in the order shown.
     QStringList fileNames() const;
     // The machines whose titles the rows show: a row whose file runs a machine of theirs
-    // (names/machine_titles.h, machineOfRomFile()) has its title as tooltip and accessible
+    // (machines/machine_titles.h, machineOfRomFile()) has its title as tooltip and accessible
     // description; other rows have none. Null for none. Rows, order and selection stay as they
     // are. The tooltip shows the machine's picture beside, when the snapshot folder the titles
     // tell has one (browse/machine_pictures.h, a child of the list).

@@ -3,8 +3,8 @@
 
 #include "browse/folder_reading.h"
 
-#include "names/machine_titles.h"
-#include "names/machine_verdicts.h"
+#include "machines/machine_titles.h"
+#include "machines/machine_verdicts.h"
 
 #include <QAbstractListModel>
 
@@ -18,7 +18,7 @@ class MachinePictures;
 // file in natural order, shown in its display form (names/name_codec.h). A file's tooltip and
 // accessible description are its machine's title, from the titles set, and on the line after it
 // (or alone) the audit's verdict of the machine; beside them, the machine's picture, if any. A
-// file's machine is the one Start Game runs (names/machine_titles.h, machineOfRomFile()); a file
+// file's machine is the one Start Game runs (machines/machine_titles.h, machineOfRomFile()); a file
 // that runs none has neither. Hand-written because a QStringListModel holds a QString for every
 // name, read or not: about four times the memory, and a million allocations to make and free on
 // each open.

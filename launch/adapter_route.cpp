@@ -41,14 +41,6 @@ QString adapterIn(const QString& adapterFolder, const handoff::EmulatorFamily& f
     return QDir(adapterFolder).filePath(textOf(family.adapterName));
 }
 
-RequestStart requestThrough(const AdapterRoute& route, std::string_view option)
-{
-    RequestStart request{route.adapter, {textOf(option)}};
-    if (!route.emulator.isEmpty())
-        request.environment.append({route.emulatorVariable, route.emulator});
-    return request;
-}
-
 std::optional<AdapterRoute> adapterRoute(const QString& pickedProgram,
                                          const QString& installedAdapter)
 {

@@ -2,27 +2,13 @@
 #pragma once
 
 #include "handoff/mame_handoff.h"
-#include "launch/adapter_request.h"
+#include "machines/adapter_request.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace zendrix {
-
-// How a picked emulator is reached through the adapter that speaks for its family, such as
-// zendrix-mame for today's emulator (handoff/mame_handoff.h).
-struct AdapterRoute
-{
-    // The adapter to run.
-    QString adapter;
-    // The emulator it is to run, handed over in `emulatorVariable`; empty when the adapter
-    // itself was picked and finds its emulator on its own.
-    QString emulator;
-    QString emulatorVariable;
-
-    bool operator==(const AdapterRoute&) const = default;
-};
 
 // The family whose builds install a program by the file name that `program` (a name or a path)
 // ends in; nothing for another name.
@@ -41,9 +27,5 @@ QString adapterIn(const QString& adapterFolder, const handoff::EmulatorFamily& f
 // - any other program, or one whose family has no adapter in the folder, has none.
 std::optional<AdapterRoute> adapterRoute(const QString& pickedProgram,
                                          const QString& installedAdapter);
-
-// The request of `option` (handoff::titlesOption, handoff::auditOption) to the route's adapter,
-// with the emulator it is to ask in the route's variable when there is one.
-RequestStart requestThrough(const AdapterRoute& route, std::string_view option);
 
 } // namespace zendrix

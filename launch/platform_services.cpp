@@ -2,9 +2,9 @@
 #include "launch/platform_services.h"
 
 #include "launch/adapter_route.h"
-#include "launch/audit_cache.h"
 #include "launch/message_box.h"
 #include "launch/process_start.h"
+#include "machines/caches.h"
 
 #include "handoff/mame_handoff.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "launch/adapter_request.h"
-#include "launch/audit_request.h"
 #include "launch/process_start.h"
+#include "machines/adapter_request.h"
+#include "machines/audit_request.h"
 
 #include <QString>
 
@@ -30,12 +30,13 @@ struct PlatformServices
     // emulator family under its name (handoff/mame_handoff.h), through which a picked mame or
     // mame64 is started and asked for its machines' titles (adapter_route.h); empty for none.
     QString adapter = {};
-    // Where the audit keeps what it found (audit_cache.h): $XDG_CACHE_HOME/zendrix by default;
+    // Where the audit keeps what it found (machines/caches.h): $XDG_CACHE_HOME/zendrix by default;
     // empty for no cache.
     QString auditCache = {};
-    // How long the audit may say nothing while verdicts are owed (audit_request.h).
+    // How long the audit may say nothing while verdicts are owed (machines/audit_request.h).
     std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
-    // How long the window's end waits for the audit's verdicts to be kept (audit_request.h).
+    // How long the window's end waits for the audit's verdicts to be kept
+    // (machines/audit_request.h).
     std::chrono::milliseconds auditKeepLimit = zendrix::auditKeepLimit;
 };
 

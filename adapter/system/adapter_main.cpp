@@ -3,11 +3,11 @@
 
 #include "adapter/core/emulator_command.h"
 #include "adapter/core/line_tail.h"
-#include "adapter/system/audit_request.h"
+#include "adapter/system/audit_answer.h"
 #include "adapter/system/child_process.h"
 #include "adapter/system/emulator_lookup.h"
 #include "adapter/system/pad_reading.h"
-#include "adapter/system/title_request.h"
+#include "adapter/system/titles_answer.h"
 #include "handoff/mame_handoff.h"
 
 #include <algorithm>

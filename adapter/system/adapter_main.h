@@ -3,7 +3,7 @@
 
 #include "adapter/core/failure_report.h"
 #include "adapter/core/pad_defaults.h"
-#include "adapter/system/audit_request.h"
+#include "adapter/system/audit_answer.h"
 #include "adapter/system/child_process.h"
 #include "adapter/system/pad_reading.h"
 
@@ -47,9 +47,9 @@ inline constexpr int killedStatusBase = 128;
 // The whole program: `arguments` is main()'s argv.
 // - "--help" or "--version" as the only argument prints the usage or the version.
 // - "--titles" as the only argument prints the machines the emulator knows and their titles
-//   (title_request.h).
+//   (titles_answer.h).
 // - "--audit" as the only argument tells for each machine name on standard input whether its set
-//   will play (audit_request.h, and the hand-off contract).
+//   will play (audit_answer.h, and the hand-off contract).
 // - "--print" as the first argument writes the emulator's path and the arguments it would get to
 //   standard output, one a line, instead of starting it.
 // - Otherwise it starts the emulator as its child with the legacy switches translated, waits

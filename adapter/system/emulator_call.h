@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The emulator calls of the audit (audit_request.h): each started in a process group of its
+// The emulator calls of the audit (audit_answer.h): each started in a process group of its
 // own, its two output streams read as they come, ended with its group when it stops working or
 // the caller says so, and reaped however it ends. Several may run side by side in one loop of
 // the caller's (EmulatorCall), or one alone (callEmulator()).

@@ -2,7 +2,7 @@
 // The audit: its loop run directly with stand-in emulators (scripts, started for real), and
 // zendrix-mame --audit as a process with Debian's emulator where it is installed.
 
-#include "adapter/system/audit_request.h"
+#include "adapter/system/audit_answer.h"
 #include "process/spawn.h"
 #include "tests/support/deadline.h"
 #include "tests/support/stored_zip.h"

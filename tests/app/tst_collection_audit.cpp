@@ -8,7 +8,7 @@
 #include "app/rom_audit.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
-#include "launch/audit_cache.h"
+#include "machines/caches.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"

@@ -8,7 +8,7 @@
 #include "browse/directory_list.h"
 #include "browse/drive_list.h"
 #include "browse/file_list.h"
-#include "names/machine_titles.h"
+#include "machines/machine_titles.h"
 #include "tests/support/deadline.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"

@@ -5,7 +5,7 @@
 #include "browse/file_list.h"
 #include "browse/file_names_model.h"
 #include "browse/folder_chain_model.h"
-#include "names/machine_verdicts.h"
+#include "machines/machine_verdicts.h"
 #include "names/name_codec.h"
 
 #include "folder_fixture.h"

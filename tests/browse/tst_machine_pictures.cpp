@@ -6,7 +6,7 @@
 #include "browse/file_list.h"
 #include "browse/folder_reading.h"
 #include "browse/machine_pictures.h"
-#include "names/machine_titles.h"
+#include "machines/machine_titles.h"
 
 #include "tests/support/deadline.h"
 #include "tests/support/held_file_system.h"

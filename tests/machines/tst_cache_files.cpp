@@ -4,7 +4,7 @@
 // fail (a full file system, a read-only one, a folder that may not be written), a link at the
 // cache's path, and the folder's mode.
 
-#include "launch/audit_cache.h"
+#include "machines/caches.h"
 #include "tests/support/test_files.h"
 
 #include <QDir>

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace zendrix {
@@ -90,5 +91,23 @@ StartedRequest startRequest(const RequestStart& start, QObject* parent);
 // The seam through which the front-end puts its requests to adapters (PlatformServices): tests
 // hand in their own.
 using RequestStarter = std::function<StartedRequest(const RequestStart& start, QObject* parent)>;
+
+// How a picked emulator is reached through the adapter that speaks for its family, such as
+// zendrix-mame for today's emulator (handoff/mame_handoff.h).
+struct AdapterRoute
+{
+    // The adapter to run.
+    QString adapter;
+    // The emulator it is to run, handed over in `emulatorVariable`; empty when the adapter
+    // itself was picked and finds its emulator on its own.
+    QString emulator;
+    QString emulatorVariable;
+
+    bool operator==(const AdapterRoute&) const = default;
+};
+
+// The request of `option` (handoff::titlesOption, handoff::auditOption) to the route's adapter,
+// with the emulator it is to ask in the route's variable when there is one.
+RequestStart requestThrough(const AdapterRoute& route, std::string_view option);
 
 } // namespace zendrix

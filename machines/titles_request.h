@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "launch/adapter_request.h"
-#include "launch/adapter_route.h"
-#include "names/machine_titles.h"
+#include "machines/adapter_request.h"
+#include "machines/machine_titles.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/system/audit_request.h"
+#include "adapter/system/audit_answer.h"
 
 #include "adapter/core/audit_input.h"
 #include "adapter/core/emulator_command.h"

@@ -17,8 +17,8 @@
 // functions over plain values; the ones that ask the file system are called off the window's
 // thread.
 
-#include "launch/adapter_route.h"
-#include "names/machine_titles.h"
+#include "machines/adapter_request.h"
+#include "machines/machine_titles.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -90,7 +90,7 @@ CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emul
 bool writeAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
                      const QString& romFolder, const CachedVerdicts& verdicts);
 
-// The machines' titles that an emulator lists (launch/titles_request.h), kept in the same folder
+// The machines' titles that an emulator lists (machines/titles_request.h), kept in the same folder
 // so that a pick of an emulator whose titles are known shows them without asking it: one file an
 // emulator route (its adapter and emulator as picked, so that an emulator changed in place
 // replaces its file), keyed inside by the emulator's key; written and passed over as the

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "launch/adapter_request.h"
-#include "launch/adapter_route.h"
+#include "machines/adapter_request.h"
 
 #include "handoff/mame_handoff.h"
 

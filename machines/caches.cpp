@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch/audit_cache.h"
+#include "machines/caches.h"
 
 #include "handoff/mame_handoff.h"
 #include "names/name_codec.h"

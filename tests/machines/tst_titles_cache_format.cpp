@@ -2,7 +2,7 @@
 // The titles cache's bytes: read back as written, and none at all when they are another
 // emulator's, another version's, damaged or of no machine.
 
-#include "launch/audit_cache.h"
+#include "machines/caches.h"
 
 #include <QTest>
 

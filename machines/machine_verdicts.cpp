@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "names/machine_verdicts.h"
+#include "machines/machine_verdicts.h"
 
 #include "handoff/mame_handoff.h"
 

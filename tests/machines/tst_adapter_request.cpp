@@ -3,8 +3,8 @@
 // and what comes back, how one that is stopped or goes ends with everything it started, and the
 // titles request through the seam the platform services hand it.
 
-#include "launch/adapter_request.h"
-#include "launch/titles_request.h"
+#include "machines/adapter_request.h"
+#include "machines/titles_request.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 

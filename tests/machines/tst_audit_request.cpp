@@ -2,8 +2,8 @@
 // The audit request and its cache: the verdicts the real adapter gives of real sets with Debian's
 // emulator, what a stand-in adapter that stops answering leaves, and which cache files are read.
 
-#include "launch/audit_cache.h"
-#include "launch/audit_request.h"
+#include "machines/audit_request.h"
+#include "machines/caches.h"
 #include "tests/support/deadline.h"
 #include "tests/support/stored_zip.h"
 

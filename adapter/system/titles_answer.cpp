@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adapter/system/title_request.h"
+#include "adapter/system/titles_answer.h"
 
 #include "adapter/core/title_listing.h"
 #include "adapter/system/adapter_main.h"

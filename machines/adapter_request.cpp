@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch/adapter_request.h"
+#include "machines/adapter_request.h"
 
 #include "names/name_codec.h"
 #include "process/spawn.h"
@@ -213,6 +213,15 @@ StartedRequest startRequest(const RequestStart& start, QObject* parent)
     auto running = std::make_unique<RunningRequest::Running>();
     running->child = std::move(started.child);
     return {new RunningRequest(std::move(running), parent), {}};
+}
+
+RequestStart requestThrough(const AdapterRoute& route, std::string_view option)
+{
+    RequestStart request{route.adapter,
+                         {QString::fromUtf8(option.data(), qsizetype(option.size()))}};
+    if (!route.emulator.isEmpty())
+        request.environment.append({route.emulatorVariable, route.emulator});
+    return request;
 }
 
 } // namespace zendrix

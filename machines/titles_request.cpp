@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch/titles_request.h"
+#include "machines/titles_request.h"
 
 #include "handoff/mame_handoff.h"
 

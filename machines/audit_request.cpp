@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch/audit_request.h"
+#include "machines/audit_request.h"
 
 #include "handoff/mame_handoff.h"
 
