@@ -205,10 +205,12 @@ void GroupStopTest::endsTheGroup()
     QCOMPARE(stop.killed(), killed);
     QCOMPARE(child.id(), 0);
     QCOMPARE(childProcesses(), QStringList());
-    if (leftovers == Leftovers::Awaited)
+    if (leftovers == Leftovers::Awaited) {
         QVERIFY(processEnded(last));
-    else
+    } else {
+        QVERIFY(zendrix::testing::endedOrKilled(last));
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(last), zendrix::testing::deadlineMs);
+    }
 }
 
 // Reaped already, or never started: nothing to signal, nothing to wait for.
