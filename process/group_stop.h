@@ -65,7 +65,8 @@ public:
     // group is gone. How the program ended once it is reaped; nothing until then.
     std::optional<End> step();
     // When step() is due next at the latest, besides when the program's end descriptor becomes
-    // readable; Clock::time_point::max() once it is done.
+    // readable (it stays readable once the program has ended: watch it only until then);
+    // Clock::time_point::max() once it is done.
     Clock::time_point nextStep() const;
     // Steps until the program is reaped, waiting in between, and says how it ended. The program
     // itself is waited for however long a killed process takes; what is left of its group at
