@@ -35,8 +35,9 @@ namespace {
 
 constexpr std::chrono::milliseconds testDeadline{zendrix::testing::deadlineMs};
 
-// What the scripts are given as a grace where none is to run out while the test runs.
-constexpr std::chrono::milliseconds unending = testDeadline * 10;
+// What the scripts are given as a grace where none is to run out: one that did would show as a
+// kill.
+constexpr std::chrono::milliseconds unending = testDeadline;
 
 // The first line the program writes, read as a process id; 0 when none came in time.
 pid_t firstLineId(zendrix::process::Child& child)
@@ -186,9 +187,12 @@ void GroupStopTest::endsTheGroup()
         const Clock::time_point deadline = Clock::now() + testDeadline;
         for (;;) {
             const Clock::time_point at = Clock::now();
+            // The script was the first of its group to end, and the last process is gone.
+            const bool groupGone = child.peekEnd() && processEnded(last);
             end = stop.step();
             if (end)
                 break;
+            QVERIFY2(!groupGone, "not reaped once its group had gone");
             if (at >= killDue)
                 QVERIFY2(stop.killed(), "not killed once the grace had run out");
             if (!stop.killed())
