@@ -36,6 +36,9 @@ struct PlatformServices
     QString auditCache = {};
     // How long the audit may say nothing while verdicts are owed (machines/audit_request.h).
     std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
+    // How long the audit's adapter, asked to stop, may take to end before it is killed
+    // (machines/audit_request.h).
+    std::chrono::milliseconds auditStopGrace = zendrix::auditStopGrace;
     // How long the window's end waits for the audit's verdicts to be kept
     // (machines/audit_request.h).
     std::chrono::milliseconds auditKeepLimit = zendrix::auditKeepLimit;
