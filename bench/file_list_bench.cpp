@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times the open of a browser group (from the open to the last repaint of its folder list and
-// file list) on folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass
-// over the same folder, side by side in each round on a warm cache; rounds repeat until the
-// median settles. Wall time and CPU time (all threads of the process, and the window's thread
-// alone) against the pass's own, and the same open by a group that does not follow its folder
-// (no watch made), in the same rounds. Then the memory of a fresh process whose two groups start in
-// the 1M folder, and the natural sort alone against QCollatorSortKey. Prints its figures, the
-// summary lines last, and exits 0; it checks nothing. The 100,000-entry open is measured again in
-// a child process pinned to two cores, and type-ahead in the 1M folder against Qt's own search
-// through the model.
+// Times the open of a browser group (from the open to the end of its folder list's and file
+// list's first paint of what was read, as the window paints them) on folders of 100,000 and
+// 1,000,000 entries against the floor, one getdents64 pass over the same folder, side by side in
+// each round on a warm cache; rounds repeat until the median settles. Wall time and CPU time (all
+// threads of the process, and the window's thread alone) against the pass's own, and the same open
+// by a group that does not follow its folder (no watch made), in the same rounds. Then the memory
+// of a fresh process whose two groups start in the 1M folder, and the natural sort alone against
+// QCollatorSortKey. Prints its figures, the summary lines last, and exits 0; it checks nothing. The
+// 100,000-entry open is measured again in a child process pinned to two cores, and type-ahead in
+// the 1M folder against Qt's own search through the model.
 
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
