@@ -268,7 +268,7 @@ bool NameList::sortNaturally(const Cancellation& cancellation)
     constexpr size_t fewEnoughForOneThread = 65536;
     const size_t count = m_starts.size();
     const size_t threads =
-        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        count < fewEnoughForOneThread ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
     std::vector<std::thread> helpers;
     for (size_t part = 1; part < threads; ++part)
         helpers.emplace_back(prefixes, count * part / threads, count * (part + 1) / threads);

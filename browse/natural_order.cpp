@@ -488,8 +488,8 @@ bool naturallyBefore(QStringView left, QStringView right)
 bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
                  const Cancellation& cancellation)
 {
-    // The names are sorted in groups by their keys' first two bytes, on as many threads as the
-    // machine has cores, up to eight; each group's sort needs memory for that group alone.
+    // The names are sorted in groups by their keys' first two bytes, on a thread for each core
+    // the process may run on, up to eight; each group's sort needs memory for that group alone.
     const size_t count = members.size();
     // A folder of a few thousand names is sorted whole: grouping them first costs two tables of
     // 65,536 starts, more than the sort of so few names, and the window's start pays it.
@@ -501,7 +501,7 @@ bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
     }
     constexpr size_t fewEnoughForOneThread = 8192;
     const unsigned workers =
-        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        count < fewEnoughForOneThread ? 1 : unsigned(std::clamp(QThread::idealThreadCount(), 1, 8));
     std::vector<std::uint16_t> ids(count);
     onThreads(workers, [&](unsigned worker) {
         NaturalKeyWriter writer;
