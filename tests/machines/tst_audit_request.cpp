@@ -271,7 +271,7 @@ void AuditRequestTest::cacheRoundTrip()
     const QByteArray bytes = zendrix::formatAuditCache("key", folder, verdicts);
     QCOMPARE(zendrix::parseAuditCache(bytes, "key", folder).value_or(CachedVerdicts()), verdicts);
     const std::optional<CachedVerdicts> none =
-        zendrix::parseAuditCache(zendrix::formatAuditCache("key", folder, {}), "key", folder);
+        zendrix::parseAuditCache(zendrix::formatAuditCache("key", folder, CachedVerdicts()), "key", folder);
     QVERIFY(none.has_value());
     QVERIFY(none->isEmpty());
 }
@@ -288,13 +288,13 @@ void AuditRequestTest::foreignOrDamagedCacheIsNone_data()
     QTest::newRow("another emulator") << good << QByteArray("other") << u"/roms"_s;
     QTest::newRow("another folder") << good << QByteArray("key") << u"/roms2"_s;
     QTest::newRow("another version")
-        << QByteArray(good).replace("cache 1\n", "cache 2\n") << QByteArray("key") << u"/roms"_s;
+        << QByteArray(good).replace("cache 2\n", "cache 1\n") << QByteArray("key") << u"/roms"_s;
     QTest::newRow("cut") << good.first(good.size() - 3) << QByteArray("key") << u"/roms"_s;
     QByteArray flipped = good;
     flipped[flipped.size() - 10] = char(flipped[flipped.size() - 10] ^ 0x55);
     QTest::newRow("a byte changed") << flipped << QByteArray("key") << u"/roms"_s;
     QTest::newRow("empty") << QByteArray() << QByteArray("key") << u"/roms"_s;
-    QTest::newRow("junk") << QByteArray("zendrix audit cache 1\n999999:") << QByteArray("key")
+    QTest::newRow("junk") << QByteArray("zendrix audit cache 2\n999999:") << QByteArray("key")
                           << u"/roms"_s;
 }
 
@@ -318,7 +318,7 @@ void AuditRequestTest::cacheIsWrittenWhole()
     QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), verdicts);
     QCOMPARE(QDir(cache).entryList(QDir::Files).size(), 1);
     const QString file = zendrix::auditCacheFile(cache, "key", u"/roms"_s);
-    writeFile(file, "zendrix audit cache 1\n3:key6:/roms\x78\x9c garbage");
+    writeFile(file, "zendrix audit cache 2\n3:key6:/roms\x78\x9c garbage");
     QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), CachedVerdicts());
     QVERIFY(zendrix::writeAuditCache(cache, "key", u"/roms"_s, verdicts));
     QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), verdicts);
