@@ -270,8 +270,8 @@ void AuditRequestTest::cacheRoundTrip()
                                                        "no such game."_s});
     const QByteArray bytes = zendrix::formatAuditCache("key", folder, verdicts);
     QCOMPARE(zendrix::parseAuditCache(bytes, "key", folder).value_or(CachedVerdicts()), verdicts);
-    const std::optional<CachedVerdicts> none =
-        zendrix::parseAuditCache(zendrix::formatAuditCache("key", folder, CachedVerdicts()), "key", folder);
+    const std::optional<CachedVerdicts> none = zendrix::parseAuditCache(
+        zendrix::formatAuditCache("key", folder, CachedVerdicts()), "key", folder);
     QVERIFY(none.has_value());
     QVERIFY(none->isEmpty());
 }
