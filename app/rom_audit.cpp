@@ -10,6 +10,13 @@
 
 #include <QDir>
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace zendrix {
 
@@ -41,6 +48,53 @@ struct RomAudit::Survey
     // The machines to audit, each with the first row of its files, in the rows' order.
     QList<std::pair<qsizetype, QByteArray>> toAudit;
 };
+
+namespace {
+
+// Looks at the files of `names` that run a machine, in parts side by side, each on a thread with
+// a reading of its own (a stat a file is most of a cached open): leaves a row's machine and
+// stamp, or no machine for a file that runs none or cannot be looked at. False when the
+// cancellation stopped it.
+bool stampFiles(const NameList& names, const QString& folder, const StampSource& readStamps,
+                const Cancellation& cancellation, std::vector<QByteArray>& machines,
+                std::vector<FileStamp>& stamps)
+{
+    // Fewer are looked at before a thread of their own would start.
+    constexpr qsizetype fewestAPart = 512;
+    // The cores this process may run on, not the machine's.
+    const qsizetype cores = std::max(1, QThread::idealThreadCount());
+    const qsizetype parts =
+        std::clamp<qsizetype>(names.size() / fewestAPart, 1, std::min<qsizetype>(4, cores));
+    std::atomic<bool> stopped = false;
+    const auto stampPart = [&](qsizetype part) {
+        const StampReading stampOf = readStamps(folder);
+        const qsizetype end = names.size() * (part + 1) / parts;
+        for (qsizetype row = names.size() * part / parts; row < end; ++row) {
+            if (row % 256 == 0 && cancellation.isRequested()) {
+                stopped = true;
+                return;
+            }
+            const QByteArrayView name = names.bytesAt(row);
+            QByteArray machine = machineOfRomFile(name);
+            if (machine.isEmpty())
+                continue;
+            const std::optional<FileStamp> stamp = stampOf(name);
+            if (!stamp)
+                continue;
+            machines[std::size_t(row)] = std::move(machine);
+            stamps[std::size_t(row)] = *stamp;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype part = 1; part < parts; ++part)
+        helpers.emplace_back(stampPart, part);
+    stampPart(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return !stopped;
+}
+
+} // namespace
 
 RomAudit::RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
                    QObject* parent, std::chrono::milliseconds answerLimit, StampSource stamps)
@@ -118,34 +172,36 @@ void RomAudit::survey()
         found->key = emulatorKey(route);
         Files& files = *found->files;
         files.contents = contents;
-        files.kept = !key.isEmpty() && key == found->key && kept
-                         ? kept
-                         : std::make_shared<const KeptVerdicts>(
-                               readKeptVerdicts(cacheFolder, found->key, folder));
-        KeptFileFinder finder(*files.kept);
-        const StampReading stampOf = readStamps(folder);
+        const bool reuse = !key.isEmpty() && key == found->key && kept;
+        // The cache is read while the files are looked at.
+        std::future<KeptVerdicts> reading;
+        if (!reuse)
+            reading =
+                std::async(std::launch::async, readKeptVerdicts, cacheFolder, found->key, folder);
         const NameList& names = contents->files;
+        std::vector<QByteArray> machines(std::size_t(names.size()));
         files.stamps.assign(std::size_t(names.size()), FileStamp{});
         files.keptAt.assign(std::size_t(names.size()), -1);
+        const bool stamped =
+            stampFiles(names, folder, readStamps, cancellation, machines, files.stamps);
+        files.kept = reuse ? kept : std::make_shared<const KeptVerdicts>(reading.get());
+        if (!stamped)
+            return WorkQueue::Delivery();
+        KeptFileFinder finder(*files.kept);
         QSet<QByteArray> listed;
         for (qsizetype row = 0; row < names.size(); ++row) {
-            if (row % 1024 == 0 && cancellation.isRequested())
-                return WorkQueue::Delivery();
-            const QByteArrayView name = names.bytesAt(row);
-            const QByteArray machine = machineOfRomFile(name);
+            const QByteArray& machine = machines[std::size_t(row)];
             if (machine.isEmpty())
                 continue;
-            const std::optional<FileStamp> stamp = stampOf(name);
-            if (!stamp)
-                continue;
-            files.stamps[std::size_t(row)] = *stamp;
+            const FileStamp& stamp = files.stamps[std::size_t(row)];
+            const QByteArrayView name = names.bytesAt(row);
             const QByteArray byName = QByteArray::fromRawData(name.data(), name.size());
             const auto toldOf = told.isEmpty() ? told.cend() : told.constFind(byName);
-            if (toldOf != told.cend() && toldOf->stamp == *stamp) {
+            if (toldOf != told.cend() && toldOf->stamp == stamp) {
                 found->told.insert(name.toByteArray(), *toldOf);
                 found->verdicts->set(machine, toldOf->verdict);
             } else if (const qsizetype at = finder.find(name);
-                       at >= 0 && files.kept->file(at).stamp == *stamp) {
+                       at >= 0 && files.kept->file(at).stamp == stamp) {
                 files.keptAt[std::size_t(row)] = qint32(at);
                 found->verdicts->set(machine, files.kept->verdictOf(files.kept->file(at)));
             } else if (!listed.contains(machine)) {
@@ -154,13 +210,9 @@ void RomAudit::survey()
             }
         }
         // The files of the machines to audit, all of them, so that a verdict holds for each.
-        for (qsizetype row = 0; !listed.isEmpty() && row < names.size(); ++row) {
-            if (files.stamps[std::size_t(row)].size < 0)
-                continue;
-            const QByteArray machine = machineOfRomFile(names.bytesAt(row));
-            if (listed.contains(machine))
-                files.rowsOf.insert(machine, row);
-        }
+        for (qsizetype row = 0; !listed.isEmpty() && row < names.size(); ++row)
+            if (listed.contains(machines[std::size_t(row)]))
+                files.rowsOf.insert(machines[std::size_t(row)], row);
         return WorkQueue::Delivery([this, found] { surveyed(found); });
     });
 }
