@@ -59,7 +59,7 @@ bool stampFiles(const NameList& names, const QString& folder, const StampSource&
                 const Cancellation& cancellation, std::vector<QByteArray>& machines,
                 std::vector<FileStamp>& stamps)
 {
-    // Fewer are looked at before a thread of their own would start.
+    // A part of fewer files would save less than its thread's start costs.
     constexpr qsizetype fewestAPart = 512;
     // The cores this process may run on, not the machine's.
     const qsizetype cores = std::max(1, QThread::idealThreadCount());

@@ -26,8 +26,9 @@ class WorkQueue;
 // screen, at most `firstBatchLimit`, then the others. A folder shown again, or shown afresh
 // after a change, keeps what is known of its unchanged files and audits only the rest, without
 // stopping an audit under way. A new folder or a new pick stops the audit, as does the object's
-// end. Looking at the files and the cache runs on the window's work queue; the window's thread
-// only hands over, but for waitUntilKept(), a bounded wait at the window's end.
+// end. Looking at the files (in parts side by side) and the cache runs on the window's work
+// queue, which also builds the verdicts shown; the window's thread only hands over, but for
+// waitUntilKept(), a bounded wait at the window's end.
 class RomAudit : public QObject
 {
     Q_OBJECT

@@ -11,7 +11,9 @@
 // written to a temporary file and renamed over the path, so a reader sees the old or the new,
 // never a part, a link at the path is replaced rather than written through, and a write that
 // fails (a full disk, a folder that may not be written) leaves the old file; the cache folder is
-// made private (0700). It starts with its format's version. A file that is damaged, that
+// made private (0700). It starts with its format's version, and keeps each verdict's text once
+// and the files in the order of the ROM list they were written from, so that an open of a folder
+// unchanged matches them in one pass (KeptFileFinder). A file that is damaged, that
 // unpacks to more than it claims or than 64 MB, of another version, of another emulator or
 // folder, or unreadable is no cache: it is passed over, and rebuilt once the audit is done. Plain
 // functions over plain values; the ones that ask the file system are called off the window's
