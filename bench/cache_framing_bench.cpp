@@ -27,7 +27,7 @@ using zendrix::bench::Timing;
 
 namespace {
 
-constexpr int rounds = 15;
+constexpr int rounds = 21;
 constexpr int verdictCount = 20000;
 constexpr int titleCount = 45000;
 constexpr quint32 magic = 0x5a445843;
@@ -262,9 +262,13 @@ struct Way
 
 void measure(const char* what, std::vector<Way>& ways)
 {
+    // Each round starts with another way, so that none always reads after the same other (the
+    // memory the one before freed changes the next one's time).
     for (int round = 0; round < rounds; ++round)
-        for (Way& way : ways)
+        for (std::size_t step = 0; step < ways.size(); ++step) {
+            Way& way = ways[(std::size_t(round) + step) % ways.size()];
             way.timings.push_back(timed([&] { way.read_count = way.read(way.bytes); }));
+        }
     for (Way& way : ways) {
         std::vector<double> walls;
         std::vector<double> cpus;
