@@ -28,9 +28,9 @@ namespace zendrix {
 
 namespace {
 
-// The first lines; a cache of another version is no cache. Framed by hand rather than with
-// QDataStream, whose records measured 13-16% larger and 1.6-2.8 times slower to read
-// (bench/cache_framing_bench), and whose head alone saves nothing measurable.
+// The first lines; a cache of another version is no cache. Head and body are one hand-written
+// text format: QDataStream's records measured 13-16% larger and 1.6-2.8 times slower to read
+// (bench/cache_framing_bench), and its head alone over this body the same size and speed.
 // 2: each verdict's text once, the files in the ROM list's order.
 constexpr QByteArrayView header = "zendrix audit cache 2\n";
 // 2: the lines may tell the snapshot folder, which a cache of 1 never knew.
