@@ -262,11 +262,12 @@ struct Way
 
 void measure(const char* what, std::vector<Way>& ways)
 {
-    // Each round starts with another way, so that none always reads after the same other (the
-    // memory the one before freed changes the next one's time).
+    // Each round starts with another way, and each read is timed after one untimed of the same
+    // way: what the way before left in the allocator changed a read's time by a third.
     for (int round = 0; round < rounds; ++round)
         for (std::size_t step = 0; step < ways.size(); ++step) {
             Way& way = ways[(std::size_t(round) + step) % ways.size()];
+            way.read(way.bytes);
             way.timings.push_back(timed([&] { way.read_count = way.read(way.bytes); }));
         }
     for (Way& way : ways) {
@@ -276,7 +277,7 @@ void measure(const char* what, std::vector<Way>& ways)
             walls.push_back(timing.wall);
             cpus.push_back(timing.cpu);
         }
-        std::printf("%s, %s: %lld bytes, read in %.2f ms (CPU %.2f ms), %lld read\n", what,
+        std::printf("%s, %s: %lld bytes, read in %.3f ms (CPU %.3f ms), %lld read\n", what,
                     way.name, static_cast<long long>(way.bytes.size()), median(walls), median(cpus),
                     static_cast<long long>(way.read_count));
     }

@@ -29,7 +29,7 @@ namespace zendrix {
 namespace {
 
 // The first lines; a cache of another version is no cache. Head and body are one hand-written
-// text format: QDataStream's records measured 13-16% larger and 1.6-2.8 times slower to read
+// text format: QDataStream's records measured 13-16% larger and 1.5-4 times slower to read
 // (bench/cache_framing_bench), and its head alone over this body the same size and speed.
 // 2: each verdict's text once, the files in the ROM list's order.
 constexpr QByteArrayView header = "zendrix audit cache 2\n";
