@@ -97,9 +97,10 @@ bool stampFiles(const NameList& names, const QString& folder, const StampSource&
 } // namespace
 
 RomAudit::RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
-                   QObject* parent, std::chrono::milliseconds answerLimit, StampSource stamps)
+                   QObject* parent, std::chrono::milliseconds answerLimit,
+                   std::chrono::milliseconds stopGrace, StampSource stamps)
     : QObject(parent), m_romFiles(romFiles), m_work(work),
-      m_request(new AuditRequest(this, std::move(start), answerLimit)),
+      m_request(new AuditRequest(this, std::move(start), answerLimit, stopGrace)),
       m_cacheFolder(std::move(cacheFolder)), m_stamps(std::move(stamps))
 {
     connect(m_romFiles, &FileList::folderShown, this, &RomAudit::folderShown);

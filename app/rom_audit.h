@@ -39,8 +39,8 @@ public:
 
     // `stamps` looks at the ROM folder's files, on the work queue.
     RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
-             QObject* parent, std::chrono::milliseconds answerLimit = auditAnswerLimit,
-             StampSource stamps = readFolderStamps);
+             QObject* parent, std::chrono::milliseconds answerLimit,
+             std::chrono::milliseconds stopGrace, StampSource stamps = readFolderStamps);
 
     // The emulator picked, or nothing for one that no adapter speaks for.
     void setRoute(const std::optional<AdapterRoute>& route);

@@ -385,23 +385,17 @@ FolderStamps::FolderStamps(const QString& folder)
     : m_folder(::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {}
 
-FolderStamps::~FolderStamps()
-{
-    if (m_folder >= 0)
-        ::close(m_folder);
-}
-
 std::optional<FileStamp> FolderStamps::of(QByteArrayView name) const
 {
     // A name of the folder's list is no longer than a file's name may be (NAME_MAX).
     std::array<char, 256> terminated;
-    if (m_folder < 0 || name.isEmpty() || name.size() >= qsizetype(terminated.size()) ||
+    if (m_folder.get() < 0 || name.isEmpty() || name.size() >= qsizetype(terminated.size()) ||
         name.contains('\0'))
         return std::nullopt;
     std::memcpy(terminated.data(), name.data(), std::size_t(name.size()));
     terminated[std::size_t(name.size())] = '\0';
     struct stat status = {};
-    if (::fstatat(m_folder, terminated.data(), &status, 0) != 0)
+    if (::fstatat(m_folder.get(), terminated.data(), &status, 0) != 0)
         return std::nullopt;
     return stampFrom(status);
 }

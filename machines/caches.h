@@ -21,6 +21,7 @@
 
 #include "machines/adapter_request.h"
 #include "machines/machine_titles.h"
+#include "process/file_descriptor.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -130,15 +131,12 @@ class FolderStamps
 {
 public:
     explicit FolderStamps(const QString& folder);
-    ~FolderStamps();
-    FolderStamps(const FolderStamps&) = delete;
-    FolderStamps& operator=(const FolderStamps&) = delete;
 
     // Nothing when the file cannot be looked at.
     std::optional<FileStamp> of(QByteArrayView name) const;
 
 private:
-    int m_folder = -1;
+    process::FileDescriptor m_folder;
 };
 
 // How the audit looks at a ROM folder's files: given the folder, it opens it and returns what

@@ -84,6 +84,8 @@ private slots:
     void silentEmulatorLeavesRowsNotChecked();
     void noEmulatorCallOutlivesTheAudit_data();
     void noEmulatorCallOutlivesTheAudit();
+    void theServicesGraceEndsTheAdapter_data();
+    void theServicesGraceEndsTheAdapter();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
@@ -91,6 +93,7 @@ private:
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
     void openWindow(const QString& adapters, std::chrono::milliseconds silence,
+                    std::chrono::milliseconds stopGrace = zendrix::auditStopGrace,
                     zendrix::StampSource stamps = zendrix::readFolderStamps);
     void pick(const QString& folder, const QString& name);
     QString tip(const QString& row);
@@ -153,6 +156,7 @@ void RomAuditWindowTest::cleanup()
 }
 
 void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::milliseconds silence,
+                                    std::chrono::milliseconds stopGrace,
                                     zendrix::StampSource stamps)
 {
     m_recorded = {};
@@ -160,6 +164,7 @@ void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::millis
     services.adapter = adapters;
     services.auditCache = m_cache;
     services.auditSilenceLimit = silence;
+    services.auditStopGrace = stopGrace;
     services.auditStamps = std::move(stamps);
     // Long enough for any disk: the window's end keeps what it found.
     services.auditKeepLimit = std::chrono::milliseconds(deadlineMs);
@@ -267,7 +272,8 @@ void RomAuditWindowTest::heldStampsHoldOnlyTheAudit()
     writeFile(m_folder.filePath(u"round"_s), "held");
     QFile::remove(m_folder.filePath(u"asked"_s));
     zendrix::testing::HeldStamps held(QDir::cleanPath(m_roms));
-    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit, held.source());
+    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit, zendrix::auditStopGrace,
+               held.source());
     zendrix::testing::openFolder(find<zendrix::DirectoryList>(u"mamedir"_s),
                                  m_folder.filePath(u"emulators"_s));
     zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), u"mame"_s);
@@ -433,6 +439,42 @@ void RomAuditWindowTest::noEmulatorCallOutlivesTheAudit()
     }
     verifyNothingLeft();
     QVERIFY(QTest::qWaitFor([&] { return !anyLeft(adapters); }, deadlineMs));
+}
+
+void RomAuditWindowTest::theServicesGraceEndsTheAdapter_data()
+{
+    QTest::addColumn<int>("graceMs");
+    // Whether the adapter was sent a termination before it was killed.
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("no grace: killed at once") << 0 << false;
+    QTest::newRow("a short grace: a termination, then killed") << 100 << true;
+}
+
+// An adapter that ignores a termination: closing the window ends it with the grace its services
+// give, the termination first unless there is none, and it is collected.
+void RomAuditWindowTest::theServicesGraceEndsTheAdapter()
+{
+    QFETCH(int, graceMs);
+    QFETCH(bool, terminated);
+    const QString adapter = m_folder.filePath(u"stubborn/zendrix-mame"_s);
+    QFile::remove(adapter + u".id"_s);
+    QFile::remove(adapter + u".terminated"_s);
+    writeExecutable(adapter, u"#!/bin/sh\n"
+                             "[ \"$1\" = --audit ] || exit 9\n"
+                             "trap 'echo > \"$0.terminated\"' TERM\n"
+                             "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0.id\"\n"
+                             "while :; do sleep 1 & wait $!; done\n"_s);
+    writeFile(m_roms + u"/galaga.zip"_s, "one");
+    openWindow(m_folder.filePath(u"stubborn"_s), zendrix::auditAnswerLimit,
+               std::chrono::milliseconds(graceMs));
+    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(adapter + u".id"_s); }, deadlineMs));
+    const qint64 id = contentsOf(adapter + u".id"_s).trimmed().toLongLong();
+    QVERIFY(id > 0);
+    m_window.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !anyLeft({id}); }, deadlineMs));
+    // Gone, it writes nothing more.
+    QCOMPARE(QFile::exists(adapter + u".terminated"_s), terminated);
 }
 
 QTEST_MAIN(RomAuditWindowTest)

@@ -28,6 +28,10 @@ using zendrix::testing::deadlineMs;
 
 namespace {
 
+// For adapters that answer, and that end at a termination: limits they never reach.
+constexpr std::chrono::milliseconds answerLimit{deadlineMs};
+constexpr std::chrono::milliseconds stopGrace{deadlineMs};
+
 const QString realEmulator = u"/usr/games/mame"_s;
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -129,7 +133,7 @@ void AuditRequestTest::judgesRealSets()
     // The emulator's own folders are under HOME, which holds nothing else.
     qputenv("HOME", QFile::encodeName(home.path()));
 
-    AuditRequest request;
+    AuditRequest request(nullptr, zendrix::startRequest, answerLimit, stopGrace);
     Told told;
     told.listen(request);
     request.ask(
@@ -150,7 +154,7 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     QVERIFY(folder.isValid());
     const QString adapter =
         writeAdapter(folder, u"read first\necho \"$first\tReady\"\nexec sleep 600"_s);
-    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(300));
+    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(300), stopGrace);
     Told told;
     told.listen(request);
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
@@ -251,7 +255,7 @@ void AuditRequestTest::namesNeverReadAsOptions()
         writeAdapter(folder, u"printf '%s\\n' \"$@\" > \"$0.args\"\n"
                              "while IFS= read -r name; do printf '%s\\n' \"$name\" >> \"$0.input\";"
                              " [ -n \"$name\" ] && printf '%s\\tReady\\n' \"$name\"; done"_s);
-    AuditRequest request;
+    AuditRequest request(nullptr, zendrix::startRequest, answerLimit, stopGrace);
     Told told;
     told.listen(request);
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
