@@ -10,6 +10,7 @@
 #include "names/name_codec.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
+#include "tests/support/held_stamps.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
@@ -77,18 +78,23 @@ private slots:
 
     void cacheServesWhatDidNotChange();
     void damagedCacheIsIgnored();
+    void heldStampsHoldOnlyTheAudit();
     void namesOwedByDeadAdapterAreAskedAgain();
     void verdictsFoundBeforeExitAreKept();
     void silentEmulatorLeavesRowsNotChecked();
     void noEmulatorCallOutlivesTheAudit_data();
     void noEmulatorCallOutlivesTheAudit();
+    void theServicesGraceEndsTheAdapter_data();
+    void theServicesGraceEndsTheAdapter();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
     {
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
-    void openWindow(const QString& adapters, std::chrono::milliseconds silence);
+    void openWindow(const QString& adapters, std::chrono::milliseconds silence,
+                    std::chrono::milliseconds stopGrace = zendrix::auditStopGrace,
+                    zendrix::StampSource stamps = zendrix::readFolderStamps);
     void pick(const QString& folder, const QString& name);
     QString tip(const QString& row);
     void waitForAudit();
@@ -149,13 +155,17 @@ void RomAuditWindowTest::cleanup()
     m_window.reset();
 }
 
-void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::milliseconds silence)
+void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::milliseconds silence,
+                                    std::chrono::milliseconds stopGrace,
+                                    zendrix::StampSource stamps)
 {
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
     services.adapter = adapters;
     services.auditCache = m_cache;
     services.auditSilenceLimit = silence;
+    services.auditStopGrace = stopGrace;
+    services.auditStamps = std::move(stamps);
     // Long enough for any disk: the window's end keeps what it found.
     services.auditKeepLimit = std::chrono::milliseconds(deadlineMs);
     m_window = std::make_unique<MainWindow>(services);
@@ -251,6 +261,38 @@ void RomAuditWindowTest::damagedCacheIsIgnored()
     auditInRound("5");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 4"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray());
+}
+
+// A look at the ROM folder's files that does not return holds the audit, not the window: the
+// other lists still open folders, and once the look returns, the verdicts come.
+void RomAuditWindowTest::heldStampsHoldOnlyTheAudit()
+{
+    writeFile(m_roms + u"/galaga.zip"_s, "one");
+    m_window.reset();
+    writeFile(m_folder.filePath(u"round"_s), "held");
+    QFile::remove(m_folder.filePath(u"asked"_s));
+    zendrix::testing::HeldStamps held(QDir::cleanPath(m_roms));
+    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit, zendrix::auditStopGrace,
+               held.source());
+    zendrix::testing::openFolder(find<zendrix::DirectoryList>(u"mamedir"_s),
+                                 m_folder.filePath(u"emulators"_s));
+    zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), u"mame"_s);
+    // The stand-in adapter is asked only once the files have been looked at.
+    const QString asked = m_folder.filePath(u"asked"_s);
+    QVERIFY(held.waitUntilHeld([&] { return QFileInfo::exists(asked); }));
+
+    // The window answers: the emulators' list opens another folder, and shows it.
+    zendrix::testing::openFolder(find<zendrix::DirectoryList>(u"mamedir"_s),
+                                 m_folder.filePath(u"silent"_s));
+    QCOMPARE(find<FileList>(u"mameexec"_s)->folder(), m_folder.filePath(u"silent"_s));
+    QCOMPARE(tip(u"galaga.zip"_s), QString());
+    QVERIFY(!m_window->isSettled());
+    QVERIFY(!QFileInfo::exists(asked));
+
+    held.release();
+    waitForAudit();
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round held"_s);
+    QCOMPARE(held.onWindowThread(), 0);
 }
 
 // An adapter that ends with names still owed: their rows are "Not checked", which is not kept,
@@ -399,6 +441,42 @@ void RomAuditWindowTest::noEmulatorCallOutlivesTheAudit()
     }
     verifyNothingLeft();
     QVERIFY(QTest::qWaitFor([&] { return !anyLeft(adapters); }, deadlineMs));
+}
+
+void RomAuditWindowTest::theServicesGraceEndsTheAdapter_data()
+{
+    QTest::addColumn<int>("graceMs");
+    // Whether the adapter was sent a termination before it was killed.
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("no grace: killed at once") << 0 << false;
+    QTest::newRow("a short grace: a termination, then killed") << 100 << true;
+}
+
+// An adapter that ignores a termination: closing the window ends it with the grace its services
+// give, the termination first unless there is none, and it is collected.
+void RomAuditWindowTest::theServicesGraceEndsTheAdapter()
+{
+    QFETCH(int, graceMs);
+    QFETCH(bool, terminated);
+    const QString adapter = m_folder.filePath(u"stubborn/zendrix-mame"_s);
+    QFile::remove(adapter + u".id"_s);
+    QFile::remove(adapter + u".terminated"_s);
+    writeExecutable(adapter, u"#!/bin/sh\n"
+                             "[ \"$1\" = --audit ] || exit 9\n"
+                             "trap 'echo > \"$0.terminated\"' TERM\n"
+                             "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0.id\"\n"
+                             "while :; do sleep 1 & wait $!; done\n"_s);
+    writeFile(m_roms + u"/galaga.zip"_s, "one");
+    openWindow(m_folder.filePath(u"stubborn"_s), zendrix::auditAnswerLimit,
+               std::chrono::milliseconds(graceMs));
+    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(adapter + u".id"_s); }, deadlineMs));
+    const qint64 id = contentsOf(adapter + u".id"_s).trimmed().toLongLong();
+    QVERIFY(id > 0);
+    m_window.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !anyLeft({id}); }, deadlineMs));
+    // Gone, it writes nothing more.
+    QCOMPARE(QFile::exists(adapter + u".terminated"_s), terminated);
 }
 
 QTEST_MAIN(RomAuditWindowTest)
