@@ -350,14 +350,11 @@ void AdapterAuditTest::tellsWhatItCouldNotCheck_data()
     QTest::addColumn<QByteArray>("verdict");
     QTest::addColumn<bool>("called");
     const QByteArray config = "echo 'rompath /configured/roms'";
-    // Silent for ten times the limit given and a third of the adapter's own: the limit given
-    // ends it before it would tell. First, so that an adapter that keeps its own limit fails
-    // before the rows below have waited it out.
-    QTest::newRow("it is silent for longer than the limit given")
-        << QByteArray("/bin/sleep 10") << config
-        << QByteArray("Not checked: the emulator did not answer") << true;
+    // Silent for five times the limit given and a sixth of the adapter's own before it would tell
+    // (what it started, for ever): the limit given ends it first. A hang here and below lasts
+    // 5 s, so that an adapter that kept its own limit fails rather than waits it out.
     QTest::newRow("it hangs, with what it started")
-        << QByteArray("/bin/sleep 600 & /bin/sleep 600") << config
+        << QByteArray("/bin/sleep 600 & /bin/sleep 5") << config
         << QByteArray("Not checked: the emulator did not answer") << true;
     QTest::newRow("a signal kills it")
         << QByteArray("kill -USR1 $$") << config
@@ -434,7 +431,7 @@ void AdapterAuditTest::endsWithItsInput_data()
         << QByteArray("exit 9") << QByteArray(300, 'a')
         << QByteArrayList{QByteArray(300, 'a') + "\tUnknown: the emulator knows no such game."};
     QTest::newRow("a call that stops working")
-        << QByteArray("/bin/sleep 600") << QByteArray("trouble\n")
+        << QByteArray("/bin/sleep 5") << QByteArray("trouble\n")
         << QByteArrayList{"trouble\tNot checked: the emulator did not answer"};
 }
 
@@ -513,7 +510,7 @@ void AdapterAuditTest::tellsWhatADeadCallOwes()
     QVERIFY(folder.isValid());
     const QString emulator =
         writeStandIn(folder.path(), "exit 9", "echo 'rompath /configured/roms'",
-                     "[ \"$argument\" = dead ] && { /bin/sleep 600 & /bin/sleep 600; }");
+                     "[ \"$argument\" = dead ] && { /bin/sleep 600 & /bin/sleep 5; }");
     AuditThread audit(standInSettings(emulator, std::chrono::milliseconds(500)));
     audit.send("alive\ndead\nowed\n\n");
     QCOMPARE(audit.lines(3),
