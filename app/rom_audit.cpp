@@ -152,7 +152,8 @@ void RomAudit::surveyed(const std::shared_ptr<Survey>& found)
     }
     auto verdicts = std::make_shared<MachineVerdicts>(false);
     for (auto file = m_known.cbegin(); file != m_known.cend(); ++file)
-        verdicts->set(machineOfRomFile(file.key()), file->verdict);
+        if (const auto kept = verdictOfText(machineOfRomFile(file.key()), file->verdict))
+            verdicts->set(*kept);
     QList<QByteArray> onScreen;
     QList<QByteArray> others;
     const auto [first, last] = m_romFiles->rowsOnScreen();
@@ -184,7 +185,7 @@ void RomAudit::told(const QList<MachineVerdict>& verdicts)
     if (!m_verdicts)
         return;
     for (const MachineVerdict& told : verdicts) {
-        m_verdicts->set(told.machine, told.text);
+        m_verdicts->set(told);
         // What the emulator could not tell is asked again on the next look.
         if (told.verdict == handoff::Verdict::NotChecked)
             continue;

@@ -11,6 +11,7 @@
 #include "tests/support/held_file_system.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/row_roles.h"
 #include "tests/support/settling.h"
 #include "tests/support/window_probes.h"
 
@@ -295,7 +296,8 @@ void HeldDiskTest::exitEndsWhileTheCacheIsHeld()
     auto* roms = find<zendrix::FileList>(u"filebrowser"_s);
     const auto ready = [roms] {
         for (int row = 0; row < roms->model()->rowCount(); ++row)
-            if (roms->model()->index(row, 0).data(Qt::ToolTipRole).toString().endsWith(u"Ready"_s))
+            if (const auto verdict = zendrix::testing::verdictOf(roms->model()->index(row, 0));
+                verdict && verdict->verdict == zendrix::handoff::Verdict::Ready)
                 return true;
         return false;
     };
