@@ -163,7 +163,7 @@ QPoint clientPlace()
 
 MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_work(new WorkQueue(3, this)),
-      m_titles(new TitlesRequest(this))
+      m_titles(new TitlesRequest(this, m_services.startRequest))
 {
     // Every message box of the window is shown through here.
     m_services.showMessage = [this, show = std::move(m_services.showMessage)](QWidget* parent,

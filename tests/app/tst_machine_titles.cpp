@@ -314,6 +314,10 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
         }
     }
     QCOMPARE(requests(), QStringList{u"mame="_s + emulators + u"/mame"_s});
+    // Put through the platform services' request seam, as the audit's are.
+    const QString adapter = m_folder.filePath(u"adapter/zendrix-mame"_s);
+    QCOMPARE(m_recorded.requestsFor(u"--titles"_s),
+             (QList<QStringList>{{adapter, u"ZENDRIX_MAME="_s + emulators + u"/mame"_s}}));
 
     // Clicking the picked emulator again is no new pick.
     pick(emulators, u"mame"_s);
@@ -334,6 +338,10 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
     pick(m_folder.filePath(u"adapter"_s), u"zendrix-mame"_s);
     QVERIFY(QTest::qWaitFor([&] { return shows(u"Stand-in Pong ()"_s); }, deadlineMs));
     QCOMPARE(requests(), both + QStringList{u"mame="_s});
+    QCOMPARE(m_recorded.requestsFor(u"--titles"_s),
+             (QList<QStringList>{{adapter, u"ZENDRIX_MAME="_s + emulators + u"/mame"_s},
+                                 {adapter, u"ZENDRIX_MAME="_s + emulators + u"/mame64"_s},
+                                 {adapter}}));
 }
 
 void MachineTitlesWindowTest::requestThatHangs()
