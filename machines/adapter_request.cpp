@@ -8,7 +8,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <QPointer>
+
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -28,6 +31,45 @@ std::string systemString(const QString& text)
 // looked at.
 constexpr int endLookMilliseconds = 50;
 
+// What the request wants of its adapter while its start is away (RequestStart::offload).
+enum Fate : int
+{
+    Wanted,
+    Stopped,
+    // Asked to end by itself (RunningRequest::end()).
+    Ending,
+};
+
+// An adapter started through the offload, on its way back. Should it never arrive (its request
+// gone, or the queue that was to hand it back), it is ended as its request would have ended it:
+// asked to end by itself and let go when the request was, else killed and collected.
+struct Arriving
+{
+    process::Started started;
+    std::shared_ptr<std::atomic<int>> fate;
+
+    ~Arriving()
+    {
+        if (fate->load() != Ending)
+            return;
+        started.child.input.reset();
+        started.child.signal(SIGTERM);
+        started.child.release();
+    }
+};
+
+process::Program programOf(const RequestStart& start)
+{
+    process::Program program{systemString(start.adapter), {systemString(start.adapter)}};
+    for (const QString& argument : start.arguments)
+        program.arguments.push_back(systemString(argument));
+    for (const auto& [name, value] : start.environment)
+        program.set.emplace_back(systemString(name), systemString(value));
+    program.input = start.takesInput ? process::Stream::Pipe : process::Stream::Null;
+    program.output = process::Stream::Pipe;
+    return program;
+}
+
 } // namespace
 
 struct RunningRequest::Running
@@ -40,12 +82,23 @@ struct RunningRequest::Running
     QByteArray queued;
     bool closeWhenWritten = false;
     bool stopped = false;
-    // Asked to end by itself (end()).
+    // Asked to end by itself (end()), with this grace.
     bool ending = false;
+    std::chrono::milliseconds grace{};
+    // While its start is away: whether it takes input, and what is wanted of it (Fate).
+    bool pending = false;
+    bool takesInput = false;
+    std::shared_ptr<std::atomic<int>> fate = std::make_shared<std::atomic<int>>(Wanted);
 };
 
 RunningRequest::RunningRequest(std::unique_ptr<Running> running, QObject* parent)
     : QObject(parent), m_running(std::move(running))
+{
+    if (!m_running->pending)
+        watch();
+}
+
+void RunningRequest::watch()
 {
     Running& r = *m_running;
     r.output = std::make_unique<QSocketNotifier>(r.child.output.get(), QSocketNotifier::Read);
@@ -76,16 +129,19 @@ RunningRequest::~RunningRequest()
     m_running->endLook.reset();
     if (m_running->ending)
         m_running->child.release();
+    else
+        m_running->fate->store(Stopped);
 }
 
 bool RunningRequest::write(const QByteArray& bytes)
 {
     Running& r = *m_running;
-    if (r.stopped || r.child.input.get() < 0 || r.closeWhenWritten)
+    const bool takesInput = r.pending ? r.takesInput : r.child.input.get() >= 0;
+    if (r.stopped || !takesInput || r.closeWhenWritten)
         return false;
     r.queued += bytes;
     writeInput();
-    return r.child.input.get() >= 0;
+    return r.pending || r.child.input.get() >= 0;
 }
 
 void RunningRequest::closeInput()
@@ -168,7 +224,8 @@ void RunningRequest::hush()
 {
     Running& r = *m_running;
     r.stopped = true;
-    r.output->setEnabled(false);
+    if (r.output)
+        r.output->setEnabled(false);
     if (r.input)
         r.input->setEnabled(false);
     r.queued.clear();
@@ -180,6 +237,7 @@ void RunningRequest::stop()
     if (r.stopped)
         return;
     hush();
+    r.fate->store(Stopped);
     r.child.signal(SIGKILL);
 }
 
@@ -191,6 +249,8 @@ void RunningRequest::end(std::chrono::milliseconds grace)
     hush();
     r.child.input.reset();
     r.ending = true;
+    r.grace = grace;
+    r.fate->store(Ending);
     r.child.signal(SIGTERM);
     if (QCoreApplication* application = QCoreApplication::instance();
         application != nullptr && application->thread() == thread())
@@ -198,19 +258,64 @@ void RunningRequest::end(std::chrono::milliseconds grace)
     QTimer::singleShot(grace, this, [this] { m_running->child.signal(SIGKILL); });
 }
 
+void RunningRequest::begin(process::Started&& started)
+{
+    Running& r = *m_running;
+    r.pending = false;
+    if (started.error != 0) {
+        if (r.stopped) {
+            deleteLater();
+            return;
+        }
+        r.stopped = true;
+        emit finished(false);
+        return;
+    }
+    r.child = std::move(started.child);
+    watch();
+    if (r.ending) {
+        r.child.input.reset();
+        r.child.signal(SIGTERM);
+        QTimer::singleShot(r.grace, this, [this] { m_running->child.signal(SIGKILL); });
+    } else if (r.stopped) {
+        r.child.signal(SIGKILL);
+    } else {
+        writeInput();
+        return;
+    }
+    // Stopped: it says nothing more, and goes once it has ended.
+    r.output->setEnabled(false);
+    if (r.input)
+        r.input->setEnabled(false);
+}
+
 StartedRequest startRequest(const RequestStart& start, QObject* parent)
 {
-    process::Program program{systemString(start.adapter), {systemString(start.adapter)}};
-    for (const QString& argument : start.arguments)
-        program.arguments.push_back(systemString(argument));
-    for (const auto& [name, value] : start.environment)
-        program.set.emplace_back(systemString(name), systemString(value));
-    program.input = start.takesInput ? process::Stream::Pipe : process::Stream::Null;
-    program.output = process::Stream::Pipe;
+    const process::Program program = programOf(start);
+    auto running = std::make_unique<RunningRequest::Running>();
+    if (start.offload) {
+        running->pending = true;
+        running->takesInput = start.takesInput;
+        const std::shared_ptr<std::atomic<int>> fate = running->fate;
+        auto* request = new RunningRequest(std::move(running), parent);
+        start.offload([program, fate, request = QPointer<RunningRequest>(request)] {
+            auto arriving = std::make_shared<Arriving>();
+            arriving->fate = fate;
+            // A request stopped before its turn starts nothing, and goes when told so.
+            if (fate->load() == Wanted)
+                arriving->started = process::spawn(program);
+            else
+                arriving->started.error = ECANCELED;
+            return std::function<void()>([request, arriving] {
+                if (request)
+                    request->begin(std::move(arriving->started));
+            });
+        });
+        return {request, {}};
+    }
     process::Started started = process::spawn(program);
     if (started.error != 0)
         return {nullptr, QString::fromLocal8Bit(std::strerror(started.error))};
-    auto running = std::make_unique<RunningRequest::Running>();
     running->child = std::move(started.child);
     return {new RunningRequest(std::move(running), parent), {}};
 }
