@@ -359,9 +359,9 @@ void AdapterRequestTest::anOffloadedStart()
     }
     QCOMPARE(answer.output, output);
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QStringList(), deadlineMs);
+    // Ended and collected, it has written all it will.
     if (beforeItComesBack == Before::End)
-        QTRY_COMPARE_WITH_TIMEOUT(zendrix::testing::contentsOf(termed), QByteArray("term\n"),
-                                  deadlineMs);
+        QCOMPARE(zendrix::testing::contentsOf(termed), QByteArray("term\n"));
 }
 
 QTEST_GUILESS_MAIN(AdapterRequestTest)
