@@ -200,8 +200,9 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
 
     createControls();
     createBrowserGroups(sources);
-    m_audit = new RomAudit(m_controls.romFiles, m_work, m_services.startRequest,
-                           m_services.auditCache, this, m_services.auditSilenceLimit);
+    m_audit =
+        new RomAudit(m_controls.romFiles, m_work, m_services.startRequest, m_services.auditCache,
+                     this, m_services.auditSilenceLimit, m_services.auditStopGrace);
     createMenus();
     connectCommands();
     placeWindow();
@@ -274,22 +275,13 @@ void MainWindow::createBrowserGroups(const ReadingSources& sources)
 {
     m_controls.emulatorFolder->reader()->setSources(sources);
     m_controls.romFolder->reader()->setSources(sources);
-    // Both groups start on the current folder: one read serves their four lists.
-    m_start = new StartFolder(sources, this);
-    // A small folder is read in a moment: the window waits that long for it, so that it opens
-    // with its lists filled rather than filling them just after; a folder that takes longer is
-    // shown once it is read.
-    constexpr int startGraceMs = 50;
-    if (!m_start->isRead()) {
-        QEventLoop waiting;
-        connect(m_start, &StartFolder::read, &waiting, &QEventLoop::quit);
-        QTimer::singleShot(startGraceMs, &waiting, &QEventLoop::quit);
-        waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Both groups start on the current folder: one read, by the first group's reader, serves
+    // their four lists.
+    auto* start = new StartFolder(this);
     m_groups = {new BrowserGroup(m_controls.emulatorDrive, m_controls.emulatorFolder,
-                                 m_controls.emulatorFiles, m_start, this),
+                                 m_controls.emulatorFiles, start, this),
                 new BrowserGroup(m_controls.romDrive, m_controls.romFolder, m_controls.romFiles,
-                                 m_start, this)};
+                                 start, this)};
     for (BrowserGroup* group : m_groups) {
         connect(group, &BrowserGroup::readFailed, this,
                 [this, group](const QString& message, const QString& lostFolder) {
@@ -298,6 +290,16 @@ void MainWindow::createBrowserGroups(const ReadingSources& sources)
         connect(group, &BrowserGroup::settled, this, &MainWindow::checkSettled);
     }
     connect(m_work, &WorkQueue::settled, this, &MainWindow::checkSettled);
+    // A small folder is read in a moment: the window waits that long for it, so that it opens
+    // with its lists filled rather than filling them just after; a folder that takes longer is
+    // shown once it is read.
+    constexpr int startGraceMs = 50;
+    if (!start->isRead()) {
+        QEventLoop waiting;
+        connect(start, &StartFolder::read, &waiting, &QEventLoop::quit);
+        QTimer::singleShot(startGraceMs, &waiting, &QEventLoop::quit);
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void MainWindow::createMenus()
@@ -452,7 +454,6 @@ void MainWindow::holdResults(bool held)
     m_holds += held ? 1 : -1;
     if (m_holds != (held ? 1 : 0))
         return;
-    m_start->setHeld(held);
     for (BrowserGroup* group : m_groups)
         group->setHeld(held);
     m_work->setHeld(held);

@@ -53,7 +53,6 @@ class DirectoryList;
 class DriveList;
 class FileList;
 class MachineTitles;
-class StartFolder;
 class RomAudit;
 class TitlesRequest;
 class WorkQueue;
@@ -140,7 +139,6 @@ private:
 
     PlatformServices m_services;
     Controls m_controls;
-    StartFolder* m_start = nullptr;
     std::vector<BrowserGroup*> m_groups;
     WorkQueue* m_work;
     TitlesRequest* m_titles;

@@ -26,9 +26,10 @@ struct RomAudit::Survey
 };
 
 RomAudit::RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
-                   QObject* parent, std::chrono::milliseconds answerLimit)
+                   QObject* parent, std::chrono::milliseconds answerLimit,
+                   std::chrono::milliseconds stopGrace)
     : QObject(parent), m_romFiles(romFiles), m_work(work),
-      m_request(new AuditRequest(this, std::move(start), answerLimit)),
+      m_request(new AuditRequest(this, std::move(start), answerLimit, stopGrace)),
       m_cacheFolder(std::move(cacheFolder))
 {
     connect(m_romFiles, &FileList::folderShown, this, &RomAudit::folderShown);

@@ -36,7 +36,8 @@ public:
     static constexpr qsizetype firstBatchLimit = 200;
 
     RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
-             QObject* parent, std::chrono::milliseconds answerLimit = auditAnswerLimit);
+             QObject* parent, std::chrono::milliseconds answerLimit,
+             std::chrono::milliseconds stopGrace);
 
     // The emulator picked, or nothing for one that no adapter speaks for.
     void setRoute(const std::optional<AdapterRoute>& route);

@@ -123,7 +123,8 @@ QByteArray zipOfOneWrongFile()
 struct AuditedList
 {
     AuditedList(const AdapterRoute& route, const QString& cache)
-        : audit(&list, &work, startRequest, cache, nullptr)
+        // The window's own limits, as the program runs with them.
+        : audit(&list, &work, startRequest, cache, nullptr, auditAnswerLimit, auditStopGrace)
     {
         list.resize(fileListSize);
         audit.setRoute(route);

@@ -239,16 +239,10 @@ template <typename Settling> void waitUntilSettled(Settling& settling)
         loop.exec();
 }
 
-// Where the groups start, read as the window reads it.
+// Where the groups start, read by the first group made on it, as the window's is.
 std::unique_ptr<StartFolder> startHere()
 {
-    auto start = std::make_unique<StartFolder>(ReadingSources());
-    QEventLoop loop;
-    QObject::connect(start.get(), &StartFolder::read, &loop, &QEventLoop::quit,
-                     Qt::QueuedConnection);
-    if (!start->isRead())
-        loop.exec();
-    return start;
+    return std::make_unique<StartFolder>();
 }
 
 // Sources that read as the window's do, but watch no folder.

@@ -6,6 +6,7 @@
 #include "browse/file_list.h"
 #include "names/name_codec.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -36,20 +37,32 @@ QString shownPath(const QString& path)
 
 } // namespace
 
-StartFolder::StartFolder(const ReadingSources& sources, QObject* parent, int followers)
-    : QObject(parent), m_reader(new FolderReader(this))
+StartFolder::StartFolder(QObject* parent, int followers) : QObject(parent), m_followers(followers)
+{}
+
+void StartFolder::readWith(FolderReader* reader)
 {
-    m_reader->setSources(sources);
-    m_reader->read({u"."_s, {}, true, followers}, [this](const ShownFolder& folder) {
-        m_folder = folder;
-        m_read = true;
-        emit read();
-    });
+    if (std::exchange(m_asked, true))
+        return;
+    reader->readBeside({u"."_s, {}, true, m_followers},
+                       [self = QPointer<StartFolder>(this)](const ShownFolder& folder) {
+                           if (!self)
+                               return;
+                           self->m_folder = folder;
+                           self->m_read = true;
+                           emit self->read();
+                       });
 }
 
-std::shared_ptr<FolderWatch> StartFolder::takeWatch()
+ShownFolder StartFolder::take()
 {
-    return m_folder.watches.isEmpty() ? nullptr : m_folder.watches.takeFirst();
+    ShownFolder folder = m_folder;
+    folder.watches.clear();
+    if (!m_folder.watches.isEmpty())
+        folder.watches.append(m_folder.watches.takeFirst());
+    if (++m_taken >= m_followers)
+        m_folder = {};
+    return folder;
 }
 
 BrowserGroup::BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* files,
@@ -71,6 +84,7 @@ BrowserGroup::BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* 
     connect(m_folders, &DirectoryList::changed, this, &BrowserGroup::pathChanged);
     connect(m_folders, &DirectoryList::openFailed, this, &BrowserGroup::folderNotOpened);
     connect(m_folders->reader(), &FolderReader::settled, this, &BrowserGroup::checkSettled);
+    start->readWith(m_folders->reader());
     if (start->isRead()) {
         showStart(start);
         return;
@@ -101,11 +115,11 @@ QString BrowserGroup::folderPath() const
 
 void BrowserGroup::showStart(StartFolder* start)
 {
-    // A folder the group was asked to open meanwhile comes in its place.
+    // Taken also by a group that was asked to open another folder meanwhile, which comes in its
+    // place, so that the start keeps nothing once the groups are done with it.
+    const ShownFolder folder = start->take();
     if (!std::exchange(m_waitingForStart, false))
         return;
-    ShownFolder folder = start->folder();
-    folder.watches = {start->takeWatch()};
     m_folders->show(folder);
     m_files->showFolder(folder);
     m_drives->showVolumes(folder.reading.volumes);

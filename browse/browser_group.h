@@ -17,7 +17,9 @@ class FileList;
 
 // Where the browser groups of a window start: the process's current folder or, when it cannot be
 // read, the nearest folder above it that can be, read once for all of them off the window's
-// thread, the volumes listed along.
+// thread, the volumes listed along. It has no reader of its own: the first group made on it reads
+// it with that group's reader (FolderReader::readBeside(), so that an open in that group does not
+// stop it), with that reader's sources, threads and hold, and every group shows that reading.
 class StartFolder : public QObject
 {
     Q_OBJECT
@@ -27,23 +29,24 @@ public:
     static constexpr int followingGroups = 2;
 
     // Makes a watch of the folder for each of `followers` groups before reading it.
-    explicit StartFolder(const ReadingSources& sources, QObject* parent = nullptr,
-                         int followers = followingGroups);
+    explicit StartFolder(QObject* parent = nullptr, int followers = followingGroups);
 
+    // Has `reader` read the folder, unless a reader was given before (BrowserGroup's constructor
+    // gives its own).
+    void readWith(FolderReader* reader);
     bool isRead() const { return m_read; }
-    // Empty until it is read.
-    const ShownFolder& folder() const { return m_folder; }
-    // One of the watches made before the reading, for a group that follows the folder; null once
-    // each has been taken (the group then watches it once shown).
-    std::shared_ptr<FolderWatch> takeWatch();
-    // Its result waits while held, as a reader's does (folder_reader.h).
-    void setHeld(bool held) { m_reader->setHeld(held); }
+    // Once it is read, the reading for one group, with one of the watches made before it (none
+    // once each has been taken: the group then watches the folder once shown). Once each of the
+    // followers has taken it, the start keeps nothing of it, and a later take is empty.
+    ShownFolder take();
 
 signals:
     void read();
 
 private:
-    FolderReader* m_reader;
+    const int m_followers;
+    int m_taken = 0;
+    bool m_asked = false;
     ShownFolder m_folder;
     bool m_read = false;
 };
@@ -62,7 +65,8 @@ class BrowserGroup : public QObject
     Q_OBJECT
 
 public:
-    // The three lists start on `start`, which the groups of a window share, once it is read.
+    // The three lists start on `start`, which the groups of a window share, once it is read; the
+    // first group made on it reads it with its directory list's reader.
     BrowserGroup(DriveList* drives, DirectoryList* folders, FileList* files, StartFolder* start,
                  QObject* parent);
 

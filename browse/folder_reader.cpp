@@ -98,6 +98,16 @@ void FolderReader::read(const ReadRequest& request, FolderDone done)
     m_read = {id, ticket, request, std::move(done)};
 }
 
+void FolderReader::readBeside(const ReadRequest& request, FolderDone done)
+{
+    // No ticket is kept: only the queue's end cancels it.
+    m_queue->post(
+        [sources = m_sources, request, done = std::move(done)](const Cancellation& cancellation) {
+            ShownFolder shown = readAsRequested(sources, request, cancellation);
+            return WorkQueue::Delivery([done, shown = std::move(shown)] { done(shown); });
+        });
+}
+
 void FolderReader::delivered(quint64 id, const ShownFolder& folder)
 {
     if (id != m_read.id)

@@ -78,6 +78,11 @@ public:
     // Reads what is asked and calls `done` on this object's thread with the folder (its
     // reading's failure says why when it could not be read), unless a later read replaced it.
     void read(const ReadRequest& request, FolderDone done);
+    // Reads as read() does, but beside the reads read() asks for: neither replaces the other, and
+    // nothing cancels it but the reader's end. For a folder read once for several groups (where
+    // they start), which an open in the group whose reader reads it must not stop; it holds one
+    // thread of the reader's while it is under way, counts in isSettled() and waits while held.
+    void readBeside(const ReadRequest& request, FolderDone done);
     // Lists the volumes and calls `done` with them, unless a later listing or a later read (which
     // lists them too) replaced this one.
     void listVolumes(VolumesDone done);

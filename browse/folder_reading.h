@@ -7,6 +7,7 @@
 
 #include "browse/volumes.h"
 #include "browse/work_queue.h"
+#include "process/file_descriptor.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -241,17 +242,14 @@ class FolderWatch
 {
 public:
     explicit FolderWatch(int descriptor) : m_descriptor(descriptor) {}
-    ~FolderWatch();
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
 
-    int descriptor() const { return m_descriptor; }
+    int descriptor() const { return m_descriptor.get(); }
     // Empties the queue; true when what came may change what the lists show (changes of dot-files
     // alone do not).
     bool takeChanges();
 
 private:
-    const int m_descriptor;
+    process::FileDescriptor m_descriptor;
 };
 
 struct FolderWatching

@@ -6,6 +6,7 @@
 #include "browse/folder_reading.h"
 #include "browse/volumes.h"
 #include "names/name_codec.h"
+#include "process/file_descriptor.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,21 +35,6 @@ using namespace Qt::StringLiterals;
 namespace zendrix {
 
 namespace {
-
-// An open descriptor, closed when it goes.
-struct Descriptor
-{
-    explicit Descriptor(int descriptor) : descriptor(descriptor) {}
-    ~Descriptor()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    const int descriptor;
-};
 
 // What an entry is: its type from the folder itself spares a stat for plain files and folders;
 // links, and file systems that do not report types, need one. A link that leads nowhere (broken,
@@ -112,8 +98,9 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
     // it, several times the cost of the reading; and rather than readdir, whose small buffer
     // makes the kernel walk a large folder's index in many more calls. O_DIRECTORY makes a file
     // fail as "Not a directory".
-    const Descriptor folderDescriptor(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int descriptor = folderDescriptor.descriptor;
+    const process::FileDescriptor folderDescriptor(
+        ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int descriptor = folderDescriptor.get();
     if (descriptor < 0) {
         reading.failure = systemErrorText(errno);
         return reading;
@@ -160,16 +147,11 @@ FolderReading readFolder(const QString& folder, const Cancellation& cancellation
     return reading;
 }
 
-FolderWatch::~FolderWatch()
-{
-    ::close(m_descriptor);
-}
-
 bool FolderWatch::takeChanges()
 {
     bool shown = false;
     alignas(inotify_event) char buffer[16 * 1024];
-    for (ssize_t filled; (filled = ::read(m_descriptor, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t filled; (filled = ::read(m_descriptor.get(), buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < filled;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);

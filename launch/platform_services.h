@@ -26,26 +26,27 @@ struct PlatformServices
     std::function<StartOutcome(const ProgramStart& start)> startProcess;
     // Puts a request to an adapter, such as the machines' titles (titles_request.h).
     RequestStarter startRequest = zendrix::startRequest;
-    // Where the adapters are: the folder beside the front-end that holds the adapter of each
-    // emulator family under its name (handoff/mame_handoff.h), through which a picked mame or
-    // mame64 is started and asked for its machines' titles (adapter_route.h); empty for none.
+    // Where the adapters are: the folder beside the front-end where the adapter of each emulator
+    // family is looked for under its name (handoff/mame_handoff.h), through which a picked mame
+    // or mame64 is started and asked for its machines' titles (adapter_route.h), each time off
+    // the window's thread; empty for none. A folder that holds none is as none.
     QString adapter = {};
     // Where the audit keeps what it found (machines/caches.h): $XDG_CACHE_HOME/zendrix by default;
     // empty for no cache.
     QString auditCache = {};
     // How long the audit may say nothing while verdicts are owed (machines/audit_request.h).
     std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
+    // How long the audit's adapter, asked to stop, may take to end before it is killed
+    // (machines/audit_request.h).
+    std::chrono::milliseconds auditStopGrace = zendrix::auditStopGrace;
     // How long the window's end waits for the audit's verdicts to be kept
     // (machines/audit_request.h).
     std::chrono::milliseconds auditKeepLimit = zendrix::auditKeepLimit;
 };
 
-// The front-end's own folder, where the install puts the adapters and the build links the built
-// ones, when it holds the executable adapter of at least one emulator family; else empty.
-QString adaptersBesideFrontEnd();
-
 // The real message box, the real process start and requests, and the adapters beside the
-// front-end.
+// front-end: its own folder, where the install puts them and the build links the built ones.
+// Asks the file system nothing.
 PlatformServices systemServices();
 
 } // namespace zendrix

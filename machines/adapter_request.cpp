@@ -2,13 +2,13 @@
 #include "machines/adapter_request.h"
 
 #include "names/name_codec.h"
+#include "process/group_stop.h"
 #include "process/spawn.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <QPointer>
 
 #include <array>
 #include <atomic>
@@ -89,6 +89,10 @@ struct RunningRequest::Running
     bool pending = false;
     bool takesInput = false;
     std::shared_ptr<std::atomic<int>> fate = std::make_shared<std::atomic<int>>(Wanted);
+    // Once it is stopped or asked to end: its group's stop, stepped when it has ended and when
+    // `stopStep` says the stop's next step is due, so that this thread never waits.
+    std::unique_ptr<process::GroupStop> stopping;
+    std::unique_ptr<QTimer> stopStep;
 };
 
 RunningRequest::RunningRequest(std::unique_ptr<Running> running, QObject* parent)
@@ -127,6 +131,7 @@ RunningRequest::~RunningRequest()
     m_running->input.reset();
     m_running->ended.reset();
     m_running->endLook.reset();
+    m_running->stopStep.reset();
     if (m_running->ending)
         m_running->child.release();
     else
@@ -199,25 +204,60 @@ void RunningRequest::readOutput()
 void RunningRequest::checkEnd()
 {
     Running& r = *m_running;
+    if (r.stopping) {
+        if (!r.stopping->step()) {
+            stepStopWhenDue();
+            return;
+        }
+        quieten();
+        deleteLater();
+        return;
+    }
     if (!r.child.peekEnd())
         return;
-    // Nothing of its group outlives it, and all it wrote is in the pipe now.
-    r.child.signal(SIGKILL);
+    // Nothing of its group outlives it; all it wrote is in the pipe now, and stays there once
+    // it is reaped.
+    const std::optional<process::End> end =
+        process::GroupStop(r.child, std::chrono::milliseconds(0), process::Leftovers::Killed)
+            .step();
     readOutput();
+    quieten();
+    r.stopped = true;
+    emit finished(end && end->exited && end->code == 0);
+}
+
+void RunningRequest::quieten()
+{
+    Running& r = *m_running;
     if (r.ended)
         r.ended->setEnabled(false);
     if (r.endLook)
         r.endLook->stop();
-    r.output->setEnabled(false);
+    if (r.stopStep)
+        r.stopStep->stop();
+    if (r.output)
+        r.output->setEnabled(false);
     if (r.input)
         r.input->setEnabled(false);
-    const process::End end = r.child.wait();
-    if (r.stopped) {
-        deleteLater();
-        return;
-    }
-    r.stopped = true;
-    emit finished(end.exited && end.code == 0);
+}
+
+void RunningRequest::stopGroup(std::chrono::milliseconds grace)
+{
+    Running& r = *m_running;
+    r.stopping = std::make_unique<process::GroupStop>(r.child, grace, process::Leftovers::Killed);
+    r.stopStep = std::make_unique<QTimer>();
+    r.stopStep->setSingleShot(true);
+    r.stopStep->setTimerType(Qt::PreciseTimer);
+    connect(r.stopStep.get(), &QTimer::timeout, this, &RunningRequest::checkEnd);
+    stepStopWhenDue();
+}
+
+void RunningRequest::stepStopWhenDue()
+{
+    Running& r = *m_running;
+    const process::Clock::time_point due = r.stopping->nextStep();
+    if (due != process::Clock::time_point::max())
+        r.stopStep->start(process::millisecondsUntil(due));
 }
 
 void RunningRequest::hush()
@@ -238,7 +278,9 @@ void RunningRequest::stop()
         return;
     hush();
     r.fate->store(Stopped);
-    r.child.signal(SIGKILL);
+    // One whose start is away is stopped as it comes (begin()).
+    if (!r.pending)
+        stopGroup(std::chrono::milliseconds(0));
 }
 
 void RunningRequest::end(std::chrono::milliseconds grace)
@@ -249,13 +291,13 @@ void RunningRequest::end(std::chrono::milliseconds grace)
     hush();
     r.child.input.reset();
     r.ending = true;
-    r.grace = grace;
-    r.fate->store(Ending);
-    r.child.signal(SIGTERM);
     if (QCoreApplication* application = QCoreApplication::instance();
         application != nullptr && application->thread() == thread())
         setParent(application);
-    QTimer::singleShot(grace, this, [this] { m_running->child.signal(SIGKILL); });
+    r.grace = grace;
+    r.fate->store(Ending);
+    if (!r.pending)
+        stopGroup(grace);
 }
 
 void RunningRequest::begin(process::Started&& started)
@@ -273,20 +315,18 @@ void RunningRequest::begin(process::Started&& started)
     }
     r.child = std::move(started.child);
     watch();
-    if (r.ending) {
-        r.child.input.reset();
-        r.child.signal(SIGTERM);
-        QTimer::singleShot(r.grace, this, [this] { m_running->child.signal(SIGKILL); });
-    } else if (r.stopped) {
-        r.child.signal(SIGKILL);
-    } else {
+    if (!r.stopped) {
         writeInput();
         return;
     }
-    // Stopped: it says nothing more, and goes once it has ended.
+    // Stopped or asked to end while away: it says nothing, and goes once its group's stop, which
+    // its end's notifier steps, is done.
     r.output->setEnabled(false);
     if (r.input)
         r.input->setEnabled(false);
+    if (r.ending)
+        r.child.input.reset();
+    stopGroup(r.ending ? r.grace : std::chrono::milliseconds(0));
 }
 
 StartedRequest startRequest(const RequestStart& start, QObject* parent)

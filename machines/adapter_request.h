@@ -97,6 +97,12 @@ private:
     void begin(process::Started&& started);
     // Watches its adapter's streams and end.
     void watch();
+    // Its group's stop (process::GroupStop): a termination and a kill `grace` later, or a kill
+    // at once; whatever of the group is left once it has ended is killed then.
+    void stopGroup(std::chrono::milliseconds grace);
+    void stepStopWhenDue();
+    // Nothing more is read, written or looked at.
+    void quieten();
 
     std::unique_ptr<Running> m_running;
 

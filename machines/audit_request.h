@@ -26,7 +26,8 @@ inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::secon
 // holds the write longer loses them rather than holding Exit.
 inline constexpr std::chrono::milliseconds auditKeepLimit = std::chrono::milliseconds(100);
 
-// How long an adapter asked to stop may take to end its emulator call before it is killed.
+// How long an adapter asked to stop may take to end its emulator call before it is killed: the
+// one home of that grace, which the window takes from its platform services.
 inline constexpr std::chrono::milliseconds auditStopGrace = std::chrono::seconds(5);
 
 // Asks an adapter in the background which machines of a ROM folder will play (`zendrix-mame
@@ -47,9 +48,9 @@ class AuditRequest : public QObject
     Q_OBJECT
 
 public:
-    explicit AuditRequest(QObject* parent = nullptr, RequestStarter start = startRequest,
-                          std::chrono::milliseconds answerLimit = auditAnswerLimit,
-                          std::chrono::milliseconds stopGrace = auditStopGrace);
+    // The limits are the caller's: the window's are its platform services'.
+    AuditRequest(QObject* parent, RequestStarter start, std::chrono::milliseconds answerLimit,
+                 std::chrono::milliseconds stopGrace);
     ~AuditRequest() override;
 
     // Starts auditing the batches of machine names for the ROM folder `romFolder` through the

@@ -299,16 +299,10 @@ FolderStamps::FolderStamps(const QString& folder)
     : m_folder(::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {}
 
-FolderStamps::~FolderStamps()
-{
-    if (m_folder >= 0)
-        ::close(m_folder);
-}
-
 std::optional<FileStamp> FolderStamps::of(const QByteArray& name) const
 {
     struct stat status = {};
-    if (m_folder < 0 || ::fstatat(m_folder, name.constData(), &status, 0) != 0)
+    if (m_folder.get() < 0 || ::fstatat(m_folder.get(), name.constData(), &status, 0) != 0)
         return std::nullopt;
     return stampFrom(status);
 }

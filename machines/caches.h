@@ -19,6 +19,7 @@
 
 #include "machines/adapter_request.h"
 #include "machines/machine_titles.h"
+#include "process/file_descriptor.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -68,15 +69,12 @@ class FolderStamps
 {
 public:
     explicit FolderStamps(const QString& folder);
-    ~FolderStamps();
-    FolderStamps(const FolderStamps&) = delete;
-    FolderStamps& operator=(const FolderStamps&) = delete;
 
     // Nothing when the file cannot be looked at.
     std::optional<FileStamp> of(const QByteArray& name) const;
 
 private:
-    int m_folder = -1;
+    process::FileDescriptor m_folder;
 };
 
 // The cache file of this emulator and ROM folder in `cacheFolder`.

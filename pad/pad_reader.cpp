@@ -167,7 +167,7 @@ private:
     void open(int deviceIndex);
     void close(int id);
     void ignoreUnknown(int deviceIndex);
-    void settle(OpenPad& pad, PadInput input, bool down);
+    void reportIfChanged(OpenPad& pad, PadInput input, bool down);
     void report(int pad, PadInput input, bool pressed);
 
     const Sdl& m_sdl;
@@ -189,11 +189,13 @@ void Reading::readOnce()
     }
     for (OpenPad& pad : m_pads) {
         for (const ButtonInput& mapped : buttonInputs)
-            settle(pad, mapped.input, m_sdl.controllerButton(pad.controller, mapped.button) != 0);
+            reportIfChanged(pad, mapped.input,
+                            m_sdl.controllerButton(pad.controller, mapped.button) != 0);
         for (const StickInput& mapped : stickInputs) {
             const int pushed = mapped.sign * int(m_sdl.controllerAxis(pad.controller, mapped.axis));
             const bool held = pad.held[std::size_t(mapped.input)];
-            settle(pad, mapped.input, held ? pushed >= stickLetGoBelow : pushed >= stickPushedAt);
+            reportIfChanged(pad, mapped.input,
+                            held ? pushed >= stickLetGoBelow : pushed >= stickPushedAt);
         }
     }
 }
@@ -275,7 +277,7 @@ void Reading::ignoreUnknown(int deviceIndex)
 }
 
 // Reports `input` as it is now, `down`, when that is not what was last reported.
-void Reading::settle(OpenPad& pad, PadInput input, bool down)
+void Reading::reportIfChanged(OpenPad& pad, PadInput input, bool down)
 {
     bool& held = pad.held[std::size_t(input)];
     if (down != held)

@@ -4,6 +4,8 @@
 // The small pieces of POSIX that starting and watching a program is made of, each releasing what
 // it holds when it goes.
 
+#include "process/file_descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,40 +19,6 @@
 #include <unistd.h>
 
 namespace zendrix::process {
-
-// A descriptor closed when it goes; -1 for none.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor = -1) : m_descriptor(descriptor) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_descriptor(other.m_descriptor)
-    {
-        other.m_descriptor = -1;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_descriptor = other.m_descriptor;
-            other.m_descriptor = -1;
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return m_descriptor; }
-    void reset()
-    {
-        if (m_descriptor >= 0)
-            close(m_descriptor);
-        m_descriptor = -1;
-    }
-
-private:
-    int m_descriptor;
-};
 
 // Blocks signals for as long as it lives, then restores the mask it found.
 class SignalMaskGuard

@@ -22,14 +22,15 @@ struct AdapterSettings
     std::filesystem::path fallbackEmulator;
     // How long the emulator may take to show its settings.
     std::chrono::milliseconds configTimeLimit;
+    // How long an emulator call of --audit may neither write nor work before it is ended
+    // (auditSilenceLimit, given by main.cpp).
+    std::chrono::milliseconds auditSilenceLimit;
     // What --version prints after the program's name.
     std::string version;
     // How long the emulator may go on after a termination or hang-up was passed on to it.
     std::chrono::milliseconds stopGrace = defaultStopGrace;
     // The game controllers there are now (pad_reading.h); called on a thread of its own.
     std::function<std::vector<PadButtons>()> readPads = zendrix::adapter::readPads;
-    // How long an emulator call of --audit may neither write nor work before it is ended.
-    std::chrono::milliseconds auditSilenceLimit = adapter::auditSilenceLimit;
 };
 
 // Shows a failure in a window of its own, when a window can be opened, and returns once the

@@ -10,7 +10,8 @@
 
 namespace zendrix::adapter {
 
-// How long an emulator call may neither write nor work before its names are "Not checked".
+// How long an emulator call may neither write nor work before its names are "Not checked": the
+// one home of that limit, which the adapter's main() gives to runAdapter() (AdapterSettings).
 inline constexpr std::chrono::seconds auditSilenceLimit{30};
 
 // How long the audit's emulator calls may go on after a stop has asked them to end before they
@@ -28,8 +29,9 @@ struct AuditSettings
     // adapter's own limit for that (AdapterSettings::configTimeLimit), which has its one home in
     // the build.
     std::chrono::milliseconds configLimit{};
-    // How long a call of -verifyroms may be silent (emulator_call.h).
-    std::chrono::milliseconds silenceLimit = auditSilenceLimit;
+    // How long a call of -verifyroms may be silent (emulator_call.h): the adapter's own limit
+    // (AdapterSettings::auditSilenceLimit).
+    std::chrono::milliseconds silenceLimit{};
     // How long a call may go on after a stop before it is killed with its group.
     std::chrono::milliseconds stopGrace = auditCallStopGrace;
     // How many calls run side by side; nothing for as many as the processor cores and the

@@ -2,6 +2,7 @@
 #include "adapter/system/child_process.h"
 
 #include "adapter/core/emulator_command.h"
+#include "process/group_stop.h"
 #include "process/posix_parts.h"
 #include "process/spawn.h"
 
@@ -146,59 +147,30 @@ bool stopIsForced(int signal)
     return signal == SIGTERM || signal == SIGHUP;
 }
 
-// Reaps the members of process group `group` that are this process's children and have ended;
-// true while any of its children is still in the group. Since this process is a subreaper, the
-// group's members that the child left behind are its children.
-bool groupHasMembers(pid_t group)
-{
-    for (;;) {
-        int status = 0;
-        const pid_t reaped = waitpid(-group, &status, WNOHANG);
-        if (reaped > 0)
-            continue;
-        if (reaped < 0 && errno == EINTR)
-            continue;
-        return reaped == 0;
-    }
-}
-
 // The child and the process group it leads, until both have ended.
 class ChildGroup
 {
 public:
     ChildGroup(process::Child& child, int console, std::chrono::milliseconds stopGrace)
-        : m_child(child), m_group(child.id()), m_console(console), m_stopGrace(stopGrace)
+        : m_child(child), m_console(console), m_stopGrace(stopGrace)
     {}
 
-    // Reaps the child once it has ended, then what has ended of its group: true once nothing
-    // of the group is left.
-    bool collect()
+    // Once the child has ended, what is left of its group is stopped as a forced stop does;
+    // then its end, once nothing of the group is left and the child is reaped.
+    std::optional<process::End> collect()
     {
-        if (!m_childEnded) {
-            if (const std::optional<process::End> ended = m_child.reapIfEnded()) {
-                m_childEnd = *ended;
-                m_childEnded = true;
-            }
-        }
-        // The group's id can be another's only once no member is left unreaped.
-        return m_childEnded && !groupHasMembers(m_group);
+        if (!m_stop && m_child.peekEnd())
+            stop(SIGTERM);
+        return m_stop ? m_stop->step() : std::nullopt;
     }
 
-    bool childEnded() const { return m_childEnded; }
-    // How the child ended, waiting for it when it has not yet.
-    process::End childEnd()
-    {
-        if (!m_childEnded) {
-            m_childEnd = m_child.wait();
-            m_childEnded = true;
-        }
-        return m_childEnd;
-    }
+    // How the child ended, waiting for it.
+    process::End childEnd() { return m_child.wait(); }
 
     // Passes `signal` on to the whole group; a forced stop asks the emulator's console first,
-    // once, and kills the group once the grace has run out. With a console, a hang-up is passed
-    // on as a termination: the emulator dies of a hang-up at once, its settings unwritten, and
-    // ignores a termination, while a wrapper script ends by either.
+    // once, and kills the group once the grace has run out (process::GroupStop). With a
+    // console, a hang-up is passed on as a termination: the emulator dies of a hang-up at once,
+    // its settings unwritten, and ignores a termination, while a wrapper script ends by either.
     void stop(int signal)
     {
         if (stopIsForced(signal) && m_console >= 0) {
@@ -209,45 +181,22 @@ public:
             }
             signal = SIGTERM;
         }
-        send(signal);
-        if (stopIsForced(signal) && !m_killDue && !m_killed) {
-            m_killAt = Clock::now() + m_stopGrace;
-            m_killDue = true;
-        }
+        if (!stopIsForced(signal) || m_stop)
+            m_child.signal(signal); // its whole group, which it leads
+        else
+            m_stop.emplace(m_child, m_stopGrace, process::Leftovers::Awaited, signal);
     }
 
-    // A poll() timeout until the kill, -1 for none.
-    int timeout() const { return m_killDue ? millisecondsUntil(m_killAt) : -1; }
-
-    void killWhenDue()
-    {
-        if (!m_killDue || Clock::now() < m_killAt)
-            return;
-        send(SIGKILL);
-        m_killDue = false;
-        m_killed = true;
-    }
+    // A poll() timeout until the stop's next step, -1 for none.
+    int timeout() const { return m_stop ? millisecondsUntil(m_stop->nextStep()) : -1; }
 
 private:
-    void send(int signal)
-    {
-        if (!m_childEnded)
-            m_child.signal(signal); // its whole group, which it leads
-        else if (groupHasMembers(m_group))
-            kill(-m_group, signal);
-    }
-
     process::Child& m_child;
-    const pid_t m_group;
     const int m_console;
     const std::chrono::milliseconds m_stopGrace;
-    // Plain values rather than optionals, which the compiler takes for read before they are set.
-    bool m_childEnded = false;
-    process::End m_childEnd;
     bool m_consoleAsked = false;
-    bool m_killDue = false;
-    Clock::time_point m_killAt;
-    bool m_killed = false;
+    // From the first forced stop, or the child's end, on.
+    std::optional<process::GroupStop> m_stop;
 };
 
 // Waits for the child and its group to end, copying its standard error as it comes and passing
@@ -256,17 +205,11 @@ private:
 ChildEnd watchChild(ChildGroup& group, int signals, ErrorCopy& errors)
 {
     ChildEnd end{true, {}};
-    bool leftoversStopped = false;
     for (;;) {
-        if (group.collect()) {
-            const process::End ended = group.childEnd();
-            end.exited = ended.exited;
-            end.code = ended.code;
+        if (const std::optional<process::End> ended = group.collect()) {
+            end.exited = ended->exited;
+            end.code = ended->code;
             return end;
-        }
-        if (group.childEnded() && !leftoversStopped) {
-            leftoversStopped = true;
-            group.stop(SIGTERM);
         }
         std::array<pollfd, 2> waited{pollfd{signals, POLLIN, 0},
                                      pollfd{errors.descriptor(), POLLIN, 0}};
@@ -280,7 +223,6 @@ ChildEnd watchChild(ChildGroup& group, int signals, ErrorCopy& errors)
             end.code = ended.code;
             return end;
         }
-        group.killWhenDue();
         if (waited[1].revents != 0)
             errors.copyAvailable();
         if (waited[0].revents == 0)

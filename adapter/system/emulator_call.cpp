@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/system/emulator_call.h"
 
+#include "process/group_stop.h"
 #include "process/posix_parts.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include <poll.h>
 #include <signal.h>
 
 namespace zendrix::adapter {
@@ -17,6 +19,7 @@ namespace zendrix::adapter {
 namespace {
 
 using process::Clock;
+using process::groupState;
 using process::millisecondsUntil;
 
 // How often a silent call is looked at, within the silence limit: whether it used processor
@@ -25,61 +28,6 @@ std::chrono::milliseconds lookInterval(std::chrono::milliseconds silenceLimit)
 {
     return std::clamp(silenceLimit / 5, std::chrono::milliseconds(10),
                       std::chrono::milliseconds(5000));
-}
-
-// The processes of one group, as /proc has them now.
-struct GroupState
-{
-    // Those that have not ended.
-    int running = 0;
-    // The processor time they have used, in nanoseconds where the system counts them so, else
-    // in clock ticks: only whether it changes counts. Counted in nanoseconds, a process that
-    // waits on a slow disk shows its work, which is well below a tick a read.
-    unsigned long long work = 0;
-};
-
-GroupState groupState(pid_t group)
-{
-    GroupState state;
-    std::error_code error;
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        // The name in parentheses may hold anything; after it come the state, the parent, the
-        // group, eight more fields, then the user and the system time.
-        const std::size_t at = line.rfind(')');
-        if (at == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(at + 1));
-        std::string status;
-        long long parent = 0;
-        long long processGroup = 0;
-        fields >> status >> parent >> processGroup;
-        if (!fields || processGroup != group)
-            continue;
-        if (status != "Z" && status != "X")
-            ++state.running;
-        std::ifstream scheduled(entry.path() / "schedstat");
-        unsigned long long nanoseconds = 0;
-        if (scheduled >> nanoseconds) {
-            state.work += nanoseconds;
-            continue;
-        }
-        std::string skipped;
-        for (int field = 0; field < 8; ++field)
-            fields >> skipped;
-        unsigned long long user = 0;
-        unsigned long long system = 0;
-        if (fields >> user >> system)
-            state.work += user + system;
-    }
-    return state;
 }
 
 // Reads one piece that can be read now into `bytes`; false once the stream has ended or can be
@@ -131,19 +79,6 @@ bool receive(process::Child& call, const CallReceiver& received, bool untilEmpty
     return any;
 }
 
-// Far longer than a killed process takes to go, however busy the machine: one that takes longer
-// is stuck in the system, and is left to it.
-constexpr std::chrono::milliseconds killedGroupLimit{2000};
-
-// A group sent SIGKILL is gone once each of its processes has been scheduled to die: looked at
-// until then, for at most `limit`, so that nothing a call started outlives the audit.
-void awaitGroupEnd(pid_t group, std::chrono::milliseconds limit)
-{
-    const Clock::time_point deadline = Clock::now() + limit;
-    while (groupState(group).running != 0 && Clock::now() < deadline)
-        poll(nullptr, 0, 10);
-}
-
 } // namespace
 
 EmulatorCall::EmulatorCall(const std::string& program, std::span<const std::string> argv,
@@ -189,12 +124,11 @@ std::optional<CallEnd> EmulatorCall::serve(std::span<const pollfd> waited,
     if ((waited[0].revents != 0 || waited[1].revents != 0) && receive(m_child, received, false))
         m_lastSign = Clock::now();
     if (const std::optional<process::End> ended = m_child.peekEnd()) {
-        // Its id still names its group while it is not reaped: nothing it started is left
-        // running, and whatever is in the pipes is all there will be.
-        m_child.signal(SIGKILL);
-        awaitGroupEnd(m_child.id(), killedGroupLimit);
+        // Nothing it started is left running, and whatever is in the pipes is all there will be.
+        endGroup();
         receive(m_child, received, true);
-        finish({ended->exited ? CallEnd::Kind::Exited : CallEnd::Kind::Killed, ended->code, {}});
+        m_end =
+            CallEnd{ended->exited ? CallEnd::Kind::Exited : CallEnd::Kind::Killed, ended->code, {}};
         return m_end;
     }
     // Silent only when its processor time, looked at now, is still what it was at the last
@@ -208,56 +142,44 @@ std::optional<CallEnd> EmulatorCall::serve(std::span<const pollfd> waited,
             m_work = work;
             m_lastSign = now;
         } else if (silentSoFar) {
-            m_child.signal(SIGKILL);
-            awaitGroupEnd(m_child.id(), killedGroupLimit);
+            endGroup();
             receive(m_child, received, true);
-            finish({CallEnd::Kind::Silent, 0, {}});
+            m_end = CallEnd{CallEnd::Kind::Silent, 0, {}};
             return m_end;
         }
     }
     return std::nullopt;
 }
 
-void EmulatorCall::finish(CallEnd end)
+void EmulatorCall::endGroup()
 {
-    m_end = std::move(end);
-    m_child.wait();
+    process::GroupStop(m_child, std::chrono::milliseconds(0), process::Leftovers::Awaited).finish();
 }
 
 void EmulatorCall::stop(std::span<EmulatorCall* const> calls, std::chrono::milliseconds grace)
 {
-    // Looked at this often while the groups end.
-    constexpr std::chrono::milliseconds look(20);
-    std::vector<EmulatorCall*> left;
+    // Each group is sent its termination at once, and its kill once the grace has run out.
+    std::vector<std::pair<EmulatorCall*, std::unique_ptr<process::GroupStop>>> stops;
     for (EmulatorCall* call : calls)
-        if (call->running()) {
-            call->m_child.signal(SIGTERM);
-            left.push_back(call);
-        }
-    const auto ended = [](EmulatorCall* call) {
-        return groupState(call->m_child.id()).running == 0;
-    };
-    const auto waitFor = [&](Clock::time_point deadline) {
-        while (!left.empty()) {
-            std::erase_if(left, [&](EmulatorCall* call) {
-                if (!ended(call))
-                    return false;
-                call->finish({CallEnd::Kind::Stopped, 0, {}});
+        if (call->running())
+            stops.emplace_back(call, std::make_unique<process::GroupStop>(
+                                         call->m_child, grace, process::Leftovers::Awaited));
+    while (!stops.empty()) {
+        std::vector<pollfd> waited;
+        Clock::time_point due = Clock::time_point::max();
+        std::erase_if(stops, [&](auto& stop) {
+            if (stop.second->step()) {
+                stop.first->m_end = CallEnd{CallEnd::Kind::Stopped, 0, {}};
                 return true;
-            });
-            if (left.empty() || Clock::now() >= deadline)
-                return;
-            poll(nullptr, 0, std::min(millisecondsUntil(deadline), int(look.count())));
-        }
-    };
-    waitFor(Clock::now() + grace);
-    for (EmulatorCall* call : left)
-        call->m_child.signal(SIGKILL);
-    // A killed process ends once it is scheduled; one stuck in the system is left to it.
-    waitFor(Clock::now() + grace);
-    for (EmulatorCall* call : left) {
-        call->m_child.signal(SIGKILL);
-        call->finish({CallEnd::Kind::Stopped, 0, {}});
+            }
+            // Its end descriptor stays readable once it has ended: watched only until then.
+            const process::Child& child = stop.first->m_child;
+            waited.push_back({child.peekEnd() ? -1 : child.endDescriptor(), POLLIN, 0});
+            due = std::min(due, stop.second->nextStep());
+            return false;
+        });
+        if (!stops.empty())
+            poll(waited.data(), waited.size(), millisecondsUntil(due));
     }
 }
 

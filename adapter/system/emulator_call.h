@@ -91,14 +91,15 @@ public:
     const std::optional<CallEnd>& end() const { return m_end; }
     pid_t group() const { return m_child.id(); }
 
-    // Ends the groups of `calls` that still run as a stop does: a termination to each group at
-    // once, then a kill to each that still has a member `grace` later, also when the program
-    // itself, such as a script that started the emulator, has ended already; returns once no
-    // member is left and each is reaped.
+    // Ends the groups of `calls` that still run as a stop does (process::GroupStop): a
+    // termination to each group at once, then a kill to each that still has a member `grace`
+    // later, also when the program itself, such as a script that started the emulator, has
+    // ended already; returns once no member is left and each is reaped.
     static void stop(std::span<EmulatorCall* const> calls, std::chrono::milliseconds grace);
 
 private:
-    void finish(CallEnd end);
+    // Kills its group and reaps it, once no member is left.
+    void endGroup();
 
     process::Child m_child;
     std::chrono::milliseconds m_silenceLimit;

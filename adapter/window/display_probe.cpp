@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adapter/window/display_probe.h"
 
+#include "process/file_descriptor.h"
 #include "process/spawn.h"
 
 #include <algorithm>
@@ -125,14 +126,13 @@ bool compositorAnswers(const std::string& display, std::chrono::milliseconds tim
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     // Not blocking, so that a compositor whose queue of connections is full holds nothing either.
-    const int socketEnd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socketEnd < 0)
+    const process::FileDescriptor socketEnd(
+        socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socketEnd.get() < 0)
         return false;
-    const bool answered =
-        connect(socketEnd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        answersSync(socketEnd, deadline);
-    close(socketEnd);
-    return answered;
+    return connect(socketEnd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+               0 &&
+           answersSync(socketEnd.get(), deadline);
 }
 
 // Each window system is asked once, and only when a platform needs it.

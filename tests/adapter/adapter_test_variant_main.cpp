@@ -57,7 +57,8 @@ int main(int argc, char* argv[])
 {
     zendrix::adapter::AdapterSettings settings{
         zendrix::handoff::fallbackEmulator,
-        std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS), zendrix::version};
+        std::chrono::milliseconds(ZENDRIX_MAME_CONFIG_TIME_LIMIT_MS),
+        zendrix::adapter::auditSilenceLimit, zendrix::version};
     settings.configTimeLimit =
         limitFrom("ZENDRIX_MAME_TEST_CONFIG_LIMIT_MS", settings.configTimeLimit);
     settings.stopGrace = limitFrom("ZENDRIX_MAME_TEST_STOP_GRACE_MS", settings.stopGrace);

@@ -83,13 +83,16 @@ private slots:
     void silentEmulatorLeavesRowsNotChecked();
     void noEmulatorCallOutlivesTheAudit_data();
     void noEmulatorCallOutlivesTheAudit();
+    void theServicesGraceEndsTheAdapter_data();
+    void theServicesGraceEndsTheAdapter();
 
 private:
     template <typename T = QWidget> T* find(const QString& name)
     {
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
-    void openWindow(const QString& adapters, std::chrono::milliseconds silence);
+    void openWindow(const QString& adapters, std::chrono::milliseconds silence,
+                    std::chrono::milliseconds stopGrace = zendrix::auditStopGrace);
     void pick(const QString& folder, const QString& name);
     // The ROM row's verdict (VerdictRole), its text; empty for none.
     QString tip(const QString& row);
@@ -153,13 +156,15 @@ void RomAuditWindowTest::cleanup()
     m_window.reset();
 }
 
-void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::milliseconds silence)
+void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::milliseconds silence,
+                                    std::chrono::milliseconds stopGrace)
 {
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
     services.adapter = adapters;
     services.auditCache = m_cache;
     services.auditSilenceLimit = silence;
+    services.auditStopGrace = stopGrace;
     // Long enough for any disk: the window's end keeps what it found.
     services.auditKeepLimit = std::chrono::milliseconds(deadlineMs);
     m_window = std::make_unique<MainWindow>(services);
@@ -417,6 +422,42 @@ void RomAuditWindowTest::noEmulatorCallOutlivesTheAudit()
     }
     verifyNothingLeft();
     QVERIFY(QTest::qWaitFor([&] { return !anyLeft(adapters); }, deadlineMs));
+}
+
+void RomAuditWindowTest::theServicesGraceEndsTheAdapter_data()
+{
+    QTest::addColumn<int>("graceMs");
+    // Whether the adapter was sent a termination before it was killed.
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("no grace: killed at once") << 0 << false;
+    QTest::newRow("a short grace: a termination, then killed") << 100 << true;
+}
+
+// An adapter that ignores a termination: closing the window ends it with the grace its services
+// give, the termination first unless there is none, and it is collected.
+void RomAuditWindowTest::theServicesGraceEndsTheAdapter()
+{
+    QFETCH(int, graceMs);
+    QFETCH(bool, terminated);
+    const QString adapter = m_folder.filePath(u"stubborn/zendrix-mame"_s);
+    QFile::remove(adapter + u".id"_s);
+    QFile::remove(adapter + u".terminated"_s);
+    writeExecutable(adapter, u"#!/bin/sh\n"
+                             "[ \"$1\" = --audit ] || exit 9\n"
+                             "trap 'echo > \"$0.terminated\"' TERM\n"
+                             "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0.id\"\n"
+                             "while :; do sleep 1 & wait $!; done\n"_s);
+    writeFile(m_roms + u"/galaga.zip"_s, "one");
+    openWindow(m_folder.filePath(u"stubborn"_s), zendrix::auditAnswerLimit,
+               std::chrono::milliseconds(graceMs));
+    pick(m_folder.filePath(u"emulators"_s), u"mame"_s);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(adapter + u".id"_s); }, deadlineMs));
+    const qint64 id = contentsOf(adapter + u".id"_s).trimmed().toLongLong();
+    QVERIFY(id > 0);
+    m_window.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !anyLeft({id}); }, deadlineMs));
+    // Gone, it writes nothing more.
+    QCOMPARE(QFile::exists(adapter + u".terminated"_s), terminated);
 }
 
 QTEST_MAIN(RomAuditWindowTest)

@@ -52,9 +52,9 @@ DirectoryList* readingFrom(DirectoryList* folders, const ReadingSources& sources
 struct Group
 {
     // `left` places the group in the window, so that two groups do not overlap. Folders are read
-    // with `readFolder` when given.
+    // with `readFolder` when given. Unless told not to, waits until the group shows the start.
     Group(QWidget* window, const QList<Volume>& volumes, StartFolder* start, int left = 0,
-          const FolderSource& readFolder = {})
+          const FolderSource& readFolder = {}, bool settling = true)
         : volumes(volumes), drives(new DriveList(window)),
           folders(readingFrom(new DirectoryList(window), this->volumes.sources(readFolder))),
           files(new FileList(window)),
@@ -64,7 +64,8 @@ struct Group
         drives->setGeometry(left, 0, 400, 25);
         folders->setGeometry(left, 30, 200, 600);
         files->setGeometry(left + 200, 30, 200, 600);
-        settle();
+        if (settling)
+            settle();
     }
 
     // Everything of the group that a user could see change.
@@ -142,6 +143,7 @@ private slots:
 
     void bothGroupsStartOnTheCurrentFolder();
     void bothGroupsStartFromOneReading();
+    void theFirstGroupsReaderReadsTheStartForBoth();
     void anUnreadableStartShowsTheNearestReadableFolder_data();
     void anUnreadableStartShowsTheNearestReadableFolder();
     void machineDrivesStartOnTheCurrentVolume();
@@ -181,9 +183,9 @@ private slots:
 private:
     // Two drives (folders standing in for them) and a window with both groups on them.
     void makeDrivesAndWindow();
-    // The process's current folder, read as a window's groups start on it, the volumes listed
-    // along; it lives until the test ends.
-    StartFolder* startHere(const QList<Volume>& volumes);
+    // The process's current folder, read as a window's groups start on it (by the reader of the
+    // first group made on it), the volumes listed along; it lives until the test ends.
+    StartFolder* startHere();
 
     QString m_startFolder = QDir::currentPath();
     std::optional<TemporaryFolder> m_temporary;
@@ -227,16 +229,16 @@ void BrowserGroupTest::makeDrivesAndWindow()
     const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
-    StartFolder* start = startHere(volumes);
+    StartFolder* start = startHere();
     m_emulator = std::make_unique<Group>(m_window.get(), volumes, start);
     m_roms = std::make_unique<Group>(m_window.get(), volumes, start, 450);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-StartFolder* BrowserGroupTest::startHere(const QList<Volume>& volumes)
+StartFolder* BrowserGroupTest::startHere()
 {
-    m_starts.push_back(std::make_unique<StartFolder>(TestVolumes(volumes).sources()));
+    m_starts.push_back(std::make_unique<StartFolder>());
     return m_starts.back().get();
 }
 
@@ -261,15 +263,15 @@ void BrowserGroupTest::bothGroupsStartFromOneReading()
     makeFolder(m_driveA);
     makeFile(m_driveA + u"/early.zip"_s);
     QVERIFY(QDir::setCurrent(m_driveA));
-    StartFolder* start = startHere({{m_driveA, u"drive A"_s}});
-    QVERIFY(QTest::qWaitFor([&] { return start->isRead(); }, zendrix::testing::deadlineMs));
+    StartFolder* start = startHere();
+    QWidget window;
+    const Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
+    QVERIFY(start->isRead());
     makeFile(m_driveA + u"/late.zip"_s);
     makeFolder(m_driveA + u"/late"_s);
-    QWidget window;
 
     // Both groups show the one reading, and follow the folder from before it was read: what
-    // came after the reading shows in both, though it came before they were made.
-    const Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
+    // came after the reading shows in both, though it came before the second group was made.
     const Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
 
     for (const Group* group : {&emulator, &roms}) {
@@ -279,6 +281,70 @@ void BrowserGroupTest::bothGroupsStartFromOneReading()
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(group->folders).last(), u"late"_s,
                                   zendrix::testing::deadlineMs);
     }
+}
+
+// The start is read by the first group's reader, with its sources, once for both groups: held
+// there, it holds both; an open in that group meanwhile is shown in it and stops nothing, and
+// the other group shows the start once it is let go.
+void BrowserGroupTest::theFirstGroupsReaderReadsTheStartForBoth()
+{
+    makeFolder(m_driveA + u"/mame"_s);
+    makeFile(m_driveA + u"/mame/mame.ini"_s);
+    makeFolder(m_driveB);
+    makeFile(m_driveB + u"/galaga.zip"_s);
+    QVERIFY(QDir::setCurrent(m_driveA + u"/mame"_s));
+    const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
+    zendrix::testing::HeldReading held(m_driveA + u"/mame"_s);
+    QWidget window;
+    window.resize(900, 700);
+    StartFolder* start = startHere();
+    Group emulator(&window, volumes, start, 0, held.reader(), false);
+    Group roms(&window, volumes, start, 450, {}, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A start read with other sources is not held, and the groups soon show it.
+    QVERIFY(QTest::qWaitFor([&] { return held.started() > 0 || roms.group->isSettled(); },
+                            zendrix::testing::deadlineMs));
+    QCOMPARE(held.started(), 1);
+    for (const Group* group : {&emulator, &roms}) {
+        QVERIFY(!group->group->isSettled());
+        QCOMPARE(group->folders->path(), QString());
+        QCOMPARE(group->files->fileNames(), QStringList());
+    }
+
+    emulator.folders->setPath(m_driveB);
+    QVERIFY(QTest::qWaitFor([&] { return !emulator.folders->isReading(); },
+                            zendrix::testing::deadlineMs));
+    QCOMPARE(emulator.folders->path(), m_driveB);
+    QCOMPARE(emulator.files->fileNames(), QStringList{u"galaga.zip"_s});
+    QCOMPARE(roms.folders->path(), QString());
+    held.release();
+    QVERIFY(held.waitUntilReturned());
+    QCOMPARE(held.stoppedOnRelease(), 0);
+    emulator.settle();
+    roms.settle();
+
+    QCOMPARE(held.started(), 1);
+    QCOMPARE(roms.drives->selectedDrive(), m_driveA);
+    QCOMPARE(roms.folders->path(), m_driveA + u"/mame"_s);
+    QCOMPARE(roms.files->fileNames(), QStringList{u"mame.ini"_s});
+    QCOMPARE(emulator.drives->selectedDrive(), m_driveB);
+    QCOMPARE(emulator.folders->path(), m_driveB);
+    QCOMPARE(emulator.files->fileNames(), QStringList{u"galaga.zip"_s});
+    for (const Group* group : {&emulator, &roms})
+        QCOMPARE(group->messages.size(), 0);
+
+    // Both groups have taken the start: it keeps nothing, and once the group that shows it opens
+    // another folder, nothing keeps its reading (the reader's thread lets go of its delivery a
+    // moment after it has run).
+    const ShownFolder left = start->take();
+    QCOMPARE(left.path, QString());
+    QVERIFY(left.watches.isEmpty());
+    const std::weak_ptr<const FolderContents> startRead = roms.folders->shown().reading.contents;
+    roms.folders->setPath(m_driveB);
+    roms.settle();
+    QCOMPARE(roms.folders->path(), m_driveB);
+    QVERIFY(QTest::qWaitFor([&] { return startRead.expired(); }, zendrix::testing::deadlineMs));
 }
 
 // A file or folder added, removed or renamed in the folder shown, by another program, shows in
@@ -409,9 +475,10 @@ void BrowserGroupTest::aBurstOfChangesIsReadOnce()
         return readFolder(path, cancellation);
     };
     QWidget window;
-    StartFolder* start = startHere({{m_driveA, u"drive A"_s}});
+    StartFolder* start = startHere();
     Group group(&window, {{m_driveA, u"drive A"_s}}, start, 0, counting);
-    QCOMPARE(reads->load(), 0);
+    // The start, read by the group's own reader.
+    QCOMPARE(reads->load(), 1);
 
     QStringList made;
     for (int file = 0; file < 200; ++file) {
@@ -420,7 +487,7 @@ void BrowserGroupTest::aBurstOfChangesIsReadOnce()
     }
     QTRY_COMPARE_WITH_TIMEOUT(group.files->fileNames(), made, zendrix::testing::deadlineMs);
     group.settle();
-    QCOMPARE(reads->load(), 1);
+    QCOMPARE(reads->load(), 2);
 }
 
 // The folder shown removed is told as an open of it is told, once; its row and files go, and the
@@ -488,7 +555,7 @@ void BrowserGroupTest::anUnreadableStartShowsTheNearestReadableFolder()
     QWidget window;
     window.resize(900, 700);
 
-    StartFolder* start = startHere({{m_driveA, u"drive A"_s}});
+    StartFolder* start = startHere();
     Group emulator(&window, {{m_driveA, u"drive A"_s}}, start);
     Group roms(&window, {{m_driveA, u"drive A"_s}}, start, 450);
     window.show();
@@ -512,7 +579,7 @@ void BrowserGroupTest::machineDrivesStartOnTheCurrentVolume()
 {
     QWidget window;
     auto* drives = new DriveList(&window);
-    StartFolder start{ReadingSources()};
+    StartFolder start;
     auto* group = new BrowserGroup(drives, new DirectoryList(&window), new FileList(&window),
                                    &start, &window);
     QVERIFY(waitUntilSettled(*group));
@@ -537,7 +604,7 @@ void BrowserGroupTest::droppingDownRereadsTheDrives()
     QVERIFY(QDir::setCurrent(m_driveA));
     const QList<Volume> volumes = {{m_driveA, u"drive A"_s}, {m_driveB, u"drive B"_s}};
     QWidget window;
-    Group group(&window, volumes, startHere(volumes));
+    Group group(&window, volumes, startHere());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy changes(group.drives, &DriveList::changed);
@@ -743,8 +810,7 @@ void BrowserGroupTest::theFileListShowsWhatTheFolderListRead()
     int readings = 0;
     connect(folders, &DirectoryList::changed, folders,
             [&] { makeFile(folders->path() + u"/late%1.zip"_s.arg(++readings)); });
-    QVERIFY(waitUntilSettled(
-        *new BrowserGroup(drives, folders, files, startHere({{m_driveA, u"drive A"_s}}), &window)));
+    QVERIFY(waitUntilSettled(*new BrowserGroup(drives, folders, files, startHere(), &window)));
 
     QVERIFY(openPath(*folders, m_driveA + u"/mame/roms"_s));
     QCOMPARE(files->fileNames(), QStringList{u"pacman.zip"_s});
@@ -857,7 +923,9 @@ void BrowserGroupTest::whileAFolderIsReadAndOnceItIs()
     zendrix::testing::HeldReading reading(m_temporary->filePath(held));
     QWidget window;
     window.resize(450, 700);
-    Group group(&window, volumes, startHere(volumes), 0, reading.reader());
+    // Held once the group shows the start, which is one of the folders held.
+    Group group(&window, volumes, startHere());
+    group.folders->reader()->setSources(group.volumes.sources(reading.reader()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     group.selectFile(u"mame.ini"_s);
@@ -961,7 +1029,7 @@ void BrowserGroupTest::unreadableDriveLeavesTheGroupAsItWas()
     const QList<Volume> volumes = {{m_driveA, u"good drive"_s}, {faulty.path(), u"bad drive"_s}};
     QWidget window;
     window.resize(900, 700);
-    StartFolder* start = startHere(volumes);
+    StartFolder* start = startHere();
     Group group(&window, volumes, start);
     Group other(&window, volumes, start, 450);
     window.show();
@@ -999,7 +1067,7 @@ void BrowserGroupTest::unreadableFolderLeavesTheGroupAsItWas()
     FaultyFolder faulty(fault, m_driveA);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere({{m_driveA, u"drive A"_s}}));
+    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     group.selectFile(u"pacman.zip"_s);
@@ -1039,7 +1107,7 @@ void BrowserGroupTest::messagesShowNamesOnOneLine()
     makeFolderNamed(gone);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere({{m_driveA, u"drive A"_s}}));
+    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(QDir(decodeName(gone)).removeRecursively());
@@ -1061,7 +1129,7 @@ void BrowserGroupTest::openingALinkToItsOwnFolderEndsInAMessage()
     makeLink(u"."_s, m_driveA + u"/loop"_s);
     QVERIFY(QDir::setCurrent(m_driveA));
     QWidget window;
-    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere({{m_driveA, u"drive A"_s}}));
+    Group group(&window, {{m_driveA, u"drive A"_s}}, startHere());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -235,7 +235,7 @@ void DrivePopupTest::makeGroup(const OwnVolumes* own)
     m_drives->setGeometry(10, 10, 137, m_drives->sizeHint().height());
     folders->setGeometry(10, 40, 200, 300);
     m_files->setGeometry(220, 40, 200, 300);
-    m_start = std::make_unique<StartFolder>(sources);
+    m_start = std::make_unique<StartFolder>();
     m_group = new BrowserGroup(m_drives, folders, m_files, m_start.get(), m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

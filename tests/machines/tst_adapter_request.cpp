@@ -11,11 +11,13 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -117,6 +119,8 @@ private slots:
     void aRequestThatCannotStartSaysWhy();
     void aStoppedRequestEndsWithItsGroup();
     void aRequestThatGoesIsCollectedAtOnce();
+    void anEndedRequestEndsWithItsGroup_data();
+    void anEndedRequestEndsWithItsGroup();
     void titlesAreAskedThroughTheSeam();
     void anOffloadedStart_data();
     void anOffloadedStart();
@@ -228,6 +232,59 @@ void AdapterRequestTest::aRequestThatGoesIsCollectedAtOnce()
     QCOMPARE(::kill(pid_t(running[0]), 0), -1);
     QCOMPARE(errno, ESRCH);
     QTRY_VERIFY_WITH_TIMEOUT(processEnded(running[1]), deadlineMs);
+}
+
+void AdapterRequestTest::anEndedRequestEndsWithItsGroup_data()
+{
+    QTest::addColumn<QString>("trap");
+    QTest::addColumn<int>("graceMs");
+    // Whether the adapter itself ended at the termination rather than by the kill.
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("ends at the termination, what it started killed with it")
+        << u"trap 'echo > \"$0.terminated\"; exit 0' TERM"_s << deadlineMs * 10 << true;
+    QTest::newRow("ignores it, killed with its group after the grace")
+        << u"trap '' TERM"_s << 100 << false;
+}
+
+// Asked to end, it is sent a termination, and killed with its group once the grace has run out
+// or as it ends, whichever comes first; it says nothing more, and deletes itself once it is
+// collected, its owner gone or not. Its child here ignores the termination.
+void AdapterRequestTest::anEndedRequestEndsWithItsGroup()
+{
+    QFETCH(QString, trap);
+    QFETCH(int, graceMs);
+    QFETCH(bool, terminated);
+    QTemporaryDir folder;
+    const QString ids = folder.filePath(u"ids"_s);
+    const QString adapter =
+        writeAdapter(folder, u"%1\n(trap '' TERM; exec /bin/sleep 600) &\n"
+                             "echo \"$$ $!\" > '%2.part' && /bin/mv '%2.part' '%2'\n"
+                             "while :; do wait; done"_s.arg(trap, ids));
+    auto owner = std::make_unique<QObject>();
+    const zendrix::StartedRequest started = zendrix::startRequest({adapter, {}}, owner.get());
+    QVERIFY(started.request);
+    QPointer<RunningRequest> request = started.request;
+    Answer answer;
+    answer.listen(request);
+    QTRY_COMPARE_WITH_TIMEOUT(idsIn(ids).size(), 2, deadlineMs);
+    const QList<qint64> running = idsIn(ids);
+    // An end that fails leaves nothing running for the next case.
+    const auto leftBehind = qScopeGuard([&running] {
+        for (const qint64 id : running)
+            if (!processEnded(id))
+                ::kill(pid_t(id), SIGKILL);
+    });
+
+    request->end(std::chrono::milliseconds(graceMs));
+    owner.reset();
+    QVERIFY(!request.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(request.isNull(), deadlineMs);
+    QCOMPARE(childProcesses(), QStringList());
+    QVERIFY(processEnded(running[0]));
+    QVERIFY(zendrix::testing::endedOrKilled(running[1]));
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(running[1]), deadlineMs);
+    QCOMPARE(QFile::exists(adapter + u".terminated"_s), terminated);
+    QVERIFY(!answer.succeeded);
 }
 
 // The titles request puts its request through the starter it is given, as the window's gets

@@ -25,6 +25,10 @@ using zendrix::testing::deadlineMs;
 
 namespace {
 
+// For adapters that answer, and that end at a termination: limits they never reach.
+constexpr std::chrono::milliseconds answerLimit{deadlineMs};
+constexpr std::chrono::milliseconds stopGrace{deadlineMs};
+
 const QString realEmulator = u"/usr/games/mame"_s;
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -123,7 +127,7 @@ void AuditRequestTest::judgesRealSets()
     // The emulator's own folders are under HOME, which holds nothing else.
     qputenv("HOME", QFile::encodeName(home.path()));
 
-    AuditRequest request;
+    AuditRequest request(nullptr, zendrix::startRequest, answerLimit, stopGrace);
     Told told;
     told.listen(request);
     request.ask(
@@ -144,7 +148,7 @@ void AuditRequestTest::silentAdapterLeavesNotChecked()
     QVERIFY(folder.isValid());
     const QString adapter =
         writeAdapter(folder, u"read first\necho \"$first\tReady\"\nexec sleep 600"_s);
-    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(300));
+    AuditRequest request(nullptr, zendrix::startRequest, std::chrono::milliseconds(300), stopGrace);
     Told told;
     told.listen(request);
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),
@@ -245,7 +249,7 @@ void AuditRequestTest::namesNeverReadAsOptions()
         writeAdapter(folder, u"printf '%s\\n' \"$@\" > \"$0.args\"\n"
                              "while IFS= read -r name; do printf '%s\\n' \"$name\" >> \"$0.input\";"
                              " [ -n \"$name\" ] && printf '%s\\tReady\\n' \"$name\"; done"_s);
-    AuditRequest request;
+    AuditRequest request(nullptr, zendrix::startRequest, answerLimit, stopGrace);
     Told told;
     told.listen(request);
     request.ask(AdapterRoute{adapter, {}, u"ZENDRIX_MAME"_s}, folder.path(),

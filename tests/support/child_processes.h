@@ -45,4 +45,21 @@ inline bool processEnded(qint64 id)
     return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// Whether the process has ended or has been sent SIGKILL, which it cannot escape: right after a
+// kill, which returns before the process has gone, one of the two holds.
+inline bool endedOrKilled(qint64 id)
+{
+    if (processEnded(id))
+        return true;
+    QFile status(QStringLiteral("/proc/%1/status").arg(id));
+    if (!status.open(QIODevice::ReadOnly))
+        return processEnded(id);
+    const qulonglong kill = 1ull << (SIGKILL - 1);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+            (line.mid(7).trimmed().toULongLong(nullptr, 16) & kill) != 0)
+            return true;
+    return processEnded(id);
+}
+
 } // namespace zendrix::testing
