@@ -200,9 +200,9 @@ MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources,
 
     createControls();
     createBrowserGroups(sources);
-    m_audit =
-        new RomAudit(m_controls.romFiles, m_work, m_services.startRequest, m_services.auditCache,
-                     this, m_services.auditSilenceLimit, m_services.auditStopGrace);
+    m_audit = new RomAudit(m_controls.romFiles, m_work, m_services.startRequest,
+                           m_services.auditCache, this, m_services.auditSilenceLimit,
+                           m_services.auditStopGrace, m_services.auditStamps);
     createMenus();
     connectCommands();
     placeWindow();

@@ -15,6 +15,7 @@
 namespace zendrix {
 
 class FileList;
+struct FolderContents;
 class MachineVerdicts;
 class WorkQueue;
 
@@ -25,8 +26,9 @@ class WorkQueue;
 // screen, at most `firstBatchLimit`, then the others. A folder shown again, or shown afresh
 // after a change, keeps what is known of its unchanged files and audits only the rest, without
 // stopping an audit under way. A new folder or a new pick stops the audit, as does the object's
-// end. Looking at the files and the cache runs on the window's work queue; the window's thread
-// only hands over, but for waitUntilKept(), a bounded wait at the window's end.
+// end. Looking at the files (in parts side by side) and the cache runs on the window's work
+// queue, which also builds the verdicts shown; the window's thread only hands over, but for
+// waitUntilKept(), a bounded wait at the window's end.
 class RomAudit : public QObject
 {
     Q_OBJECT
@@ -35,9 +37,10 @@ public:
     // The machines of the rows on screen go first, in one call of at most this many.
     static constexpr qsizetype firstBatchLimit = 200;
 
+    // `stamps` looks at the ROM folder's files, on the work queue.
     RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QString cacheFolder,
              QObject* parent, std::chrono::milliseconds answerLimit,
-             std::chrono::milliseconds stopGrace);
+             std::chrono::milliseconds stopGrace, StampSource stamps = readFolderStamps);
 
     // The emulator picked, or nothing for one that no adapter speaks for.
     void setRoute(const std::optional<AdapterRoute>& route);
@@ -60,6 +63,7 @@ signals:
     void done();
 
 private:
+    struct Files;
     struct Survey;
     // The file list has shown a folder.
     void folderShown();
@@ -73,14 +77,16 @@ private:
     WorkQueue* m_work;
     AuditRequest* m_request;
     QString m_cacheFolder;
+    StampSource m_stamps;
     std::optional<AdapterRoute> m_route;
     // The folder whose verdicts are shown or looked for, and its emulator's key.
     QString m_folder;
     QByteArray m_key;
-    // What is known of its files, by file name, and the files of each machine.
-    CachedVerdicts m_known;
-    QHash<QByteArray, FileStamp> m_stamps;
-    QMultiHash<QByteArray, QByteArray> m_filesOf;
+    // What the last look found of its files, and the verdicts told of them since the cache was
+    // read, by file name; the names told since the last look was asked for.
+    std::shared_ptr<const Files> m_files;
+    CachedVerdicts m_told;
+    QList<QByteArray> m_toldSince;
     std::shared_ptr<MachineVerdicts> m_verdicts;
     quint64 m_survey = 0;
     bool m_unsaved = false;

@@ -9,7 +9,9 @@
 // against one -verifyroms of the same names: when the first screen is told, the longest gap
 // between two verdicts, the adapter's own peak memory (its emulator calls are processes of their
 // own), wall and CPU time of all its processes. Medians, wall and CPU time. Prints its figures,
-// the summary lines last, and exits 0; it checks nothing.
+// the summary lines last, and exits 0; it checks nothing. With `--cached-open [ROUNDS]`, only the
+// cached open, after one audit that fills the cache: ROUNDS opens of each kind (7 unless given),
+// to profile or compare it alone.
 
 #include "app/rom_audit.h"
 #include "browse/file_list.h"
@@ -250,6 +252,10 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool cachedOpenOnly = arguments.value(1) == u"--cached-open"_s;
+    const int openRounds =
+        cachedOpenOnly ? std::max(1, arguments.value(2, u"7"_s).toInt()) : 2 * rounds + 1;
     if (!QFileInfo(realEmulator).isExecutable()) {
         std::printf("audit_bench: the emulator is not installed at %s; nothing measured\n",
                     qPrintable(realEmulator));
@@ -273,7 +279,8 @@ int main(int argc, char* argv[])
     names = names.mid(0, fileCount);
     const qint64 nameBytes = writeArchives(roms, names, fileCount);
     const QString largeRoms = scratch.filePath(u"roms20k"_s);
-    writeArchives(largeRoms, allNames, largeCount);
+    if (!cachedOpenOnly)
+        writeArchives(largeRoms, allNames, largeCount);
     // The search path a game gets: the ROM folder, then the emulator's own.
     QString configured;
     for (const QByteArray& line : run({u"-showconfig"_s}).split('\n'))
@@ -286,7 +293,7 @@ int main(int argc, char* argv[])
     std::vector<Timing> verifyroms;
     std::vector<Timing> audits;
     QString cache;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < (cachedOpenOnly ? 1 : rounds); ++round) {
         verifyroms.push_back(timed([&] {
             run(QStringList{u"-rompath"_s, searchPath, u"-verifyroms"_s} + names);
         }));
@@ -308,7 +315,7 @@ int main(int argc, char* argv[])
     std::vector<Timing> cachedOpens;
     std::vector<Timing> plainOpens;
     std::vector<Timing> floors;
-    for (int round = 0; round < 2 * rounds + 1; ++round) {
+    for (int round = 0; round < openRounds; ++round) {
         {
             WorkQueue work(3);
             FileList list;
@@ -324,6 +331,19 @@ int main(int argc, char* argv[])
             audited.list.showFolder({roms, readFolder(roms)});
             audited.waitUntilDone();
         }));
+    }
+
+    if (cachedOpenOnly) {
+        const Timing cachedOpen = medianOf(cachedOpens);
+        const Timing plainOpen = medianOf(plainOpens);
+        const Timing floor = medianOf(floors);
+        std::printf("median of %d: open with every verdict from the cache %.2f ms (CPU %.2f ms), "
+                    "without an emulator picked %.2f ms (CPU %.2f ms), floor %.2f ms (CPU %.2f "
+                    "ms)\n",
+                    openRounds, cachedOpen.wall, cachedOpen.cpu, plainOpen.wall, plainOpen.cpu,
+                    floor.wall, floor.cpu);
+        std::printf("ratio cached-open-to-floor: %.3f\n", cachedOpen.wall / floor.wall);
+        return 0;
     }
 
     // 20,000 names: the adapter alone against one -verifyroms, side by side in each round.

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times the open of a browser group (from the open to the last repaint of its folder list and
-// file list) on folders of 100,000 and 1,000,000 entries against the floor, one getdents64 pass
-// over the same folder, side by side in each round on a warm cache; rounds repeat until the
-// median settles. Wall time and CPU time (all threads of the process, and the window's thread
-// alone) against the pass's own, and the same open by a group that does not follow its folder
-// (no watch made), in the same rounds. Then the memory of a fresh process whose two groups start in
-// the 1M folder, and the natural sort alone against QCollatorSortKey. Prints its figures, the
-// summary lines last, and exits 0; it checks nothing. The 100,000-entry open is measured again in
-// a child process pinned to two cores, and type-ahead in the 1M folder against Qt's own search
-// through the model.
+// Times the open of a browser group (from the open to the end of its folder list's and file
+// list's first paint of what was read, as the window paints them) on folders of 100,000 and
+// 1,000,000 entries against the floor, one getdents64 pass over the same folder, side by side in
+// each round on a warm cache; rounds repeat until the median settles. Wall time and CPU time (all
+// threads of the process, and the window's thread alone) against the pass's own, and the same open
+// by a group that does not follow its folder (no watch made), in the same rounds. Then the memory
+// of a fresh process whose two groups start in the 1M folder, and the natural sort alone against
+// QCollatorSortKey. Prints its figures, the summary lines last, and exits 0; it checks nothing. The
+// 100,000-entry open is measured again in a child process pinned to two cores, and type-ahead in
+// the 1M folder against Qt's own search through the model.
 
 #include "browse/browser_group.h"
 #include "browse/directory_list.h"
@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <random>
@@ -253,6 +254,30 @@ ReadingSources unwatched()
     return sources;
 }
 
+// Notes which of some widgets have been painted since it was made.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+
+    bool hasPainted(const QWidget* widget) const { return m_painted.contains(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(watched);
+        return false;
+    }
+
+private:
+    QSet<const QObject*> m_painted;
+};
+
 // One browser group as the main window has it, on the machine's drives; following the folder it
 // shows, unless told not to.
 struct Group
@@ -270,10 +295,13 @@ struct Group
         waitUntilSettled(*group);
     }
 
-    // Opens `folder` as a double-click does, waits (without spinning) until it is read and
-    // shown, and paints both lists.
+    // Opens `folder` as a double-click does and waits (without spinning) until it is read and
+    // shown and both lists have been painted with it, as the window paints them: once, when
+    // the event loop comes to the update the open asked for. A list not painted by then is
+    // painted at once.
     void open(const QString& folder)
     {
+        PaintWatch painted({folders->viewport(), files->viewport()});
         QEventLoop loop;
         const auto shown = QObject::connect(folders, &DirectoryList::changed, &loop,
                                             &QEventLoop::quit, Qt::QueuedConnection);
@@ -283,7 +311,11 @@ struct Group
         loop.exec();
         QObject::disconnect(shown);
         QObject::disconnect(failed);
-        paint();
+        QCoreApplication::processEvents();
+        for (QWidget* viewport : {folders->viewport(), files->viewport()}) {
+            if (!painted.hasPainted(viewport))
+                viewport->repaint();
+        }
     }
 
     void paint()

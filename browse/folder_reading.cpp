@@ -6,6 +6,7 @@
 #include "names/name_codec.h"
 
 #include <QDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -61,6 +62,33 @@ constexpr std::uint32_t bytesBetween(std::uint32_t bytes, std::uint32_t low, std
            ((bytes & sevenBits) + ones * (127 - low)) & (ones * 0x80);
 }
 
+// searchPrefix() of a name whose first four characters are each printable ASCII or two bytes of
+// UTF-8 that a name shows as they are (U+00A0 to U+07FF: the accented Latin letters, Greek,
+// Cyrillic, Hebrew and Arabic), decoded here rather than through a QString, which took most of
+// the prefixes' time in a folder of accented names; nullopt for any other name.
+std::optional<std::uint32_t> twoBytePrefix(QByteArrayView name)
+{
+    std::uint32_t prefix = 0;
+    qsizetype at = 0;
+    for (int unit = 0; unit < 4 && at < name.size(); ++unit) {
+        const auto lead = static_cast<unsigned char>(name[at]);
+        const auto next = at + 1 < name.size() ? static_cast<unsigned char>(name[at + 1]) : 0;
+        char32_t codePoint = 0;
+        if (lead >= 0x20 && lead < 0x7F) {
+            codePoint = lead;
+            at += 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80 &&
+                   (lead > 0xC2 || next >= 0xA0)) {
+            codePoint = char32_t(lead & 0x1F) << 6 | (next & 0x3F);
+            at += 2;
+        } else {
+            return std::nullopt;
+        }
+        prefix |= searchByte(QChar::toCaseFolded(codePoint)) << (8 * unit);
+    }
+    return prefix;
+}
+
 // searchPrefix() of a name's display form. Four characters take at most 16 bytes.
 std::uint32_t namePrefix(QByteArrayView name)
 {
@@ -77,9 +105,12 @@ std::uint32_t namePrefix(QByteArrayView name)
     const std::uint32_t used =
         length == 4 ? ~std::uint32_t(0) : (std::uint32_t(1) << (8 * length)) - 1;
     const std::uint32_t printable = bytesBetween(bytes, 0x1F, 0x7F) & ~bytes;
-    if (printable != (0x80808080 & used))
+    if (printable != (0x80808080 & used)) {
+        if (const std::optional<std::uint32_t> prefix = twoBytePrefix(name))
+            return *prefix;
         return searchPrefix(
             displayName(decodeName(name.first(std::min<qsizetype>(16, name.size())))));
+    }
     return bytes | bytesBetween(bytes, 'A' - 1, 'Z' + 1) >> 2;
 }
 
@@ -237,7 +268,7 @@ bool NameList::sortNaturally(const Cancellation& cancellation)
     constexpr size_t fewEnoughForOneThread = 65536;
     const size_t count = m_starts.size();
     const size_t threads =
-        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        count < fewEnoughForOneThread ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
     std::vector<std::thread> helpers;
     for (size_t part = 1; part < threads; ++part)
         helpers.emplace_back(prefixes, count * part / threads, count * (part + 1) / threads);
@@ -503,14 +534,9 @@ bool FolderContentsBuilder::sortLists()
     const bool keyed =
         std::all_of(m_room->lists.begin(), m_room->lists.end(),
                     [](const ReadingMemory::Room::List& list) { return list.order.has_value(); });
-    for (size_t kind = 0; kind < 2; ++kind) {
+    const auto arrange = [&](size_t kind) {
         ReadingMemory::Room::List& list = m_room->lists[kind];
         NameList& listed = *names[kind];
-        if (!list.order) {
-            if (!listed.sortNaturally(m_cancellation))
-                return false;
-            continue;
-        }
         std::vector<std::uint32_t> order =
             list.order->order([&listed](std::uint32_t place) { return listed.bytesAt(place); });
         if (!keyed)
@@ -519,6 +545,33 @@ bool FolderContentsBuilder::sortLists()
         list.prefixes.clear();
         if (!keyed)
             list.prefixes.shrink_to_fit();
+    };
+    if (keyed) {
+        // Everything that follows the last batch waits for the sort: many folders are sorted on
+        // a thread of their own beside the files, which share theirs out (natural_order.h).
+        constexpr qsizetype enoughForAThread = 4096;
+        std::thread folders;
+        if (names[0]->size() >= enoughForAThread && names[1]->size() >= enoughForAThread &&
+            QThread::idealThreadCount() > 2) {
+            try {
+                folders = std::thread(arrange, size_t(EntryKind::Folder));
+            } catch (const std::system_error&) {
+            }
+        }
+        if (!folders.joinable())
+            arrange(size_t(EntryKind::Folder));
+        arrange(size_t(EntryKind::File));
+        if (folders.joinable())
+            folders.join();
+        return true;
+    }
+    for (size_t kind = 0; kind < 2; ++kind) {
+        if (!m_room->lists[kind].order) {
+            if (!names[kind]->sortNaturally(m_cancellation))
+                return false;
+            continue;
+        }
+        arrange(kind);
     }
     return true;
 }

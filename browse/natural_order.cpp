@@ -4,6 +4,7 @@
 #include "browse/natural_key.h"
 #include "names/name_codec.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -210,12 +211,18 @@ std::vector<std::uint32_t> naturalOrder(std::span<Record> records, std::span<Rec
                                         const NameSource& names, size_t shared)
 {
     const std::span<Record> other = scratch;
-    // Tens of thousands of names are sorted on two threads, by the groups their keys' first
-    // byte makes, the larger groups shared out first: a second thread saves a folder read in
-    // several batches half of what follows its last batch, where more would cost more than they
-    // save.
+    // Tens of thousands of names are sorted on a thread for every 24,576 of them, two at least
+    // and four at most, by the groups their keys' first byte makes, the larger groups shared out
+    // first: what follows a folder's last batch waits for this sort (88,599 names of a ROM
+    // folder took 3.5 ms on two threads, 2.6 ms on three), and its largest group bounds it.
     constexpr size_t enoughForTwoThreads = 16384;
-    if (records.size() < enoughForTwoThreads || std::thread::hardware_concurrency() < 2) {
+    constexpr size_t namesPerThread = 24576;
+    constexpr size_t mostThreads = 4;
+    // No more than the cores the process may run on: a thread beyond them only waits its turn.
+    const size_t threads =
+        std::min<size_t>({mostThreads, std::max<size_t>(2, records.size() / namesPerThread),
+                          size_t(std::max(1, QThread::idealThreadCount()))});
+    if (records.size() < enoughForTwoThreads || threads < 2) {
         ComparingSort comparing(names, shared);
         radixSort(records, other, false, comparing, 0, 0);
     } else {
@@ -233,12 +240,13 @@ std::vector<std::uint32_t> naturalOrder(std::span<Record> records, std::span<Rec
         std::sort(buckets.begin(), buckets.end(), [&](std::uint8_t a, std::uint8_t b) {
             return starts[a + 1] - starts[a] > starts[b + 1] - starts[b];
         });
-        std::array<std::vector<std::uint8_t>, 2> shares;
-        std::array<size_t, 2> loads{};
+        std::array<std::vector<std::uint8_t>, mostThreads> shares;
+        std::array<size_t, mostThreads> loads{};
         for (const std::uint8_t bucket : buckets) {
-            const size_t less = loads[1] < loads[0] ? 1 : 0;
-            shares[less].push_back(bucket);
-            loads[less] += starts[bucket + 1] - starts[bucket];
+            const size_t least =
+                size_t(std::min_element(loads.begin(), loads.begin() + threads) - loads.begin());
+            shares[least].push_back(bucket);
+            loads[least] += starts[bucket + 1] - starts[bucket];
         }
         const auto sortShare = [&](const std::vector<std::uint8_t>& share) {
             ComparingSort comparing(names, shared);
@@ -252,14 +260,16 @@ std::vector<std::uint32_t> naturalOrder(std::span<Record> records, std::span<Rec
                     back[0] = moved[0];
             }
         };
-        std::thread helper;
-        try {
-            helper = std::thread(sortShare, std::cref(shares[1]));
-        } catch (const std::system_error&) {
-            sortShare(shares[1]);
+        std::vector<std::thread> helpers;
+        for (size_t share = 1; share < threads; ++share) {
+            try {
+                helpers.emplace_back(sortShare, std::cref(shares[share]));
+            } catch (const std::system_error&) {
+                sortShare(shares[share]);
+            }
         }
         sortShare(shares[0]);
-        if (helper.joinable())
+        for (std::thread& helper : helpers)
             helper.join();
     }
     std::vector<std::uint32_t> order;
@@ -478,8 +488,8 @@ bool naturallyBefore(QStringView left, QStringView right)
 bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
                  const Cancellation& cancellation)
 {
-    // The names are sorted in groups by their keys' first two bytes, on as many threads as the
-    // machine has cores, up to eight; each group's sort needs memory for that group alone.
+    // The names are sorted in groups by their keys' first two bytes, on a thread for each core
+    // the process may run on, up to eight; each group's sort needs memory for that group alone.
     const size_t count = members.size();
     // A folder of a few thousand names is sorted whole: grouping them first costs two tables of
     // 65,536 starts, more than the sort of so few names, and the window's start pays it.
@@ -491,7 +501,7 @@ bool naturalSort(std::span<std::uint32_t> members, const NameSource& names,
     }
     constexpr size_t fewEnoughForOneThread = 8192;
     const unsigned workers =
-        count < fewEnoughForOneThread ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        count < fewEnoughForOneThread ? 1 : unsigned(std::clamp(QThread::idealThreadCount(), 1, 8));
     std::vector<std::uint16_t> ids(count);
     onThreads(workers, [&](unsigned worker) {
         NaturalKeyWriter writer;

@@ -4,6 +4,7 @@
 #include "launch/process_start.h"
 #include "machines/adapter_request.h"
 #include "machines/audit_request.h"
+#include "machines/caches.h"
 
 #include <QString>
 
@@ -34,6 +35,8 @@ struct PlatformServices
     // Where the audit keeps what it found (machines/caches.h): $XDG_CACHE_HOME/zendrix by default;
     // empty for no cache.
     QString auditCache = {};
+    // How the audit looks at the ROM folder's files, on the work queue (machines/caches.h).
+    StampSource auditStamps = readFolderStamps;
     // How long the audit may say nothing while verdicts are owed (machines/audit_request.h).
     std::chrono::milliseconds auditSilenceLimit = auditAnswerLimit;
     // How long the audit's adapter, asked to stop, may take to end before it is killed

@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -24,8 +28,11 @@ namespace zendrix {
 
 namespace {
 
-// The first lines; a cache of another version is no cache.
-constexpr QByteArrayView header = "zendrix audit cache 1\n";
+// The first lines; a cache of another version is no cache. Head and body are one hand-written
+// text format: QDataStream's records measured 13-16% larger and 1.5-4 times slower to read
+// (bench/cache_framing_bench), and its head alone over this body the same size and speed.
+// 2: each verdict's text once, the files in the ROM list's order.
+constexpr QByteArrayView header = "zendrix audit cache 2\n";
 // 2: the lines may tell the snapshot folder, which a cache of 1 never knew.
 constexpr QByteArrayView titlesHeader = "zendrix titles cache 2\n";
 // No folder of ROM files or emulator's list makes a cache near this, compressed or not: a
@@ -54,6 +61,20 @@ std::optional<QByteArrayView> takeField(QByteArrayView bytes, qsizetype& at)
         return std::nullopt;
     at = colon + 1 + qsizetype(length);
     return bytes.sliced(colon + 1, qsizetype(length));
+}
+
+// A decimal number ended by `end` at `at`, which moves past it; nothing when there is none.
+// std::from_chars() rather than toLongLong(), which would copy: three of these a file an open.
+std::optional<qint64> readNumber(QByteArrayView bytes, qsizetype& at, char end)
+{
+    const char* const first = bytes.data() + at;
+    const char* const last = bytes.data() + bytes.size();
+    qint64 value = 0;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop == first || stop == last || *stop != end)
+        return std::nullopt;
+    at = qsizetype(stop - bytes.data()) + 1;
+    return value;
 }
 
 std::optional<qint64> takeNumber(QByteArrayView bytes, qsizetype& at, char end)
@@ -196,29 +217,52 @@ QString hashedCacheFile(const QString& cacheFolder, QStringView prefix,
 } // namespace
 
 QByteArray formatAuditCache(const QByteArray& emulatorKey, const QString& romFolder,
-                            const CachedVerdicts& verdicts)
+                            const QList<CachedFile>& files)
 {
-    // A file's name, its stamp and its verdict; a name holds no NUL, a verdict no newline.
-    QByteArray files = QByteArray::number(verdicts.size()) + '\n';
-    for (auto entry = verdicts.cbegin(); entry != verdicts.cend(); ++entry) {
-        files += entry.key();
-        files += '\0';
-        files += QByteArray::number(entry->stamp.size);
-        files += ' ';
-        files += QByteArray::number(entry->stamp.modified);
-        files += ' ';
-        files += entry->verdict.toUtf8();
-        files += '\n';
+    // Their count, then each verdict's text once, each on a line (a verdict holds no newline);
+    // then each file: its name (which holds no NUL), its stamp and its verdict's place.
+    QHash<QString, qsizetype> placeOf;
+    QByteArray texts;
+    QByteArray lines;
+    for (const CachedFile& file : files) {
+        auto place = placeOf.constFind(file.kept.verdict);
+        if (place == placeOf.cend()) {
+            place = placeOf.insert(file.kept.verdict, placeOf.size());
+            texts += file.kept.verdict.toUtf8();
+            texts += '\n';
+        }
+        lines += file.name;
+        lines += '\0';
+        lines += QByteArray::number(file.kept.stamp.size);
+        lines += ' ';
+        lines += QByteArray::number(file.kept.stamp.modified);
+        lines += ' ';
+        lines += QByteArray::number(*place);
+        lines += '\n';
     }
+    const QByteArray unpacked = QByteArray::number(files.size()) + '\n' +
+                                QByteArray::number(placeOf.size()) + '\n' + texts + lines;
     QByteArray bytes(header.toByteArray());
     appendField(bytes, emulatorKey);
     appendField(bytes, encodeName(romFolder));
-    bytes += qCompress(files, 9);
+    bytes += qCompress(unpacked, 9);
     return bytes;
 }
 
-std::optional<CachedVerdicts>
-parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QString& romFolder)
+QByteArray formatAuditCache(const QByteArray& emulatorKey, const QString& romFolder,
+                            const CachedVerdicts& verdicts)
+{
+    QList<CachedFile> files;
+    files.reserve(verdicts.size());
+    for (auto entry = verdicts.cbegin(); entry != verdicts.cend(); ++entry)
+        files.append({entry.key(), *entry});
+    std::sort(files.begin(), files.end(),
+              [](const CachedFile& one, const CachedFile& other) { return one.name < other.name; });
+    return formatAuditCache(emulatorKey, romFolder, files);
+}
+
+std::optional<KeptVerdicts>
+parseKeptVerdicts(const QByteArray& bytes, const QByteArray& emulatorKey, const QString& romFolder)
 {
     if (!bytes.startsWith(header))
         return std::nullopt;
@@ -227,40 +271,82 @@ parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QS
     const std::optional<QByteArrayView> folder = takeField(bytes, at);
     if (!key || !folder || *key != emulatorKey || *folder != encodeName(romFolder))
         return std::nullopt;
-    // Their count first, so that a cut or damaged file is told from one of no files.
-    const std::optional<QByteArray> inflated = inflateBounded(QByteArrayView(bytes).sliced(at));
+    KeptVerdicts kept;
+    std::optional<QByteArray> inflated = inflateBounded(QByteArrayView(bytes).sliced(at));
     if (!inflated)
         return std::nullopt;
-    const QByteArray& files = *inflated;
+    kept.m_bytes = std::move(*inflated);
+    const QByteArrayView files(kept.m_bytes);
     qsizetype from = 0;
-    const std::optional<qint64> count = takeNumber(files, from, '\n');
-    // Counted first, so that a file of more files than any folder holds is never held whole.
-    if (!count || *count < 0 || *count > largestFolder)
+    // Their counts first, so that a cut or damaged file is told from one of no files, and a file
+    // of more files than any folder holds is never held whole.
+    const std::optional<qint64> count = readNumber(files, from, '\n');
+    const std::optional<qint64> texts = count ? readNumber(files, from, '\n') : count;
+    if (!texts || *count < 0 || *count > largestFolder || *texts < 0 || *texts > *count)
         return std::nullopt;
-    CachedVerdicts verdicts;
-    // A verdict repeats across files: each held once.
-    QHash<QByteArrayView, QString> said;
-    while (from < files.size()) {
-        const qsizetype nameEnd = files.indexOf('\0', from);
-        if (nameEnd <= from || verdicts.size() >= *count)
+    kept.m_verdicts.reserve(qsizetype(*texts));
+    while (kept.m_verdicts.size() < *texts) {
+        const qsizetype end = files.indexOf('\n', from);
+        if (end < 0)
             return std::nullopt;
-        QByteArray name = files.sliced(from, nameEnd - from);
-        qsizetype field = nameEnd + 1;
-        const std::optional<qint64> size = takeNumber(files, field, ' ');
-        const std::optional<qint64> modified = size ? takeNumber(files, field, ' ') : size;
-        const qsizetype lineEnd = files.indexOf('\n', field);
-        if (!modified || lineEnd < 0)
-            return std::nullopt;
-        const QByteArrayView text = QByteArrayView(files).sliced(field, lineEnd - field);
-        auto verdict = said.find(text);
-        if (verdict == said.end())
-            verdict = said.insert(text, QString::fromUtf8(text));
-        verdicts.insert(name, {{*size, *modified}, *verdict});
-        from = lineEnd + 1;
+        kept.m_verdicts.append(QString::fromUtf8(files.sliced(from, end - from)));
+        from = end + 1;
     }
-    if (verdicts.size() != *count)
+    // The shortest line a file can have: a one-byte name, its NUL and "0 0 0\n".
+    kept.m_files.reserve(std::size_t(std::min<qint64>(*count, (files.size() - from) / 8)));
+    while (from < files.size()) {
+        const auto* const name = static_cast<const char*>(
+            std::memchr(files.data() + from, '\0', std::size_t(files.size() - from)));
+        const qsizetype nameEnd = name == nullptr ? -1 : qsizetype(name - files.data());
+        if (nameEnd <= from || kept.size() >= *count)
+            return std::nullopt;
+        qsizetype field = nameEnd + 1;
+        const std::optional<qint64> size = readNumber(files, field, ' ');
+        const std::optional<qint64> modified = size ? readNumber(files, field, ' ') : size;
+        const std::optional<qint64> verdict = modified ? readNumber(files, field, '\n') : modified;
+        if (!verdict || *verdict < 0 || *verdict >= *texts)
+            return std::nullopt;
+        kept.m_files.push_back(
+            {files.sliced(from, nameEnd - from), {*size, *modified}, qsizetype(*verdict)});
+        from = field;
+    }
+    if (kept.size() != *count)
         return std::nullopt;
+    return kept;
+}
+
+std::optional<CachedVerdicts>
+parseAuditCache(const QByteArray& bytes, const QByteArray& emulatorKey, const QString& romFolder)
+{
+    const std::optional<KeptVerdicts> kept = parseKeptVerdicts(bytes, emulatorKey, romFolder);
+    if (!kept)
+        return std::nullopt;
+    return kept->byName();
+}
+
+CachedVerdicts KeptVerdicts::byName() const
+{
+    CachedVerdicts verdicts;
+    verdicts.reserve(size());
+    for (const File& file : m_files)
+        verdicts.insert(file.name.toByteArray(), {file.stamp, verdictOf(file)});
     return verdicts;
+}
+
+qsizetype KeptFileFinder::find(QByteArrayView name)
+{
+    if (m_next < m_kept.size() && m_kept.file(m_next).name == name)
+        return m_next++;
+    if (m_byName.isEmpty()) {
+        m_byName.reserve(m_kept.size());
+        for (qsizetype index = m_kept.size() - 1; index >= 0; --index)
+            m_byName.insert(m_kept.file(index).name, index);
+    }
+    const auto found = m_byName.constFind(name);
+    if (found == m_byName.cend())
+        return -1;
+    m_next = *found + 1;
+    return *found;
 }
 
 QByteArray emulatorKey(const AdapterRoute& route)
@@ -299,12 +385,27 @@ FolderStamps::FolderStamps(const QString& folder)
     : m_folder(::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {}
 
-std::optional<FileStamp> FolderStamps::of(const QByteArray& name) const
+std::optional<FileStamp> FolderStamps::of(QByteArrayView name) const
 {
+    // A name of the folder's list is no longer than a file's name may be (NAME_MAX).
+    std::array<char, 256> terminated;
+    if (m_folder.get() < 0 || name.isEmpty() || name.size() >= qsizetype(terminated.size()) ||
+        name.contains('\0'))
+        return std::nullopt;
+    std::memcpy(terminated.data(), name.data(), std::size_t(name.size()));
+    terminated[std::size_t(name.size())] = '\0';
     struct stat status = {};
-    if (m_folder.get() < 0 || ::fstatat(m_folder.get(), name.constData(), &status, 0) != 0)
+    if (::fstatat(m_folder.get(), terminated.data(), &status, 0) != 0)
         return std::nullopt;
     return stampFrom(status);
+}
+
+StampReading readFolderStamps(const QString& folder)
+{
+    auto place = std::make_shared<const FolderStamps>(folder);
+    return [place](QByteArrayView name) {
+        return place->of(name);
+    };
 }
 
 QString auditCacheFile(const QString& cacheFolder, const QByteArray& emulatorKey,
@@ -313,7 +414,7 @@ QString auditCacheFile(const QString& cacheFolder, const QByteArray& emulatorKey
     return hashedCacheFile(cacheFolder, u"verdicts-", {emulatorKey, encodeName(romFolder)});
 }
 
-CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
+KeptVerdicts readKeptVerdicts(const QString& cacheFolder, const QByteArray& emulatorKey,
                               const QString& romFolder)
 {
     if (cacheFolder.isEmpty() || emulatorKey.isEmpty())
@@ -322,7 +423,22 @@ CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emul
         readCacheFile(auditCacheFile(cacheFolder, emulatorKey, romFolder));
     if (!bytes)
         return {};
-    return parseAuditCache(*bytes, emulatorKey, romFolder).value_or(CachedVerdicts());
+    return parseKeptVerdicts(*bytes, emulatorKey, romFolder).value_or(KeptVerdicts());
+}
+
+CachedVerdicts readAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
+                              const QString& romFolder)
+{
+    return readKeptVerdicts(cacheFolder, emulatorKey, romFolder).byName();
+}
+
+bool writeAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,
+                     const QString& romFolder, const QList<CachedFile>& files)
+{
+    if (cacheFolder.isEmpty() || emulatorKey.isEmpty())
+        return false;
+    return writeCacheFile(cacheFolder, auditCacheFile(cacheFolder, emulatorKey, romFolder),
+                          formatAuditCache(emulatorKey, romFolder, files));
 }
 
 bool writeAuditCache(const QString& cacheFolder, const QByteArray& emulatorKey,

@@ -39,6 +39,13 @@ public:
 
     // The verdict of its machine; a later one of the same machine replaces it.
     void set(const MachineVerdict& verdict) { m_verdicts.insert(verdict.machine, verdict); }
+    // The machine's verdict as a cache kept it (verdictOfText()); a text that is no verdict is
+    // passed over.
+    void setKept(const QByteArray& machine, const QString& text)
+    {
+        if (std::optional<MachineVerdict> kept = verdictOfText(machine, text))
+            set(*kept);
+    }
     // Whether machines not told of are Checking; otherwise they have no verdict.
     void setChecking(bool checking) { m_checking = checking; }
     bool isChecking() const { return m_checking; }

@@ -10,6 +10,7 @@
 #include "names/name_codec.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
+#include "tests/support/held_stamps.h"
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
@@ -78,6 +79,7 @@ private slots:
 
     void cacheServesWhatDidNotChange();
     void damagedCacheIsIgnored();
+    void heldStampsHoldOnlyTheAudit();
     void namesOwedByDeadAdapterAreAskedAgain();
     void verdictsFoundBeforeExitAreKept();
     void silentEmulatorLeavesRowsNotChecked();
@@ -92,7 +94,8 @@ private:
         return zendrix::testing::namedChild<T>(m_window.get(), name, m_standIns);
     }
     void openWindow(const QString& adapters, std::chrono::milliseconds silence,
-                    std::chrono::milliseconds stopGrace = zendrix::auditStopGrace);
+                    std::chrono::milliseconds stopGrace = zendrix::auditStopGrace,
+                    zendrix::StampSource stamps = zendrix::readFolderStamps);
     void pick(const QString& folder, const QString& name);
     // The ROM row's verdict (VerdictRole), its text; empty for none.
     QString tip(const QString& row);
@@ -157,7 +160,8 @@ void RomAuditWindowTest::cleanup()
 }
 
 void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::milliseconds silence,
-                                    std::chrono::milliseconds stopGrace)
+                                    std::chrono::milliseconds stopGrace,
+                                    zendrix::StampSource stamps)
 {
     m_recorded = {};
     zendrix::PlatformServices services = m_recorded.services();
@@ -165,6 +169,7 @@ void RomAuditWindowTest::openWindow(const QString& adapters, std::chrono::millis
     services.auditCache = m_cache;
     services.auditSilenceLimit = silence;
     services.auditStopGrace = stopGrace;
+    services.auditStamps = std::move(stamps);
     // Long enough for any disk: the window's end keeps what it found.
     services.auditKeepLimit = std::chrono::milliseconds(deadlineMs);
     m_window = std::make_unique<MainWindow>(services);
@@ -272,6 +277,38 @@ void RomAuditWindowTest::damagedCacheIsIgnored()
     auditInRound("5");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round 4"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)), QByteArray());
+}
+
+// A look at the ROM folder's files that does not return holds the audit, not the window: the
+// other lists still open folders, and once the look returns, the verdicts come.
+void RomAuditWindowTest::heldStampsHoldOnlyTheAudit()
+{
+    writeFile(m_roms + u"/galaga.zip"_s, "one");
+    m_window.reset();
+    writeFile(m_folder.filePath(u"round"_s), "held");
+    QFile::remove(m_folder.filePath(u"asked"_s));
+    zendrix::testing::HeldStamps held(QDir::cleanPath(m_roms));
+    openWindow(m_folder.filePath(u"adapter"_s), zendrix::auditAnswerLimit, zendrix::auditStopGrace,
+               held.source());
+    zendrix::testing::openFolder(find<zendrix::DirectoryList>(u"mamedir"_s),
+                                 m_folder.filePath(u"emulators"_s));
+    zendrix::testing::clickFile(find<FileList>(u"mameexec"_s), u"mame"_s);
+    // The stand-in adapter is asked only once the files have been looked at.
+    const QString asked = m_folder.filePath(u"asked"_s);
+    QVERIFY(held.waitUntilHeld([&] { return QFileInfo::exists(asked); }));
+
+    // The window answers: the emulators' list opens another folder, and shows it.
+    zendrix::testing::openFolder(find<zendrix::DirectoryList>(u"mamedir"_s),
+                                 m_folder.filePath(u"silent"_s));
+    QCOMPARE(find<FileList>(u"mameexec"_s)->folder(), m_folder.filePath(u"silent"_s));
+    QCOMPARE(tip(u"galaga.zip"_s), QString());
+    QVERIFY(!m_window->isSettled());
+    QVERIFY(!QFileInfo::exists(asked));
+
+    held.release();
+    waitForAudit();
+    QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round held"_s);
+    QCOMPARE(held.onWindowThread(), 0);
 }
 
 // An adapter that ends with names still owed: their rows are "Not checked", which is not kept,

@@ -56,6 +56,7 @@ private slots:
     void typedTextFindsItsName_data();
     void typedTextFindsItsName();
     void aReadingLeavesNothingOfItsNamesToTheNext();
+    void aLargeFolderIsSortedOnSeveralThreads();
 };
 
 void NameListTest::theLongestNameHasTheMostCharacters_data()
@@ -112,6 +113,13 @@ void NameListTest::typedTextFindsItsName_data()
     QTest::newRow("past the prefix") << u"gala~z"_s << u"GaLa~zip"_s;
     QTest::newRow("the last printable byte") << u"~"_s << u"~tilde"_s;
     QTest::newRow("an accent") << u"\u00e9l"_s << u"\u00c9lan"_s;
+    QTest::newRow("accents at every place")
+        << u"\u00e4\u00f6\u00fc\u00df"_s << u"\u00c4\u00d6\u00dc\u00dfe"_s;
+    QTest::newRow("Greek capitals") << u"\u03c9me"_s << u"\u03a9MEGA"_s;
+    QTest::newRow("an accent, then a character of three bytes")
+        << u"\u00e9\u20ac"_s << u"\u00e9\u20acx"_s;
+    QTest::newRow("a line break of two bytes shows as its symbol") << u"n\u2424"_s << u"n\u0085l"_s;
+    QTest::newRow("a no-break space") << u"a\u00a0b"_s << u"A\u00a0B"_s;
     QTest::newRow("a stray byte shows as the replacement character")
         << u"x\ufffd"_s << u"x"_s + stray(0xE9) + u"y"_s;
     QTest::newRow("Arabic") << u"\u0644\u0639"_s << u"\u0644\u0639\u0628\u0629"_s;
@@ -125,9 +133,11 @@ void NameListTest::typedTextFindsItsName()
     QFETCH(QString, typed);
     QFETCH(QString, found);
 
-    const NameList list = sortedList({u"gALa.zip"_s, u"GaLa~zip"_s, u"Gal"_s, u"ga"_s, u"g"_s,
-                                      u"~tilde"_s, u"\u00c9lan"_s, u"x"_s + stray(0xE9) + u"y"_s,
-                                      u"\u0644\u0639\u0628\u0629"_s, u"g\u007fx"_s, u"zzz"_s});
+    const NameList list =
+        sortedList({u"gALa.zip"_s, u"GaLa~zip"_s, u"Gal"_s, u"ga"_s, u"g"_s, u"~tilde"_s,
+                    u"\u00c9lan"_s, u"x"_s + stray(0xE9) + u"y"_s, u"\u0644\u0639\u0628\u0629"_s,
+                    u"g\u007fx"_s, u"zzz"_s, u"\u00c4\u00d6\u00dc\u00dfe"_s, u"\u03a9MEGA"_s,
+                    u"\u00e9\u20acx"_s, u"n\u0085l"_s, u"A\u00a0B"_s});
     const qsizetype row = list.firstStartingWith(typed, 0, true, Qt::CaseInsensitive);
     QCOMPARE(row < 0 ? QString() : list.nameAt(row), found);
 }
@@ -167,6 +177,64 @@ void NameListTest::aReadingLeavesNothingOfItsNamesToTheNext()
             QCOMPARE(files.firstStartingWith(u"B10"_s, 0, false, Qt::CaseInsensitive), 9);
             QCOMPARE(files.firstStartingWith(u"game"_s, 0, true, Qt::CaseInsensitive), -1);
         }
+    }
+}
+
+// Enough files that their sort is shared out among threads by the first byte of their keys, one
+// letter's share much larger than the others' ("game" names), a file alone in its share, and
+// enough folders to be sorted on a thread of their own beside them: every name in its place.
+// Letter case alternates, which the order ignores, so each letter's names hold both cases.
+void NameListTest::aLargeFolderIsSortedOnSeveralThreads()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.path();
+    constexpr int filesALetter = 700, foldersALetter = 160, games = 6000;
+    const auto name = [](int letter, int number, const char* middle) {
+        const char first = char((number % 2 == 0 ? 'a' : 'A') + letter);
+        return QByteArray(1, first) + middle + QByteArray::number(number);
+    };
+    // In natural order: the one file whose name starts with a number, then each letter's files
+    // by number, "g" followed by the "game" files.
+    QList<QByteArray> files = {"7 up.zip"};
+    QList<QByteArray> folders;
+    for (int letter = 0; letter < 26; ++letter) {
+        for (int number = 1; number <= filesALetter; ++number)
+            files.append(name(letter, number, "") + ".zip");
+        if (letter == 'g' - 'a') {
+            for (int number = 1; number <= games; ++number)
+                files.append(name(letter, number, "ame") + ".zip");
+        }
+        for (int number = 1; number <= foldersALetter; ++number)
+            folders.append(name(letter, number, " dir "));
+    }
+    for (const QByteArray& file : files) {
+        const QByteArray path = encodeName(folder) + '/' + file;
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+    }
+    for (const QByteArray& sub : folders)
+        QVERIFY(QDir().mkdir(folder + u'/' + QString::fromLatin1(sub)));
+
+    ReadingMemory memory;
+    for (int reading = 0; reading < 2; ++reading) {
+        const FolderReading read = readFolder(folder, Cancellation::never(), &memory);
+        QVERIFY(read.succeeded());
+        const NameList& readFiles = read.contents->files;
+        const NameList& readFolders = read.contents->folders;
+        QCOMPARE(readFiles.size(), files.size());
+        QCOMPARE(readFolders.size(), folders.size());
+        for (qsizetype row = 0; row < files.size(); ++row)
+            QCOMPARE(readFiles.bytesAt(row), files[row]);
+        for (qsizetype row = 0; row < folders.size(); ++row)
+            QCOMPARE(readFolders.bytesAt(row), folders[row]);
+        QCOMPARE(readFiles.firstStartingWith(u"Q13"_s, 0, false, Qt::CaseInsensitive),
+                 1 + 16 * filesALetter + games + 12);
+        QCOMPARE(readFiles.firstStartingWith(u"GAME6"_s, 0, false, Qt::CaseInsensitive),
+                 1 + 7 * filesALetter + 5);
+        QCOMPARE(readFiles.nameAt(readFiles.longestRow()).size(), 12);
+        QCOMPARE(readFolders.nameAt(readFolders.longestRow()).size(), 9);
     }
 }
 

@@ -19,7 +19,10 @@
 using namespace Qt::StringLiterals;
 using zendrix::AdapterRoute;
 using zendrix::AuditRequest;
+using zendrix::CachedFile;
 using zendrix::CachedVerdicts;
+using zendrix::FileStamp;
+using zendrix::KeptVerdicts;
 using zendrix::MachineVerdict;
 using zendrix::testing::deadlineMs;
 
@@ -79,6 +82,9 @@ private slots:
     void endedAdapterIsCollected();
     void namesNeverReadAsOptions();
     void cacheRoundTrip();
+    void cacheKeepsListOrder();
+    void keptFilesFoundInAnyOrder_data();
+    void keptFilesFoundInAnyOrder();
     void foreignOrDamagedCacheIsNone_data();
     void foreignOrDamagedCacheIsNone();
     void cacheIsWrittenWhole();
@@ -274,10 +280,71 @@ void AuditRequestTest::cacheRoundTrip()
                                                        "no such game."_s});
     const QByteArray bytes = zendrix::formatAuditCache("key", folder, verdicts);
     QCOMPARE(zendrix::parseAuditCache(bytes, "key", folder).value_or(CachedVerdicts()), verdicts);
-    const std::optional<CachedVerdicts> none =
-        zendrix::parseAuditCache(zendrix::formatAuditCache("key", folder, {}), "key", folder);
+    const std::optional<CachedVerdicts> none = zendrix::parseAuditCache(
+        zendrix::formatAuditCache("key", folder, CachedVerdicts()), "key", folder);
     QVERIFY(none.has_value());
     QVERIFY(none->isEmpty());
+}
+
+// The files come back in the order they were written, each verdict's text held once.
+void AuditRequestTest::cacheKeepsListOrder()
+{
+    const QList<CachedFile> files{
+        {"zwackery.zip", {{3, 30}, u"Ready"_s}},
+        {"pong.zip", {{1, 10}, u"Unknown: the emulator knows no such game."_s}},
+        {"dkong.zip", {{2, 20}, u"Ready"_s}},
+        {"\xd9\x84\xd8\xb9\xd8\xa8.zip", {{4, -40}, u"Ready"_s}},
+    };
+    const std::optional<KeptVerdicts> kept = zendrix::parseKeptVerdicts(
+        zendrix::formatAuditCache("key", u"/roms"_s, files), "key", u"/roms"_s);
+    QVERIFY(kept.has_value());
+    QCOMPARE(kept->size(), 4);
+    QCOMPARE(kept->file(0).name, "zwackery.zip");
+    QCOMPARE(kept->file(1).name, "pong.zip");
+    QCOMPARE(kept->file(2).name, "dkong.zip");
+    QCOMPARE(kept->file(3).name, "\xd9\x84\xd8\xb9\xd8\xa8.zip");
+    QCOMPARE(kept->file(3).stamp, (FileStamp{4, -40}));
+    QCOMPARE(kept->verdictOf(kept->file(1)), u"Unknown: the emulator knows no such game."_s);
+    QCOMPARE(kept->verdicts(),
+             (QList<QString>{u"Ready"_s, u"Unknown: the emulator knows no such game."_s}));
+}
+
+void AuditRequestTest::keptFilesFoundInAnyOrder_data()
+{
+    QTest::addColumn<QByteArrayList>("asked");
+    // Where each is kept, -1 for none.
+    QTest::addColumn<QList<qsizetype>>("found");
+    QTest::newRow("in the order kept")
+        << QByteArrayList{"a", "b", "c", "d"} << QList<qsizetype>{0, 1, 2, 3};
+    QTest::newRow("a file added") << QByteArrayList{"a", "ab", "b", "c", "d"}
+                                  << QList<qsizetype>{0, -1, 1, 2, 3};
+    QTest::newRow("a file gone") << QByteArrayList{"a", "c", "d"} << QList<qsizetype>{0, 2, 3};
+    QTest::newRow("the first gone, a last added")
+        << QByteArrayList{"b", "c", "d", "e"} << QList<qsizetype>{1, 2, 3, -1};
+    QTest::newRow("backwards") << QByteArrayList{"d", "c", "b", "a"}
+                               << QList<qsizetype>{3, 2, 1, 0};
+    QTest::newRow("asked twice") << QByteArrayList{"b", "b", "a", "a"}
+                                 << QList<qsizetype>{1, 1, 0, 0};
+    QTest::newRow("a name that starts a kept one")
+        << QByteArrayList{"a", "bb", "b"} << QList<qsizetype>{0, -1, 1};
+}
+
+// The kept files are found whatever the order they are asked in.
+void AuditRequestTest::keptFilesFoundInAnyOrder()
+{
+    QFETCH(QByteArrayList, asked);
+    QFETCH(QList<qsizetype>, found);
+    QList<CachedFile> files;
+    for (const QByteArray name : {"a", "b", "c", "d"})
+        files.append({name + ".zip", {{1, 2}, u"Ready"_s}});
+    const std::optional<KeptVerdicts> kept = zendrix::parseKeptVerdicts(
+        zendrix::formatAuditCache("key", u"/roms"_s, files), "key", u"/roms"_s);
+    QVERIFY(kept.has_value());
+    zendrix::KeptFileFinder finder(*kept);
+    QList<qsizetype> places;
+    for (const QByteArray& name : asked)
+        places.append(finder.find(name + ".zip"));
+    QCOMPARE(places, found);
 }
 
 void AuditRequestTest::foreignOrDamagedCacheIsNone_data()
@@ -292,13 +359,13 @@ void AuditRequestTest::foreignOrDamagedCacheIsNone_data()
     QTest::newRow("another emulator") << good << QByteArray("other") << u"/roms"_s;
     QTest::newRow("another folder") << good << QByteArray("key") << u"/roms2"_s;
     QTest::newRow("another version")
-        << QByteArray(good).replace("cache 1\n", "cache 2\n") << QByteArray("key") << u"/roms"_s;
+        << QByteArray(good).replace("cache 2\n", "cache 1\n") << QByteArray("key") << u"/roms"_s;
     QTest::newRow("cut") << good.first(good.size() - 3) << QByteArray("key") << u"/roms"_s;
     QByteArray flipped = good;
     flipped[flipped.size() - 10] = char(flipped[flipped.size() - 10] ^ 0x55);
     QTest::newRow("a byte changed") << flipped << QByteArray("key") << u"/roms"_s;
     QTest::newRow("empty") << QByteArray() << QByteArray("key") << u"/roms"_s;
-    QTest::newRow("junk") << QByteArray("zendrix audit cache 1\n999999:") << QByteArray("key")
+    QTest::newRow("junk") << QByteArray("zendrix audit cache 2\n999999:") << QByteArray("key")
                           << u"/roms"_s;
 }
 
@@ -322,7 +389,7 @@ void AuditRequestTest::cacheIsWrittenWhole()
     QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), verdicts);
     QCOMPARE(QDir(cache).entryList(QDir::Files).size(), 1);
     const QString file = zendrix::auditCacheFile(cache, "key", u"/roms"_s);
-    writeFile(file, "zendrix audit cache 1\n3:key6:/roms\x78\x9c garbage");
+    writeFile(file, "zendrix audit cache 2\n3:key6:/roms\x78\x9c garbage");
     QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), CachedVerdicts());
     QVERIFY(zendrix::writeAuditCache(cache, "key", u"/roms"_s, verdicts));
     QCOMPARE(zendrix::readAuditCache(cache, "key", u"/roms"_s), verdicts);

@@ -63,7 +63,8 @@ QByteArray deflatedZeros(qint64 size)
 }
 
 // A zlib stream of `head` and then `count` lines of a file named in four characters, all of
-// them different, each with a stamp and a verdict (11 bytes a line), deflated a batch at a time.
+// them different, each with a stamp and the first verdict (11 bytes a line), deflated a batch at
+// a time.
 QByteArray deflatedFiles(const QByteArray& head, qint64 count)
 {
     static constexpr char letters[] =
@@ -79,7 +80,7 @@ QByteArray deflatedFiles(const QByteArray& head, qint64 count)
             for (qint64 rest = index, place = 0; place < 4; ++place, rest /= 62)
                 lines += letters[rest % 62];
             lines += "\0"
-                     "0 0 R\n"_ba;
+                     "0 0 0\n"_ba;
         }
         stream.next_in = reinterpret_cast<Bytef*>(lines.data());
         stream.avail_in = uInt(lines.size());
@@ -103,7 +104,10 @@ QByteArray claimed(quint32 length)
     return QByteArray(bytes, 4);
 }
 
-const QByteArray verdictsHead = "zendrix audit cache 1\n3:key5:/roms"_ba;
+const QByteArray verdictsHead = "zendrix audit cache 2\n3:key5:/roms"_ba;
+// The files of a good verdicts cache, unpacked: one file, one verdict.
+const QByteArray oneFile = "1\n1\nReady\npong.zip\x00"
+                           "1 2 0\n"_ba;
 const QByteArray titlesHead = "zendrix titles cache 2\n3:key1\n"_ba;
 
 // The address sanitizer keeps freed memory aside for a while (its quarantine), which the peak
@@ -198,7 +202,11 @@ private:
 void CacheFilesTest::initTestCase()
 {
     // The heads the files below are given are the program's own.
-    QVERIFY(zendrix::formatAuditCache("key", u"/roms"_s, {}).startsWith(verdictsHead));
+    QVERIFY(
+        zendrix::formatAuditCache("key", u"/roms"_s, CachedVerdicts()).startsWith(verdictsHead));
+    const std::optional<CachedVerdicts> good =
+        zendrix::parseAuditCache(verdictsHead + qCompress(oneFile), "key", u"/roms"_s);
+    QCOMPARE(good, std::optional(CachedVerdicts{{"pong.zip", {{1, 2}, u"Ready"_s}}}));
     QVERIFY(zendrix::formatTitlesCache("key", MachineTitles::fromListing("pong\tPong\n"))
                 .startsWith(titlesHead));
     m_threeGib = deflatedZeros(3 * gibibyte);
@@ -263,7 +271,7 @@ void CacheFilesTest::fileOfTooManyFilesIsNone()
 {
     QFETCH(QByteArray, count);
     constexpr qint64 files = 5'000'000;
-    const QByteArray head = count + '\n';
+    const QByteArray head = count + "\n1\nReady\n";
     const QByteArray bytes =
         verdictsHead + claimed(quint32(head.size() + files * 11)) + deflatedFiles(head, files);
     QVERIFY(!zendrix::parseAuditCache(bytes, "key", u"/roms"_s).has_value());
@@ -277,38 +285,43 @@ void CacheFilesTest::damagedFileIsNone_data()
     const auto verdicts = [](const QByteArray& files) {
         return verdictsHead + qCompress(files);
     };
-    QTest::newRow("files: a count and no file") << verdicts("1\n");
-    QTest::newRow("files: more than counted") << verdicts("0\npong.zip\x00"
-                                                          "1 2 Ready\n"_ba);
-    QTest::newRow("files: a name without its end") << verdicts("1\npong.zip 1 2 Ready\n");
-    QTest::newRow("files: no stamp") << verdicts("1\npong.zip\x00Ready\n"_ba);
-    QTest::newRow("files: a stamp not a number") << verdicts("1\npong.zip\x00x y Ready\n"_ba);
-    QTest::newRow("files: a line without its end") << verdicts("1\npong.zip\x00"
-                                                               "1 2 Ready"_ba);
-    QTest::newRow("files: an empty name") << verdicts("1\n\x00"
-                                                      "1 2 Ready\n"_ba);
+    QTest::newRow("files: a count and no file") << verdicts("1\n1\nReady\n");
+    QTest::newRow("files: more than counted") << verdicts(oneFile + "dkong.zip\x00"
+                                                                    "1 2 0\n"_ba);
+    QTest::newRow("files: a name without its end") << verdicts("1\n1\nReady\npong.zip 1 2 0\n");
+    QTest::newRow("files: no stamp") << verdicts("1\n1\nReady\npong.zip\x00"
+                                                 "0\n"_ba);
+    QTest::newRow("files: a stamp not a number") << verdicts("1\n1\nReady\npong.zip\x00x y 0\n"_ba);
+    QTest::newRow("files: a line without its end") << verdicts(oneFile.chopped(1));
+    QTest::newRow("files: an empty name") << verdicts("1\n1\nReady\n\x00"
+                                                      "1 2 0\n"_ba);
     QTest::newRow("files: a count past any number")
-        << verdicts("99999999999999999999999\npong.zip\x00"
-                    "1 2 Ready\n"_ba);
-    QTest::newRow("files: a negative count") << verdicts("-1\n");
+        << verdicts("99999999999999999999999\n1\nReady\npong.zip\x00"
+                    "1 2 0\n"_ba);
+    QTest::newRow("files: a negative count") << verdicts("-1\n0\n");
     QTest::newRow("files: nothing") << verdicts("");
     QTest::newRow("files: no count") << verdicts("\n");
+    QTest::newRow("verdicts: a file's past them") << verdicts("1\n1\nReady\npong.zip\x00"
+                                                              "1 2 1\n"_ba);
+    QTest::newRow("verdicts: a file's negative") << verdicts("1\n1\nReady\npong.zip\x00"
+                                                             "1 2 -1\n"_ba);
+    QTest::newRow("verdicts: more than the files") << verdicts("1\n2\nReady\nBad\npong.zip\x00"
+                                                               "1 2 0\n"_ba);
+    QTest::newRow("verdicts: fewer than counted") << verdicts("2\n2\nReady\n");
+    QTest::newRow("verdicts: no count") << verdicts("1\n");
     QTest::newRow("packed: the length alone") << verdictsHead + claimed(12);
     QTest::newRow("packed: nothing, then bytes") << verdictsHead + claimed(0) + "x"_ba;
     QTest::newRow("packed: less than the length") << verdictsHead + "\x00\x00"_ba;
-    QTest::newRow("packed: bytes after the stream") << verdicts("1\npong.zip\x00"
-                                                                "1 2 Ready\n"_ba) +
-                                                           "more"_ba;
-    QTest::newRow("packed: a claim shorter than the stream") << verdictsHead + claimed(3) +
-                                                                    qCompress("1\npong.zip\x00"
-                                                                              "1 2 Ready\n"_ba)
-                                                                        .sliced(4);
-    QTest::newRow("packed: a claim longer than the stream") << verdictsHead + claimed(300) +
-                                                                   qCompress("1\npong.zip\x00"
-                                                                             "1 2 Ready\n"_ba)
-                                                                       .sliced(4);
-    QTest::newRow("head: a field past the file") << "zendrix audit cache 1\n99999999999:"_ba;
-    QTest::newRow("head: a negative field") << "zendrix audit cache 1\n-3:key6:/roms"_ba;
+    QTest::newRow("packed: bytes after the stream") << verdicts(oneFile) + "more"_ba;
+    QTest::newRow("packed: a claim shorter than the stream")
+        << verdictsHead + claimed(3) + qCompress(oneFile).sliced(4);
+    QTest::newRow("packed: a claim longer than the stream")
+        << verdictsHead + claimed(300) + qCompress(oneFile).sliced(4);
+    QTest::newRow("head: a field past the file") << "zendrix audit cache 2\n99999999999:"_ba;
+    QTest::newRow("head: a negative field") << "zendrix audit cache 2\n-3:key6:/roms"_ba;
+    QTest::newRow("head: the version before")
+        << "zendrix audit cache 1\n3:key5:/roms"_ba + qCompress("1\npong.zip\x00"
+                                                                "1 2 Ready\n"_ba);
     const auto titles = [](const QByteArray& listing) {
         return titlesHead + qCompress(listing);
     };

@@ -37,7 +37,10 @@ void MachineVerdictsTest::keptTextIsReadByItsWord_data()
                              << int(Verdict::Unknown);
     QTest::newRow("not checked, two words")
         << u"Not checked: the emulator did not answer"_s << int(Verdict::NotChecked);
+    QTest::newRow("unknown, a short name in another script")
+        << u"Unknown: \u0644\u0639\u0628\u0629"_s << int(Verdict::Unknown);
     // A word must stand alone or be followed by ": ".
+    QTest::newRow("a word and an accent") << u"Ready\u0301"_s << -1;
     QTest::newRow("a word run on") << u"Readyish"_s << -1;
     QTest::newRow("a word and a space") << u"Ready now"_s << -1;
     QTest::newRow("the start of a word") << u"Not"_s << -1;
