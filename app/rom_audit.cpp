@@ -202,9 +202,10 @@ void RomAudit::survey()
                 found->told.insert(name.toByteArray(), *toldOf);
                 found->verdicts->setKept(machine, toldOf->verdict);
             } else if (const qsizetype at = finder.find(name);
-                       at >= 0 && files.kept->file(at).stamp == stamp) {
+                       at >= 0 && files.kept->file(at).stamp == stamp &&
+                       found->verdicts->setKept(machine,
+                                                files.kept->verdictOf(files.kept->file(at)))) {
                 files.keptAt[std::size_t(row)] = qint32(at);
-                found->verdicts->setKept(machine, files.kept->verdictOf(files.kept->file(at)));
             } else if (!listed.contains(machine)) {
                 listed.insert(machine);
                 found->toAudit.append({row, machine});

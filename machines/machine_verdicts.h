@@ -39,12 +39,17 @@ public:
 
     // The verdict of its machine; a later one of the same machine replaces it.
     void set(const MachineVerdict& verdict) { m_verdicts.insert(verdict.machine, verdict); }
-    // The machine's verdict as a cache kept it (verdictOfText()); a text that is no verdict is
-    // passed over.
-    void setKept(const QByteArray& machine, const QString& text)
+    // The machine's verdict as a cache kept it (verdictOfText()), when it is one the audit found
+    // (a cache keeps no "Checking" and no "Not checked"); false, and nothing set, for any other
+    // text, so that the caller has the machine audited again.
+    bool setKept(const QByteArray& machine, const QString& text)
     {
-        if (std::optional<MachineVerdict> kept = verdictOfText(machine, text))
-            set(*kept);
+        const std::optional<MachineVerdict> kept = verdictOfText(machine, text);
+        if (!kept || kept->verdict == handoff::Verdict::Checking ||
+            kept->verdict == handoff::Verdict::NotChecked)
+            return false;
+        set(*kept);
+        return true;
     }
     // Whether machines not told of are Checking; otherwise they have no verdict.
     void setChecking(bool checking) { m_checking = checking; }

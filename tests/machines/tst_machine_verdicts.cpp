@@ -20,6 +20,8 @@ private slots:
     void keptTextIsReadByItsWord_data();
     void keptTextIsReadByItsWord();
     void checkingIsAState();
+    void keptAreOnlyVerdictsAnAuditFound_data();
+    void keptAreOnlyVerdictsAnAuditFound();
 };
 
 void MachineVerdictsTest::keptTextIsReadByItsWord_data()
@@ -84,6 +86,31 @@ void MachineVerdictsTest::checkingIsAState()
     verdicts.setChecking(false);
     QCOMPARE(verdicts.verdictOf("dkong"), std::nullopt);
     QCOMPARE(verdicts.verdictOf("pong")->text, u"Ready"_s);
+}
+
+// A cache keeps what an audit found; any other kept text sets nothing and says so, so that the
+// machine is audited again rather than shown as checked.
+void MachineVerdictsTest::keptAreOnlyVerdictsAnAuditFound_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("ready") << u"Ready"_s << true;
+    QTest::newRow("incomplete") << u"Incomplete: missing pgm.1"_s << true;
+    QTest::newRow("unreadable") << u"Unreadable: galaga.zip"_s << true;
+    QTest::newRow("unknown") << u"Unknown"_s << true;
+    QTest::newRow("not checked") << u"Not checked: the emulator did not answer"_s << false;
+    QTest::newRow("checking") << u"Checking"_s << false;
+    QTest::newRow("no word") << u"Fine"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void MachineVerdictsTest::keptAreOnlyVerdictsAnAuditFound()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, kept);
+    MachineVerdicts verdicts(false);
+    QCOMPARE(verdicts.setKept("galaga", text), kept);
+    QCOMPARE(verdicts.holds("galaga"), kept);
 }
 
 QTEST_APPLESS_MAIN(MachineVerdictsTest)
