@@ -30,6 +30,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -162,9 +163,20 @@ QPoint clientPlace()
 } // namespace
 
 MainWindow::MainWindow(PlatformServices services, const ReadingSources& sources, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services)), m_work(new WorkQueue(3, this)),
-      m_titles(new TitlesRequest(this))
+    : QMainWindow(parent), m_services(std::move(services)), m_work(new WorkQueue(3, this))
 {
+    // The adapters' starts, an exec of a path each, run on the work queue; the started adapter is
+    // read on the window's thread.
+    m_services.startRequest = [work = QPointer<WorkQueue>(m_work),
+                               start = std::move(m_services.startRequest)](RequestStart request,
+                                                                           QObject* parent) {
+        request.offload = [work](std::function<std::function<void()>()> job) {
+            if (work)
+                work->post([job = std::move(job)](const Cancellation&) { return job(); });
+        };
+        return start(request, parent);
+    };
+    m_titles = new TitlesRequest(this, m_services.startRequest);
     // Every message box of the window is shown through here.
     m_services.showMessage = [this, show = std::move(m_services.showMessage)](QWidget* parent,
                                                                               const QString& text) {

@@ -200,11 +200,12 @@ void RomAudit::survey()
             const auto toldOf = told.isEmpty() ? told.cend() : told.constFind(byName);
             if (toldOf != told.cend() && toldOf->stamp == stamp) {
                 found->told.insert(name.toByteArray(), *toldOf);
-                found->verdicts->set(machine, toldOf->verdict);
+                found->verdicts->setKept(machine, toldOf->verdict);
             } else if (const qsizetype at = finder.find(name);
-                       at >= 0 && files.kept->file(at).stamp == stamp) {
+                       at >= 0 && files.kept->file(at).stamp == stamp &&
+                       found->verdicts->setKept(machine,
+                                                files.kept->verdictOf(files.kept->file(at)))) {
                 files.keptAt[std::size_t(row)] = qint32(at);
-                found->verdicts->set(machine, files.kept->verdictOf(files.kept->file(at)));
             } else if (!listed.contains(machine)) {
                 listed.insert(machine);
                 found->toAudit.append({row, machine});
@@ -241,7 +242,7 @@ void RomAudit::surveyed(const std::shared_ptr<Survey>& found)
             if (file != m_told.cend() && row != rowOf.cend() &&
                 found->files->stamps[std::size_t(*row)] == file->stamp) {
                 told.insert(name, *file);
-                verdicts->set(machineOfRomFile(name), file->verdict);
+                verdicts->setKept(machineOfRomFile(name), file->verdict);
             }
         }
     }
@@ -285,7 +286,7 @@ void RomAudit::told(const QList<MachineVerdict>& verdicts)
     if (!m_verdicts)
         return;
     for (const MachineVerdict& told : verdicts) {
-        m_verdicts->set(told.machine, told.text);
+        m_verdicts->set(told);
         // What the emulator could not tell is asked again on the next look.
         if (told.verdict == handoff::Verdict::NotChecked || !m_files)
             continue;

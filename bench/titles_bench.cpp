@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
+#include "browse/uniform_list_view.h"
 #include "machines/machine_titles.h"
 #include "names/name_codec.h"
 #include "timing.h"
@@ -141,8 +142,8 @@ PickFigures measurePick(const QString& adapter, const QString& emulators, int ro
         emulatorFiles->setCurrentIndex(rowOf(emulatorFiles, u"other"_s));
         const Timing ready = timed([&] {
             emulatorFiles->setCurrentIndex(rowOf(emulatorFiles, u"mame"_s));
-            // The row's verdict ("Checking" first) may come before its title, on the line after.
-            while (!pong.data(Qt::ToolTipRole).toString().startsWith(u"Pong"_s))
+            // The row's verdict ("Checking" first) may come before its title.
+            while (!pong.data(zendrix::UniformListView::TitleRole).toString().startsWith(u"Pong"_s))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         listWalls.push_back(alone.wall);

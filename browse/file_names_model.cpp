@@ -38,7 +38,7 @@ void FileNamesModel::setMachineTitles(std::shared_ptr<const MachineTitles> title
         m_pictures->setFolder(m_titles ? m_titles->snapshotFolder() : QString());
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1),
-                         {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+                         {UniformListView::TitleRole, Qt::AccessibleDescriptionRole});
 }
 
 void FileNamesModel::setMachineVerdicts(std::shared_ptr<const MachineVerdicts> verdicts)
@@ -46,7 +46,7 @@ void FileNamesModel::setMachineVerdicts(std::shared_ptr<const MachineVerdicts> v
     m_verdicts = std::move(verdicts);
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1),
-                         {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+                         {UniformListView::VerdictRole, Qt::AccessibleDescriptionRole});
 }
 
 int FileNamesModel::rowCount(const QModelIndex& parent) const
@@ -78,18 +78,22 @@ QVariant FileNamesModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return displayName(names().nameAt(index.row()));
-    case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole: {
+    case UniformListView::TitleRole: {
         const QByteArray machine = machineOfRomFile(names().bytesAt(index.row()));
-        if (machine.isEmpty())
+        const QString title =
+            machine.isEmpty() || !m_titles ? QString() : m_titles->titleOf(machine);
+        return title.isEmpty() ? QVariant() : QVariant(title);
+    }
+    case UniformListView::VerdictRole: {
+        const QByteArray machine = machineOfRomFile(names().bytesAt(index.row()));
+        if (machine.isEmpty() || !m_verdicts)
             return {};
-        const QString title = m_titles ? m_titles->titleOf(machine) : QString();
-        const QString verdict = m_verdicts ? m_verdicts->verdictOf(machine) : QString();
-        if (title.isEmpty() || verdict.isEmpty()) {
-            const QString alone = title.isEmpty() ? verdict : title;
-            return alone.isEmpty() ? QVariant() : QVariant(alone);
-        }
-        return QVariant(title + u'\n' + verdict);
+        const std::optional<MachineVerdict> verdict = m_verdicts->verdictOf(machine);
+        return verdict ? QVariant::fromValue(*verdict) : QVariant();
+    }
+    case Qt::AccessibleDescriptionRole: {
+        const QString description = UniformListView::descriptionOf(index);
+        return description.isEmpty() ? QVariant() : QVariant(description);
     }
     case UniformListView::PictureRole: {
         const QByteArray machine = machineOfRomFile(names().bytesAt(index.row()));

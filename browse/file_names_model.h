@@ -15,11 +15,12 @@ namespace zendrix {
 class MachinePictures;
 
 // The rows of a file list, straight from a folder's packed names (folder_reading.h): one row a
-// file in natural order, shown in its display form (names/name_codec.h). A file's tooltip and
-// accessible description are its machine's title, from the titles set, and on the line after it
-// (or alone) the audit's verdict of the machine; beside them, the machine's picture, if any. A
-// file's machine is the one Start Game runs (machines/machine_titles.h, machineOfRomFile()); a file
-// that runs none has neither. Hand-written because a QStringListModel holds a QString for every
+// file in natural order, shown in its display form (names/name_codec.h). Of a file's machine, a
+// row gives its title from the titles set (UniformListView::TitleRole), the audit's verdict
+// (UniformListView::VerdictRole) and its picture (UniformListView::PictureRole); its accessible
+// description is the text its tooltip shows of them (UniformListView::descriptionOf()). A file's
+// machine is the one Start Game runs (machines/machine_titles.h, machineOfRomFile()); a file that
+// runs none has none of them. Hand-written because a QStringListModel holds a QString for every
 // name, read or not: about four times the memory, and a million allocations to make and free on
 // each open.
 class FileNamesModel : public QAbstractListModel

@@ -2,6 +2,7 @@
 #include "browse/uniform_list_view.h"
 
 #include "browse/list_layout.h"
+#include "machines/machine_verdicts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -236,6 +237,16 @@ bool UniformListView::viewportEvent(QEvent* event)
     return QListView::viewportEvent(event);
 }
 
+QString UniformListView::descriptionOf(const QModelIndex& index)
+{
+    const QString title = index.data(TitleRole).toString();
+    const QVariant verdict = index.data(VerdictRole);
+    const QString told = verdict.isValid() ? verdict.value<MachineVerdict>().text : QString();
+    if (title.isEmpty() || told.isEmpty())
+        return title.isEmpty() ? told : title;
+    return title + u'\n' + told;
+}
+
 QString UniformListView::toolTipOf(const QModelIndex& index) const
 {
     if (!index.isValid())
@@ -250,7 +261,7 @@ QString UniformListView::toolTipOf(const QModelIndex& index) const
         if (row.left() < 0 || row.left() + needed > viewport()->width())
             lines.append(index.data(Qt::DisplayRole).toString());
     }
-    const QString given = index.data(Qt::ToolTipRole).toString();
+    const QString given = descriptionOf(index);
     if (!given.isEmpty())
         lines.append(given);
     return lines.join(u'\n');
@@ -342,7 +353,7 @@ void UniformListView::dataChanged(const QModelIndex& topLeft, const QModelIndex&
 {
     QListView::dataChanged(topLeft, bottomRight, roles);
     // An open tooltip tells what its row holds now: a title, verdict or picture that has come in.
-    const bool told = roles.isEmpty() || roles.contains(Qt::ToolTipRole) ||
+    const bool told = roles.isEmpty() || roles.contains(TitleRole) || roles.contains(VerdictRole) ||
                       roles.contains(Qt::DisplayRole) || roles.contains(PictureRole);
     if (!told || !showsToolTip() || m_tipRow.parent() != topLeft.parent() ||
         m_tipRow.row() < topLeft.row() || m_tipRow.row() > bottomRight.row())

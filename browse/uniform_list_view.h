@@ -16,8 +16,9 @@ struct ListLayout;
 // wrapping, scrolled per item, the row size being that of the last row, as wide as the wider of it
 // and widestRow(): the same geometry, scroll bars, painting, keys, mouse and accessibility (a
 // QListView to screen readers, one item per row). A row whose text is cut (by the list's edge, or
-// scrolled off) has its whole text as the first line of its tooltip, above the model's tooltip.
-// A row whose PictureRole is a picture shows it beside the tooltip's text.
+// scrolled off) has its whole text as the first line of its tooltip, above the row's description
+// (descriptionOf(), from its TitleRole and VerdictRole). A row whose PictureRole is a picture
+// shows it beside the tooltip's text.
 //
 // What a hover shows, the focus shows: once the current row, moved by a key, rests for
 // focusToolTipRestMs, its tooltip opens beside it, as long as the list has the focus in the
@@ -31,7 +32,16 @@ class UniformListView : public QListView
 public:
     // A QImage, at its device pixel ratio, that a row's tooltip shows beside its text.
     static constexpr int PictureRole = Qt::UserRole + 1;
+    // A QString: the title of the row's machine (machines/machine_titles.h).
+    static constexpr int TitleRole = Qt::UserRole + 2;
+    // A MachineVerdict (machines/machine_verdicts.h): what the audit says of the row's machine.
+    static constexpr int VerdictRole = Qt::UserRole + 3;
     static constexpr int focusToolTipRestMs = 600;
+
+    // What a row's tooltip and accessible description (Qt::AccessibleDescriptionRole) tell of it:
+    // its TitleRole and, on the line after it (or alone), its VerdictRole's text; empty for
+    // neither.
+    static QString descriptionOf(const QModelIndex& index);
 
     explicit UniformListView(QWidget* parent = nullptr);
 
@@ -77,7 +87,7 @@ private:
     void ensureLaidOut() const;
     // Where the rows are now (list_layout.h).
     ListLayout layout() const;
-    // The tooltip of a row: its whole text when it is cut, then the model's tooltip.
+    // The tooltip of a row: its whole text when it is cut, then its description.
     QString toolTipOf(const QModelIndex& index) const;
     void showToolTip(QHelpEvent* event);
     // Shows the tooltip of `index` at `globalPos`, or none when it has none.

@@ -409,6 +409,20 @@ struct AuditLine
     std::string_view text;
 };
 
+// The verdict a whole verdict's text begins with: one of the words, then nothing or ": ";
+// nothing for a text that is no verdict.
+inline std::optional<Verdict> parseVerdict(std::string_view text)
+{
+    for (const Verdict verdict : {Verdict::Ready, Verdict::Incomplete, Verdict::Unreadable,
+                                  Verdict::Unknown, Verdict::Checking, Verdict::NotChecked}) {
+        const std::string_view word = verdictWord(verdict);
+        if (text.starts_with(word) &&
+            (text.size() == word.size() || text.substr(word.size()).starts_with(": ")))
+            return verdict;
+    }
+    return std::nullopt;
+}
+
 // Nothing for a line that is not one of the audit's: no tab, or a verdict that begins with
 // none of the words.
 inline std::optional<AuditLine> parseAuditLine(std::string_view line)
@@ -417,14 +431,10 @@ inline std::optional<AuditLine> parseAuditLine(std::string_view line)
     if (tab == std::string_view::npos)
         return std::nullopt;
     const std::string_view text = line.substr(tab + 1);
-    for (const Verdict verdict : {Verdict::Ready, Verdict::Incomplete, Verdict::Unreadable,
-                                  Verdict::Unknown, Verdict::Checking, Verdict::NotChecked}) {
-        const std::string_view word = verdictWord(verdict);
-        if (text.starts_with(word) &&
-            (text.size() == word.size() || text.substr(word.size()).starts_with(": ")))
-            return AuditLine{line.substr(0, tab), verdict, text};
-    }
-    return std::nullopt;
+    const std::optional<Verdict> verdict = parseVerdict(text);
+    if (!verdict)
+        return std::nullopt;
+    return AuditLine{line.substr(0, tab), *verdict, text};
 }
 
 // ---- The legacy switches ----

@@ -6,10 +6,12 @@
 #include "process/spawn.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -29,6 +31,45 @@ std::string systemString(const QString& text)
 // looked at.
 constexpr int endLookMilliseconds = 50;
 
+// What the request wants of its adapter while its start is away (RequestStart::offload).
+enum Fate : int
+{
+    Wanted,
+    Stopped,
+    // Asked to end by itself (RunningRequest::end()).
+    Ending,
+};
+
+// An adapter started through the offload, on its way back. Should it never arrive (its request
+// gone, or the queue that was to hand it back), it is ended as its request would have ended it:
+// asked to end by itself and let go when the request was, else killed and collected.
+struct Arriving
+{
+    process::Started started;
+    std::shared_ptr<std::atomic<int>> fate;
+
+    ~Arriving()
+    {
+        if (fate->load() != Ending)
+            return;
+        started.child.input.reset();
+        started.child.signal(SIGTERM);
+        started.child.release();
+    }
+};
+
+process::Program programOf(const RequestStart& start)
+{
+    process::Program program{systemString(start.adapter), {systemString(start.adapter)}};
+    for (const QString& argument : start.arguments)
+        program.arguments.push_back(systemString(argument));
+    for (const auto& [name, value] : start.environment)
+        program.set.emplace_back(systemString(name), systemString(value));
+    program.input = start.takesInput ? process::Stream::Pipe : process::Stream::Null;
+    program.output = process::Stream::Pipe;
+    return program;
+}
+
 } // namespace
 
 struct RunningRequest::Running
@@ -41,8 +82,13 @@ struct RunningRequest::Running
     QByteArray queued;
     bool closeWhenWritten = false;
     bool stopped = false;
-    // Asked to end by itself (end()).
+    // Asked to end by itself (end()), with this grace.
     bool ending = false;
+    std::chrono::milliseconds grace{};
+    // While its start is away: whether it takes input, and what is wanted of it (Fate).
+    bool pending = false;
+    bool takesInput = false;
+    std::shared_ptr<std::atomic<int>> fate = std::make_shared<std::atomic<int>>(Wanted);
     // Once it is stopped or asked to end: its group's stop, stepped when it has ended and when
     // `stopStep` says the stop's next step is due, so that this thread never waits.
     std::unique_ptr<process::GroupStop> stopping;
@@ -51,6 +97,12 @@ struct RunningRequest::Running
 
 RunningRequest::RunningRequest(std::unique_ptr<Running> running, QObject* parent)
     : QObject(parent), m_running(std::move(running))
+{
+    if (!m_running->pending)
+        watch();
+}
+
+void RunningRequest::watch()
 {
     Running& r = *m_running;
     r.output = std::make_unique<QSocketNotifier>(r.child.output.get(), QSocketNotifier::Read);
@@ -82,16 +134,19 @@ RunningRequest::~RunningRequest()
     m_running->stopStep.reset();
     if (m_running->ending)
         m_running->child.release();
+    else
+        m_running->fate->store(Stopped);
 }
 
 bool RunningRequest::write(const QByteArray& bytes)
 {
     Running& r = *m_running;
-    if (r.stopped || r.child.input.get() < 0 || r.closeWhenWritten)
+    const bool takesInput = r.pending ? r.takesInput : r.child.input.get() >= 0;
+    if (r.stopped || !takesInput || r.closeWhenWritten)
         return false;
     r.queued += bytes;
     writeInput();
-    return r.child.input.get() >= 0;
+    return r.pending || r.child.input.get() >= 0;
 }
 
 void RunningRequest::closeInput()
@@ -180,7 +235,8 @@ void RunningRequest::quieten()
         r.endLook->stop();
     if (r.stopStep)
         r.stopStep->stop();
-    r.output->setEnabled(false);
+    if (r.output)
+        r.output->setEnabled(false);
     if (r.input)
         r.input->setEnabled(false);
 }
@@ -208,7 +264,8 @@ void RunningRequest::hush()
 {
     Running& r = *m_running;
     r.stopped = true;
-    r.output->setEnabled(false);
+    if (r.output)
+        r.output->setEnabled(false);
     if (r.input)
         r.input->setEnabled(false);
     r.queued.clear();
@@ -220,7 +277,10 @@ void RunningRequest::stop()
     if (r.stopped)
         return;
     hush();
-    stopGroup(std::chrono::milliseconds(0));
+    r.fate->store(Stopped);
+    // One whose start is away is stopped as it comes (begin()).
+    if (!r.pending)
+        stopGroup(std::chrono::milliseconds(0));
 }
 
 void RunningRequest::end(std::chrono::milliseconds grace)
@@ -234,22 +294,68 @@ void RunningRequest::end(std::chrono::milliseconds grace)
     if (QCoreApplication* application = QCoreApplication::instance();
         application != nullptr && application->thread() == thread())
         setParent(application);
-    stopGroup(grace);
+    r.grace = grace;
+    r.fate->store(Ending);
+    if (!r.pending)
+        stopGroup(grace);
+}
+
+void RunningRequest::begin(process::Started&& started)
+{
+    Running& r = *m_running;
+    r.pending = false;
+    if (started.error != 0) {
+        if (r.stopped) {
+            deleteLater();
+            return;
+        }
+        r.stopped = true;
+        emit finished(false);
+        return;
+    }
+    r.child = std::move(started.child);
+    watch();
+    if (!r.stopped) {
+        writeInput();
+        return;
+    }
+    // Stopped or asked to end while away: it says nothing, and goes once its group's stop, which
+    // its end's notifier steps, is done.
+    r.output->setEnabled(false);
+    if (r.input)
+        r.input->setEnabled(false);
+    if (r.ending)
+        r.child.input.reset();
+    stopGroup(r.ending ? r.grace : std::chrono::milliseconds(0));
 }
 
 StartedRequest startRequest(const RequestStart& start, QObject* parent)
 {
-    process::Program program{systemString(start.adapter), {systemString(start.adapter)}};
-    for (const QString& argument : start.arguments)
-        program.arguments.push_back(systemString(argument));
-    for (const auto& [name, value] : start.environment)
-        program.set.emplace_back(systemString(name), systemString(value));
-    program.input = start.takesInput ? process::Stream::Pipe : process::Stream::Null;
-    program.output = process::Stream::Pipe;
+    const process::Program program = programOf(start);
+    auto running = std::make_unique<RunningRequest::Running>();
+    if (start.offload) {
+        running->pending = true;
+        running->takesInput = start.takesInput;
+        const std::shared_ptr<std::atomic<int>> fate = running->fate;
+        auto* request = new RunningRequest(std::move(running), parent);
+        start.offload([program, fate, request = QPointer<RunningRequest>(request)] {
+            auto arriving = std::make_shared<Arriving>();
+            arriving->fate = fate;
+            // A request stopped before its turn starts nothing, and goes when told so.
+            if (fate->load() == Wanted)
+                arriving->started = process::spawn(program);
+            else
+                arriving->started.error = ECANCELED;
+            return std::function<void()>([request, arriving] {
+                if (request)
+                    request->begin(std::move(arriving->started));
+            });
+        });
+        return {request, {}};
+    }
     process::Started started = process::spawn(program);
     if (started.error != 0)
         return {nullptr, QString::fromLocal8Bit(std::strerror(started.error))};
-    auto running = std::make_unique<RunningRequest::Running>();
     running->child = std::move(started.child);
     return {new RunningRequest(std::move(running), parent), {}};
 }

@@ -15,15 +15,27 @@
 
 namespace zendrix {
 
+namespace process {
+struct Started;
+}
+
+// Where a request's start runs when it may not run where it is asked: the window's thread makes
+// no file-system call, and a start is an exec of a path, which a held disk holds. `start` runs
+// there (the window's work queue), and what it hands back runs on the thread that asked, or
+// never once that is gone.
+using RequestOffload = std::function<void(std::function<std::function<void()>()> start)>;
+
 // A request put to an adapter, such as `zendrix-mame --titles`: the adapter, its arguments after
 // its name, the variables set for it in place of the front-end's own of those names, and whether
-// the front-end writes to its standard input (else that is the null device).
+// the front-end writes to its standard input (else that is the null device), and where it is
+// started: at once where it is asked when `offload` is empty.
 struct RequestStart
 {
     QString adapter;
     QStringList arguments;
     QList<std::pair<QString, QString>> environment = {};
     bool takesInput = false;
+    RequestOffload offload = {};
 };
 
 class RunningRequest;
@@ -40,7 +52,10 @@ struct StartedRequest
 // with whatever it starts, its standard output read as it comes and its standard error the
 // front-end's. Everything happens as events of the event loop of the thread that started it,
 // which never waits for it, but for destroying one that still runs and was not asked to end:
-// that kills its group and collects it, which a killed process lets happen at once.
+// that kills its group and collects it, which a killed process lets happen at once. One started
+// through an offload (RequestStart::offload) is there at once, and its adapter once the start
+// has come back: until then what is written to it is queued, and stop() or end() keep the start
+// from running, or end its adapter as it comes. One whose start fails then finishes, unsucceeded.
 class RunningRequest : public QObject
 {
     Q_OBJECT
@@ -78,6 +93,10 @@ private:
     void checkEnd();
     // Says nothing more of it.
     void hush();
+    // Its adapter, or why it could not be started, back from the offload.
+    void begin(process::Started&& started);
+    // Watches its adapter's streams and end.
+    void watch();
     // Its group's stop (process::GroupStop): a termination and a kill `grace` later, or a kill
     // at once; whatever of the group is left once it has ended is killed then.
     void stopGroup(std::chrono::milliseconds grace);
@@ -91,7 +110,8 @@ private:
 };
 
 // Starts the request (process/spawn.h: no shell, the three standard streams as above and no
-// other descriptor of the front-end's, no signal blocked or ignored), as a child of `parent`.
+// other descriptor of the front-end's, no signal blocked or ignored), as a child of `parent`;
+// through its offload, when it has one, after which `problem` is always empty.
 StartedRequest startRequest(const RequestStart& start, QObject* parent);
 
 // The seam through which the front-end puts its requests to adapters (PlatformServices): tests

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machines/adapter_request.h"
+#include "machines/machine_verdicts.h"
 
 #include "handoff/mame_handoff.h"
 
@@ -17,17 +18,6 @@
 class QTimer;
 
 namespace zendrix {
-
-// A machine's verdict as the audit wrote it.
-struct MachineVerdict
-{
-    // The machine's name, as bytes.
-    QByteArray machine;
-    // What the audit found, by the verdict's first word.
-    handoff::Verdict verdict = handoff::Verdict::Unknown;
-    // The whole verdict as it is shown, its word first.
-    QString text;
-};
 
 // How long the audit may give no verdict while names wait for theirs.
 inline constexpr std::chrono::milliseconds auditAnswerLimit = std::chrono::seconds(30);

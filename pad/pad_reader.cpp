@@ -164,8 +164,8 @@ public:
 
 private:
     void take(const SDL_Event& event);
-    void open(int deviceIndex);
-    void close(int id);
+    void openPad(int deviceIndex);
+    void closePad(int id);
     void ignoreUnknown(int deviceIndex);
     void reportIfChanged(OpenPad& pad, PadInput input, bool down);
     void report(int pad, PadInput input, bool pressed);
@@ -208,17 +208,17 @@ void Reading::take(const SDL_Event& event)
             ignoreUnknown(event.jdevice.which);
         break;
     case SDL_CONTROLLERDEVICEADDED:
-        open(event.cdevice.which);
+        openPad(event.cdevice.which);
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
-        close(event.cdevice.which);
+        closePad(event.cdevice.which);
         break;
     default:
         break;
     }
 }
 
-void Reading::open(int deviceIndex)
+void Reading::openPad(int deviceIndex)
 {
     SDL_GameController* controller = m_sdl.controllerOpen(deviceIndex);
     if (!controller)
@@ -240,7 +240,7 @@ void Reading::open(int deviceIndex)
         Qt::QueuedConnection);
 }
 
-void Reading::close(int id)
+void Reading::closePad(int id)
 {
     for (auto pad = m_pads.begin(); pad != m_pads.end(); ++pad) {
         if (pad->id != id)

@@ -90,10 +90,10 @@ std::size_t availableMemory()
 }
 
 // What the audit has been told to stop by: a signal, or a reader that has gone.
-class Stops
+class StopRequests
 {
 public:
-    Stops()
+    StopRequests()
         : m_blocked(blockedSignalSet()),
           m_signals(signalfd(-1, &blockedSignalSet(), SFD_CLOEXEC | SFD_NONBLOCK))
     {}
@@ -204,8 +204,8 @@ struct VerifyCall
 class Audit
 {
 public:
-    Audit(const AuditSettings& settings, Stops& stops)
-        : m_settings(settings), m_stops(stops),
+    Audit(const AuditSettings& settings, StopRequests& stopRequests)
+        : m_settings(settings), m_stopRequests(stopRequests),
           m_slots(settings.calls ? *settings.calls : callSlots(usableCores(), availableMemory())),
           m_readAhead((m_slots + 1) * callNamesLimit)
     {}
@@ -223,7 +223,7 @@ public:
                 answer.append(bytes);
                 tooLong = answer.size() > capturedOutputLimit;
             });
-        if (m_stops.stopped())
+        if (m_stopRequests.stopped())
             return false;
         // As for a game: what it wrote before it ended, however it ended.
         const bool read =
@@ -259,13 +259,13 @@ public:
                 if (!m_batches.empty())
                     m_batches.back().complete = true;
             }};
-        while (!m_stops.stopped()) {
+        while (!m_stopRequests.stopped()) {
             startCalls();
             if (m_inputEnded && m_calls.empty() && m_batches.empty() && m_held.empty() &&
                 !m_passingLongLine)
                 break;
             std::vector<pollfd> waited{
-                {m_stops.descriptor(), POLLIN, 0},
+                {m_stopRequests.descriptor(), POLLIN, 0},
                 {readsInput() ? m_settings.input : -1, POLLIN, 0},
                 {m_held.size() > m_heldFrom ? m_settings.output : -1, POLLOUT, 0}};
             process::Clock::time_point look = process::Clock::time_point::max();
@@ -276,18 +276,18 @@ public:
             const int timeout =
                 look == process::Clock::time_point::max() ? -1 : process::millisecondsUntil(look);
             if (poll(waited.data(), waited.size(), timeout) < 0 && errno != EINTR) {
-                m_stops.outputGone();
+                m_stopRequests.outputGone();
                 break;
             }
             if (waited[0].revents != 0)
-                m_stops.readSignal();
+                m_stopRequests.readSignal();
             if (waited[2].revents != 0)
                 writeHeld();
             if (waited[1].revents != 0)
                 readInput(events);
             serveCalls(std::span(waited).subspan(3));
         }
-        if (m_stops.stopped()) {
+        if (m_stopRequests.stopped()) {
             std::vector<EmulatorCall*> running;
             for (const std::unique_ptr<VerifyCall>& verify : m_calls)
                 running.push_back(&verify->call);
@@ -306,7 +306,7 @@ private:
     CallEnd call(std::span<const std::string> command, std::chrono::milliseconds limit,
                  const CallReceiver& received)
     {
-        const std::array<CallWatch, 1> watches{m_stops.watch()};
+        const std::array<CallWatch, 1> watches{m_stopRequests.watch()};
         return callEmulator(m_settings.emulator, command, limit, received, watches,
                             m_settings.stopGrace);
     }
@@ -380,7 +380,7 @@ private:
         if (written < 0 && (errno == EINTR || errno == EAGAIN))
             return;
         if (written <= 0) {
-            m_stops.outputGone();
+            m_stopRequests.outputGone();
             return;
         }
         m_heldFrom += static_cast<std::size_t>(written);
@@ -406,7 +406,7 @@ private:
     // have.
     void startCalls()
     {
-        while (!m_stops.stopped() && m_calls.size() < m_slots && !m_batches.empty() &&
+        while (!m_stopRequests.stopped() && m_calls.size() < m_slots && !m_batches.empty() &&
                m_held.size() - m_heldFrom < heldLimit) {
             Batch& batch = m_batches.front();
             if (batch.machines.empty()) {
@@ -453,7 +453,7 @@ private:
 
     void serveCalls(std::span<const pollfd> waited)
     {
-        for (std::size_t index = 0; index < m_calls.size() && !m_stops.stopped(); ++index) {
+        for (std::size_t index = 0; index < m_calls.size() && !m_stopRequests.stopped(); ++index) {
             VerifyCall& verify = *m_calls[index];
             const auto readLine = [&verify](std::string_view line) {
                 verify.reading.read(line);
@@ -493,7 +493,7 @@ private:
     // The verdicts of the names of a call that has ended that it has not told yet.
     void judge(VerifyCall& verify, const CallEnd& end)
     {
-        if (m_stops.stopped())
+        if (m_stopRequests.stopped())
             return;
         VerifyReading& reading = verify.reading;
         // Of a set of which no file was found the emulator says nothing, and of the names it does
@@ -512,7 +512,7 @@ private:
             notChecked = endPhrase(end);
         else if (!unmentioned.empty() && (unknownNamed || end.code == unknownSystemStatus))
             notChecked = markUnknown(unmentioned, reading);
-        if (m_stops.stopped())
+        if (m_stopRequests.stopped())
             return;
         const ArchiveNaming archiveName = archiveNaming();
         for (const std::string& machine : verify.machines) {
@@ -596,7 +596,7 @@ private:
     static constexpr std::size_t heldLimit = std::size_t(1) << 20;
 
     const AuditSettings& m_settings;
-    Stops& m_stops;
+    StopRequests& m_stopRequests;
     const std::size_t m_slots;
     // The most names read that wait for a call.
     const std::size_t m_readAhead;
@@ -627,11 +627,11 @@ int runAudit(const AuditSettings& settings)
 {
     // A reader that has gone ends the audit through a failed write, not through a signal.
     const process::SignalIgnoredGuard brokenPipes(SIGPIPE);
-    Stops stops;
-    Audit audit(settings, stops);
+    StopRequests stopRequests;
+    Audit audit(settings, stopRequests);
     if (audit.prepare())
         audit.run();
-    return stops.status();
+    return stopRequests.status();
 }
 
 } // namespace zendrix::adapter

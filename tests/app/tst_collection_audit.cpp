@@ -12,6 +12,7 @@
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/row_roles.h"
 #include "tests/support/settling.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/test_files.h"
@@ -29,6 +30,7 @@
 using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
+using zendrix::handoff::Verdict;
 using zendrix::testing::writeFile;
 
 namespace {
@@ -154,14 +156,15 @@ void CollectionAuditTest::verifyEveryRowTold()
     int toldRows = 0;
     for (int row = 0; row < rows->rowCount(); ++row) {
         const QModelIndex index = rows->index(row, 0);
-        // The verdict is the tip's last line, after the game's title.
-        const QString tip = index.data(Qt::ToolTipRole).toString();
-        const QString verdict = tip.section(u'\n', -1);
-        const bool told = std::ranges::any_of(
-            QStringList{u"Ready"_s, u"Incomplete: "_s, u"Unreadable: "_s, u"Unknown: "_s},
-            [&](const QString& word) { return verdict.startsWith(word); });
+        // Told of by the audit, neither Checking nor Not checked.
+        const std::optional<zendrix::MachineVerdict> verdict = zendrix::testing::verdictOf(index);
+        const bool told =
+            verdict && std::ranges::any_of(QList<Verdict>{Verdict::Ready, Verdict::Incomplete,
+                                                          Verdict::Unreadable, Verdict::Unknown},
+                                           [&](Verdict kind) { return verdict->verdict == kind; });
         if (!told)
-            QFAIL(qPrintable(index.data().toString() + u": "_s + tip));
+            QFAIL(qPrintable(index.data().toString() + u": "_s +
+                             (verdict ? verdict->text : u"no verdict"_s)));
         ++toldRows;
     }
     QCOMPARE(toldRows, collectionSize);

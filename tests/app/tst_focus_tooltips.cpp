@@ -68,10 +68,14 @@ std::shared_ptr<const zendrix::MachineTitles> titles()
         (longLatin.chopped(4) + u'\t' + latinTitle + u"\npong\tPong (Atari)\n"_s).toUtf8()));
 }
 
+// Pong's verdict, as the audit writes it; "Checking" for an audit under way that has not told of
+// it yet.
 std::shared_ptr<const zendrix::MachineVerdicts> verdicts(const QString& pong)
 {
-    auto told = std::make_shared<zendrix::MachineVerdicts>(false);
-    told->set("pong", pong);
+    const bool checking = pong == u"Checking"_s;
+    auto told = std::make_shared<zendrix::MachineVerdicts>(checking);
+    if (!checking)
+        told->set(zendrix::verdictOfText("pong", pong).value());
     return told;
 }
 

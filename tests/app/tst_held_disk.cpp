@@ -7,10 +7,12 @@
 #include "app/rom_audit.h"
 #include "browse/directory_list.h"
 #include "browse/file_list.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/held_file_system.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/row_roles.h"
 #include "tests/support/settling.h"
 #include "tests/support/window_probes.h"
 
@@ -24,8 +26,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using zendrix::MainWindow;
@@ -61,6 +66,51 @@ QStringList readLines(const QString& path)
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
+
+// Frees the window's thread should a held call hold it, so that the test fails rather than hangs:
+// at the deadline, unless disarmed first, it kills this process's children but the file
+// system's helper (a start held in its exec is one), which lets the held call fail.
+class HeldThreadWatch
+{
+public:
+    explicit HeldThreadWatch(qint64 helper)
+        : m_thread([this, helper] {
+              std::unique_lock lock(m_mutex);
+              if (m_disarm.wait_for(lock, std::chrono::milliseconds(deadlineMs),
+                                    [this] { return m_disarmed; }))
+                  return;
+              m_fired = true;
+              for (const QString& child : zendrix::testing::childProcesses()) {
+                  const qint64 id = child.section(u' ', 0, 0).toLongLong();
+                  if (id != helper)
+                      ::kill(pid_t(id), SIGKILL);
+              }
+          })
+    {}
+    ~HeldThreadWatch()
+    {
+        disarm();
+        m_thread.join();
+    }
+    HeldThreadWatch(const HeldThreadWatch&) = delete;
+    HeldThreadWatch& operator=(const HeldThreadWatch&) = delete;
+
+    // Disarms it; true when it had already fired.
+    bool disarm()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_disarmed = true;
+        m_disarm.notify_all();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarm;
+    bool m_disarmed = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -104,8 +154,9 @@ void HeldDiskTest::initTestCase()
     QVERIFY(m_base.isValid());
     QDir base(m_base.path());
     // The emulator has a folder of its own: a call held in a folder holds the other calls there.
-    for (const QString& folder : {u"share/emu"_s, u"share/held/deeper"_s, u"share/other"_s,
-                                  u"share/cache"_s, u"mount"_s, u"local"_s, u"local/audit"_s})
+    for (const QString& folder :
+         {u"share/emu"_s, u"share/held/deeper"_s, u"share/other"_s, u"share/cache"_s,
+          u"share/adapters"_s, u"mount"_s, u"local"_s, u"local/audit"_s})
         QVERIFY(base.mkpath(folder));
     for (const QString& file : {u"share/emu/mame.ini"_s, u"share/held/galaga.zip"_s,
                                 u"share/other/1942.zip"_s, u"share/Ω é.zip"_s, u"share/لعبة.zip"_s})
@@ -116,6 +167,8 @@ void HeldDiskTest::initTestCase()
                     "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$HELD_DISK_RECORD\"\n");
     // The adapter beside the front-end, for a picked mame: it knows no titles.
     writeExecutable(base.filePath(u"local/zendrix-mame"_s), "#!/bin/sh\nexit 1\n");
+    // An adapter on the share, asked for titles and an audit as a mame is picked.
+    writeExecutable(base.filePath(u"share/adapters/zendrix-mame"_s), "#!/bin/sh\nexit 0\n");
     m_mount = base.filePath(u"mount"_s);
     // An adapter that finds the first name of an audit ready and then waits for ever.
     writeExecutable(base.filePath(u"local/audit/zendrix-mame"_s),
@@ -172,13 +225,18 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("path");
     QTest::addColumn<Trigger>("trigger");
-    QTest::addColumn<bool>("throughAdapter"); // whether a picked mame goes through the adapter
+    // The folder of the adapter a picked mame goes through, in the test's folder; empty for none.
+    QTest::addColumn<QString>("adapters");
 
-    QTest::newRow("a folder's read") << u"readdir"_s << u"/held"_s << Trigger::OpenFolder << true;
+    QTest::newRow("a folder's read")
+        << u"readdir"_s << u"/held"_s << Trigger::OpenFolder << u"local"_s;
     QTest::newRow("a stat of the emulator picked")
-        << u"getattr"_s << u"/emu/mame"_s << Trigger::PickEmulator << true;
+        << u"getattr"_s << u"/emu/mame"_s << Trigger::PickEmulator << u"local"_s;
     QTest::newRow("an open of the emulator started")
-        << u"open"_s << u"/emu/mame"_s << Trigger::StartGame << false;
+        << u"open"_s << u"/emu/mame"_s << Trigger::StartGame << QString();
+    // The pick asks the adapter for titles and an audit: its start, an exec, opens it.
+    QTest::newRow("an open of the adapter asked")
+        << u"open"_s << u"/adapters/zendrix-mame"_s << Trigger::PickEmulator << u"mount/adapters"_s;
 }
 
 void HeldDiskTest::theWindowWorksWhileACallIsHeld()
@@ -186,8 +244,8 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     QFETCH(QString, operation);
     QFETCH(QString, path);
     QFETCH(Trigger, trigger);
-    QFETCH(bool, throughAdapter);
-    openWindow(throughAdapter ? m_base.filePath(u"local"_s) : QString());
+    QFETCH(QString, adapters);
+    openWindow(adapters.isEmpty() ? QString() : m_base.filePath(adapters));
     auto* romFolders = find<zendrix::DirectoryList>(u"dirbrowser"_s);
     // Names in more than one script: a decomposed accent, Arabic.
     QCOMPARE(find<zendrix::FileList>(u"filebrowser"_s)->fileNames(),
@@ -199,6 +257,7 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     if (trigger == Trigger::StartGame)
         selectFile(u"mameexec"_s, u"mame"_s);
     QVERIFY(m_share->hold(operation, path));
+    HeldThreadWatch watch(m_share->helperId());
 
     if (trigger == Trigger::OpenFolder)
         romFolders->setPath(m_mount + u"/held"_s);
@@ -206,7 +265,8 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
         selectFile(u"mameexec"_s, u"mame"_s);
     else
         QTest::mouseClick(find<QPushButton>(u"Startgame"_s), Qt::LeftButton);
-    QVERIFY(m_share->waitUntilHeld(operation, path));
+    // The window's events go on meanwhile: the pick's check comes back, and asks the adapter.
+    QVERIFY(QTest::qWaitFor([&] { return m_share->hasHeld(operation, path); }, deadlineMs));
 
     // The window repaints, ...
     PaintCounter paints(m_window.get());
@@ -246,6 +306,7 @@ void HeldDiskTest::theWindowWorksWhileACallIsHeld()
     find<QAction>(u"Exit"_s)->trigger();
     QVERIFY(!m_window->isVisible());
     m_window.reset();
+    QVERIFY2(!watch.disarm(), "the held call held the window's thread");
 
     // Once the share answers, what was started runs, though the window has gone.
     QVERIFY(m_share->release(operation, path));
@@ -300,7 +361,8 @@ void HeldDiskTest::exitEndsWhileTheCacheIsHeld()
     auto* roms = find<zendrix::FileList>(u"filebrowser"_s);
     const auto ready = [roms] {
         for (int row = 0; row < roms->model()->rowCount(); ++row)
-            if (roms->model()->index(row, 0).data(Qt::ToolTipRole).toString().endsWith(u"Ready"_s))
+            if (const auto verdict = zendrix::testing::verdictOf(roms->model()->index(row, 0));
+                verdict && verdict->verdict == zendrix::handoff::Verdict::Ready)
                 return true;
         return false;
     };

@@ -97,7 +97,7 @@ void MachinePicturesWindowTest::theEmulatorsSnapshotInTheTooltip()
     auto* roms = zendrix::testing::namedChild<FileList>(window.get(), u"filebrowser"_s, standIns);
     const QModelIndex pong = roms->model()->index(int(roms->fileNames().indexOf(u"pong.zip"_s)), 0);
     QVERIFY(QTest::qWaitFor(
-        [&] { return pong.data(Qt::ToolTipRole).toString().startsWith(u"Pong (Rev E) [TTL]"_s); },
+        [&] { return pong.data(zendrix::UniformListView::TitleRole) == u"Pong (Rev E) [TTL]"_s; },
         deadlineMs));
     const QPoint place = roms->visualRect(pong).center();
     QVERIFY(QTest::qWaitFor(

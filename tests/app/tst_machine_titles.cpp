@@ -13,6 +13,7 @@
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/row_roles.h"
 #include "tests/support/settling.h"
 
 #include <QAccessible>
@@ -32,6 +33,7 @@
 using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
+using zendrix::handoff::Verdict;
 using zendrix::testing::deadlineMs;
 using zendrix::testing::processEnded;
 using zendrix::testing::RecordingServices;
@@ -47,6 +49,11 @@ void writeExecutable(const QString& path, const QString& text)
     file.write(text.toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+zendrix::MachineVerdict ready(const QByteArray& machine)
+{
+    return {machine, Verdict::Ready, u"Ready"_s};
 }
 
 } // namespace
@@ -76,6 +83,17 @@ private:
     void selectRom(const QString& name);
     QModelIndex romRow(const QString& name);
     QVariant romData(const QString& name, int role);
+    // The row's TitleRole and VerdictRole.
+    QString romTitle(const QString& name) { return zendrix::testing::titleOf(romRow(name)); }
+    std::optional<zendrix::MachineVerdict> romVerdict(const QString& name)
+    {
+        return zendrix::testing::verdictOf(romRow(name));
+    }
+    // Whether pong.zip's row has this title and the stand-in audit's "Ready".
+    bool shows(const QString& pongTitle)
+    {
+        return romTitle(u"pong.zip"_s) == pongTitle && romVerdict(u"pong.zip"_s) == ready("pong");
+    }
     QStringList requests() const;
     // The adapter's and its child's process ids, once the hanging stand-in has written them.
     QList<qint64> hangingIds() const;
@@ -220,24 +238,34 @@ void MachineTitlesWindowTest::realEmulatorsTitles()
     auto* roms = find<FileList>(u"filebrowser"_s);
     const QStringList rows = roms->fileNames();
     selectRom(u"nosuchgame.zip"_s);
-    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole), QVariant());
+    QCOMPARE(romTitle(u"pong.zip"_s), QString());
+    QVERIFY(!romVerdict(u"pong.zip"_s));
 
     pick(u"/usr/games"_s, u"mame"_s);
     const zendrix::ControlReadings picked = m_window->readControls();
     const QString pong = u"Pong (Rev E) [TTL]\nReady"_s;
-    QVERIFY(QTest::qWaitFor([&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == pong; },
+    QVERIFY(QTest::qWaitFor([&] { return romTitle(u"pong.zip"_s) == u"Pong (Rev E) [TTL]"_s; },
                             deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
+    QCOMPARE(romVerdict(u"pong.zip"_s), ready("pong"));
     QCOMPARE(romData(u"pong.zip"_s, Qt::AccessibleDescriptionRole).toString(), pong);
-    QCOMPARE(romData(u"pacman.7z"_s, Qt::ToolTipRole).toString(),
-             u"Pac-Man (Midway)\nUnreadable: pacman.7z is not a readable 7z archive."_s);
+    QCOMPARE(romTitle(u"pacman.7z"_s), u"Pac-Man (Midway)"_s);
+    QCOMPARE(romVerdict(u"pacman.7z"_s),
+             (zendrix::MachineVerdict{"pacman", Verdict::Unreadable,
+                                      u"Unreadable: pacman.7z is not a readable 7z archive."_s}));
     // "pong" has four characters: Start Game runs no game of it, so it has neither.
-    QCOMPARE(romData(u"pong"_s, Qt::ToolTipRole), QVariant());
+    QCOMPARE(romTitle(u"pong"_s), QString());
+    QVERIFY(!romVerdict(u"pong"_s));
     QCOMPARE(romData(u"pong"_s, Qt::AccessibleDescriptionRole), QVariant());
     // Start Game runs "pong.zip" of "pong.zip.bak", which the emulator does not know.
-    for (const QString& unknown : {u"nosuchgame.zip"_s, u"pong.zip.bak"_s, u"xpong.zip"_s}) {
-        QCOMPARE(romData(unknown, Qt::ToolTipRole).toString(),
-                 u"Unknown: the emulator knows no such game."_s);
+    const QList<std::pair<QString, QByteArray>> unknowns{{u"nosuchgame.zip"_s, "nosuchgame"},
+                                                         {u"pong.zip.bak"_s, "pong.zip"},
+                                                         {u"xpong.zip"_s, "xpong"}};
+    for (const auto& [unknown, machine] : unknowns) {
+        QCOMPARE(romTitle(unknown), QString());
+        QCOMPARE(romVerdict(unknown),
+                 (zendrix::MachineVerdict{machine, Verdict::Unknown,
+                                          u"Unknown: the emulator knows no such game."_s}));
         QCOMPARE(romData(unknown, Qt::AccessibleDescriptionRole).toString(),
                  u"Unknown: the emulator knows no such game."_s);
     }
@@ -272,46 +300,48 @@ void MachineTitlesWindowTest::askedOncePerPickAndOnlyForItsEmulators()
     const QString emulators = m_folder.filePath(u"emulators"_s);
     pick(emulators, u"other"_s);
     pick(emulators, u"mame"_s);
-    QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame)\nReady"_s; },
-        deadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return shows(u"Stand-in Pong (mame)"_s); }, deadlineMs));
     // A title in more than one script arrives whole: a decomposed accent, Arabic.
-    QCOMPARE(romData(u"pacman.7z"_s, Qt::ToolTipRole).toString(),
-             u"Pac-Man e\u0301 \u0645\u0627\u0643 (mame)\nReady"_s);
+    QCOMPARE(romTitle(u"pacman.7z"_s), u"Pac-Man e\u0301 \u0645\u0627\u0643 (mame)"_s);
+    QCOMPARE(romVerdict(u"pacman.7z"_s), ready("pacman"));
     // Every row read, twice over, as a view and a screen reader would: no more requests.
     auto* roms = find<FileList>(u"filebrowser"_s);
     for (int round = 0; round < 2; ++round) {
         for (int row = 0; row < roms->model()->rowCount(); ++row) {
-            roms->model()->index(row, 0).data(Qt::ToolTipRole);
+            roms->model()->index(row, 0).data(zendrix::UniformListView::TitleRole);
+            roms->model()->index(row, 0).data(zendrix::UniformListView::VerdictRole);
             roms->model()->index(row, 0).data(Qt::AccessibleDescriptionRole);
         }
     }
     QCOMPARE(requests(), QStringList{u"mame="_s + emulators + u"/mame"_s});
+    // Put through the platform services' request seam, as the audit's are.
+    const QString adapter = m_folder.filePath(u"adapter/zendrix-mame"_s);
+    QCOMPARE(m_recorded.requestsFor(u"--titles"_s),
+             (QList<QStringList>{{adapter, u"ZENDRIX_MAME="_s + emulators + u"/mame"_s}}));
 
     // Clicking the picked emulator again is no new pick.
     pick(emulators, u"mame"_s);
     pick(emulators, u"mame64"_s);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s;
-        },
-        deadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return shows(u"Stand-in Pong (mame64)"_s); }, deadlineMs));
     const QStringList both{u"mame="_s + emulators + u"/mame"_s,
                            u"mame="_s + emulators + u"/mame64"_s};
     QCOMPARE(requests(), both);
 
     // Another program has no titles, and its adapter is not asked.
     pick(emulators, u"other"_s);
-    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole), QVariant());
+    QCOMPARE(romTitle(u"pong.zip"_s), QString());
+    QVERIFY(!romVerdict(u"pong.zip"_s));
     QCOMPARE(romData(u"pacman.7z"_s, Qt::AccessibleDescriptionRole), QVariant());
     QCOMPARE(requests(), both);
 
     // The adapter picked itself is asked with no emulator handed over.
     pick(m_folder.filePath(u"adapter"_s), u"zendrix-mame"_s);
-    QVERIFY(QTest::qWaitFor(
-        [&] { return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong ()\nReady"_s; },
-        deadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return shows(u"Stand-in Pong ()"_s); }, deadlineMs));
     QCOMPARE(requests(), both + QStringList{u"mame="_s});
+    QCOMPARE(m_recorded.requestsFor(u"--titles"_s),
+             (QList<QStringList>{{adapter, u"ZENDRIX_MAME="_s + emulators + u"/mame"_s},
+                                 {adapter, u"ZENDRIX_MAME="_s + emulators + u"/mame64"_s},
+                                 {adapter}}));
 }
 
 void MachineTitlesWindowTest::requestThatHangs()
@@ -328,16 +358,13 @@ void MachineTitlesWindowTest::requestThatHangs()
     QCOMPARE(m_recorded.messages.size(), 1);
     QVERIFY(m_recorded.messages.front().startsWith(u"mame pong "_s));
     QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
-    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole).toString(), u"Ready"_s);
+    QCOMPARE(romTitle(u"pong.zip"_s), QString());
+    QCOMPARE(romVerdict(u"pong.zip"_s), ready("pong"));
     QCOMPARE(romData(u"pong.zip"_s, Qt::AccessibleDescriptionRole).toString(), u"Ready"_s);
 
     // A new pick replaces it: the hanging adapter and its child end, the new one answers.
     pick(m_folder.filePath(u"emulators"_s), u"mame64"_s);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return romData(u"pong.zip"_s, Qt::ToolTipRole) == u"Stand-in Pong (mame64)\nReady"_s;
-        },
-        deadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return shows(u"Stand-in Pong (mame64)"_s); }, deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return processEnded(first[0]); }, deadlineMs));
     QVERIFY(QTest::qWaitFor([&] { return processEnded(first[1]); }, deadlineMs));
 
@@ -348,8 +375,8 @@ void MachineTitlesWindowTest::requestThatHangs()
     const QList<qint64> second = hangingIds();
     // The audit, of the new pick, answers.
     QVERIFY(QTest::qWaitFor([&] { return m_window->romAudit()->isDone(); }, deadlineMs));
-    QCOMPARE(romData(u"pong.zip"_s, Qt::ToolTipRole).toString(),
-             u"Stand-in Pong (mame64)\nReady"_s);
+    QCOMPARE(romTitle(u"pong.zip"_s), u"Stand-in Pong (mame64)"_s);
+    QCOMPARE(romVerdict(u"pong.zip"_s), ready("pong"));
     m_window.reset();
     // The window's own child is collected as the window goes: not even a zombie is left.
     QCOMPARE(::kill(pid_t(second[0]), 0), -1);

@@ -14,6 +14,7 @@
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/row_roles.h"
 #include "tests/support/settling.h"
 #include "tests/support/test_files.h"
 
@@ -96,7 +97,10 @@ private:
                     std::chrono::milliseconds stopGrace = zendrix::auditStopGrace,
                     zendrix::StampSource stamps = zendrix::readFolderStamps);
     void pick(const QString& folder, const QString& name);
+    // The ROM row's verdict (VerdictRole), its text; empty for none.
     QString tip(const QString& row);
+    // What the ROM row's verdict is; nothing for none.
+    std::optional<zendrix::handoff::Verdict> kindOf(const QString& row);
     void waitForAudit();
     // A window whose audit asks the real adapter of galaga.zip, with an emulator that shows its
     // settings and its machines and never answers -verifyroms; `silence` is the window's limit.
@@ -188,7 +192,19 @@ QString RomAuditWindowTest::tip(const QString& row)
                                                         Qt::DisplayRole, row, 1, Qt::MatchExactly);
     if (found.isEmpty())
         qFatal("no ROM row %s", qPrintable(row));
-    return found.front().data(Qt::ToolTipRole).toString();
+    const std::optional<zendrix::MachineVerdict> told = zendrix::testing::verdictOf(found.front());
+    return told ? told->text : QString();
+}
+
+std::optional<zendrix::handoff::Verdict> RomAuditWindowTest::kindOf(const QString& row)
+{
+    auto* files = find<FileList>(u"filebrowser"_s);
+    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
+                                                        Qt::DisplayRole, row, 1, Qt::MatchExactly);
+    if (found.isEmpty())
+        qFatal("no ROM row %s", qPrintable(row));
+    const std::optional<zendrix::MachineVerdict> told = zendrix::testing::verdictOf(found.front());
+    return told ? std::optional(told->verdict) : std::nullopt;
 }
 
 void RomAuditWindowTest::waitForAudit()
@@ -304,6 +320,7 @@ void RomAuditWindowTest::namesOwedByDeadAdapterAreAskedAgain()
     auditInRound("dies");
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round dies"_s);
     QCOMPARE(tip(u"dkong.7z"_s), u"Not checked: the emulator did not answer"_s);
+    QCOMPARE(kindOf(u"dkong.7z"_s), zendrix::handoff::Verdict::NotChecked);
     QByteArrayList asked = contentsOf(m_folder.filePath(u"asked"_s)).split('\n');
     std::ranges::sort(asked);
     QCOMPARE(asked, (QByteArrayList{"", "dkong", "galaga"}));
@@ -329,6 +346,7 @@ void RomAuditWindowTest::verdictsFoundBeforeExitAreKept()
         [&] { return tip(u"galaga.zip"_s) == u"Incomplete: round hangs"_s; });
     QCOMPARE(tip(u"galaga.zip"_s), u"Incomplete: round hangs"_s);
     QCOMPARE(tip(u"dkong.7z"_s), u"Checking"_s);
+    QCOMPARE(kindOf(u"dkong.7z"_s), zendrix::handoff::Verdict::Checking);
     QVERIFY(!m_window->romAudit()->isDone());
     m_window->close();
     m_window.reset();
@@ -397,6 +415,8 @@ void RomAuditWindowTest::silentEmulatorLeavesRowsNotChecked()
     QVERIFY(m_recorded.messages.front().startsWith(u"mame galaga "_s));
     waitForAudit();
     QCOMPARE(tip(u"galaga.zip"_s), u"Not checked: the emulator did not answer"_s);
+    QCOMPARE(kindOf(u"galaga.zip"_s), zendrix::handoff::Verdict::NotChecked);
+    QCOMPARE(kindOf(u"my game.zip"_s), zendrix::handoff::Verdict::Unknown);
     // A name with a space is no machine's: the adapter tells so without asking the emulator.
     QCOMPARE(tip(u"my game.zip"_s), u"Unknown: the emulator knows no such game."_s);
     verifyNothingLeft();

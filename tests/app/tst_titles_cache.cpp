@@ -11,6 +11,7 @@
 #include "tests/support/list_steps.h"
 #include "tests/support/named_child.h"
 #include "tests/support/recording_services.h"
+#include "tests/support/row_roles.h"
 #include "tests/support/settling.h"
 #include "tests/support/test_files.h"
 
@@ -27,6 +28,7 @@
 using namespace Qt::StringLiterals;
 using zendrix::FileList;
 using zendrix::MainWindow;
+using zendrix::handoff::Verdict;
 using zendrix::testing::contentsOf;
 using zendrix::testing::deadlineMs;
 using zendrix::testing::RecordingServices;
@@ -70,9 +72,11 @@ private:
     // The round that the stand-in's titles name from now on.
     void setRound(const char* round);
     void pick(const QString& name);
-    QString tip(const QString& row);
-    // Waits until the row's tooltip is `text`; false at the deadline.
-    bool waitForTip(const QString& row, const QString& text);
+    QModelIndex romRow(const QString& row);
+    // The ROM row's title (TitleRole); empty for none.
+    QString title(const QString& row);
+    // Waits until the ROM row's title is `text` and its verdict "Ready"; false at the deadline.
+    bool waitForTitle(const QString& row, const QString& text);
     QStringList titlesCaches(const QString& cache) const;
     int asked() const;
 
@@ -152,20 +156,32 @@ void TitlesCacheTest::pick(const QString& name)
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
-QString TitlesCacheTest::tip(const QString& row)
+QModelIndex TitlesCacheTest::romRow(const QString& row)
 {
     auto* files = find<FileList>(u"filebrowser"_s);
     const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
                                                         Qt::DisplayRole, row, 1, Qt::MatchExactly);
     if (found.isEmpty())
         qFatal("no ROM row %s", qPrintable(row));
-    return found.front().data(Qt::ToolTipRole).toString();
+    return found.front();
 }
 
-bool TitlesCacheTest::waitForTip(const QString& row, const QString& text)
+QString TitlesCacheTest::title(const QString& row)
 {
-    // Once shown, the answer is written on the work queue: settled, it is written.
-    return QTest::qWaitFor([&] { return tip(row) == text && m_window->isSettled(); }, deadlineMs);
+    return zendrix::testing::titleOf(romRow(row));
+}
+
+bool TitlesCacheTest::waitForTitle(const QString& row, const QString& text)
+{
+    // Once shown, the answer is written on the work queue: settled, it is written. The stand-in
+    // audit's verdict comes too.
+    return QTest::qWaitFor(
+        [&] {
+            const auto verdict = zendrix::testing::verdictOf(romRow(row));
+            return title(row) == text && verdict && verdict->verdict == Verdict::Ready &&
+                   m_window->isSettled();
+        },
+        deadlineMs);
 }
 
 QStringList TitlesCacheTest::titlesCaches(const QString& cache) const
@@ -186,27 +202,27 @@ void TitlesCacheTest::keptAndShownWithoutAsking()
     QVERIFY(cache.isValid());
     const QString folder = cache.filePath(u"zendrix"_s);
     openWindow(folder, "1");
-    QCOMPARE(tip(u"pong.zip"_s), QString());
+    QCOMPARE(title(u"pong.zip"_s), QString());
     pick(u"mame"_s);
-    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 1\nReady"_s));
-    QCOMPARE(tip(u"e\u0301lan.zip"_s), u"\u00c9lan \u0644\u0639\u0628 1\nReady"_s);
+    QVERIFY(waitForTitle(u"pong.zip"_s, u"Pong 1"_s));
+    QCOMPARE(title(u"e\u0301lan.zip"_s), u"\u00c9lan \u0644\u0639\u0628 1"_s);
     QCOMPARE(asked(), 1);
     QCOMPARE(titlesCaches(folder).size(), 1);
 
     openWindow(folder, "2");
     pick(u"mame"_s);
     // The titles came with the pick's check, before any verdict.
-    QVERIFY(tip(u"pong.zip"_s).startsWith(u"Pong 1"_s));
-    QVERIFY(waitForTip(u"e\u0301lan.zip"_s, u"\u00c9lan \u0644\u0639\u0628 1\nReady"_s));
+    QVERIFY(title(u"pong.zip"_s).startsWith(u"Pong 1"_s));
+    QVERIFY(waitForTitle(u"e\u0301lan.zip"_s, u"\u00c9lan \u0644\u0639\u0628 1"_s));
     QCOMPARE(asked(), 0);
 
     // Each emulator has titles of its own: mame64 is asked, and mame's stay kept.
     pick(u"mame64"_s);
-    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 2\nReady"_s));
+    QVERIFY(waitForTitle(u"pong.zip"_s, u"Pong 2"_s));
     QCOMPARE(asked(), 1);
     QCOMPARE(titlesCaches(folder).size(), 2);
     pick(u"mame"_s);
-    QCOMPARE(tip(u"pong.zip"_s).section(u'\n', 0, 0), u"Pong 1"_s);
+    QCOMPARE(title(u"pong.zip"_s), u"Pong 1"_s);
     QCOMPARE(asked(), 1);
 }
 
@@ -266,14 +282,14 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain()
     const QString folder = cache.filePath(u"zendrix"_s);
     openWindow(folder, "0");
     pick(u"mame64"_s);
-    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 0\nReady"_s));
+    QVERIFY(waitForTitle(u"pong.zip"_s, u"Pong 0"_s));
     const QStringList other = titlesCaches(folder);
     QCOMPARE(other.size(), 1);
     // mame64's titles stay shown until mame's answer replaces them, and mame's audit may answer
     // first: only titles of another round tell that mame's answer has come.
     setRound("1");
     pick(u"mame"_s);
-    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 1\nReady"_s));
+    QVERIFY(waitForTitle(u"pong.zip"_s, u"Pong 1"_s));
     QStringList mame = titlesCaches(folder);
     mame.removeOne(other.front());
     QCOMPARE(mame.size(), 1);
@@ -287,15 +303,15 @@ void TitlesCacheTest::staleOrForeignCacheIsAskedAgain()
     openWindow(folder, "2");
     pick(u"mame"_s);
     // Kept titles would be shown with the pick's check: these are never shown.
-    QVERIFY(!tip(u"pong.zip"_s).startsWith(u"Pong 1"_s));
-    QVERIFY(waitForTip(u"pong.zip"_s, u"Pong 2\nReady"_s));
-    QCOMPARE(tip(u"e\u0301lan.zip"_s), u"\u00c9lan \u0644\u0639\u0628 2\nReady"_s);
+    QVERIFY(!title(u"pong.zip"_s).startsWith(u"Pong 1"_s));
+    QVERIFY(waitForTitle(u"pong.zip"_s, u"Pong 2"_s));
+    QCOMPARE(title(u"e\u0301lan.zip"_s), u"\u00c9lan \u0644\u0639\u0628 2"_s);
     QCOMPARE(contentsOf(m_folder.filePath(u"asked"_s)),
              (m_folder.filePath(u"emulators/mame"_s) + u'\n').toUtf8());
 
     openWindow(folder, "3");
     pick(u"mame"_s);
-    QCOMPARE(tip(u"pong.zip"_s).section(u'\n', 0, 0), u"Pong 2"_s);
+    QCOMPARE(title(u"pong.zip"_s), u"Pong 2"_s);
     QCOMPARE(asked(), 0);
 }
 

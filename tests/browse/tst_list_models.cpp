@@ -5,6 +5,7 @@
 #include "browse/file_list.h"
 #include "browse/file_names_model.h"
 #include "browse/folder_chain_model.h"
+#include "browse/uniform_list_view.h"
 #include "machines/machine_verdicts.h"
 #include "names/name_codec.h"
 
@@ -138,11 +139,13 @@ void ListModelsTest::titlesAreTooltipsAndDescriptions()
     const auto titleOf = [&](int row, int role) {
         return files.model()->index(row, 0).data(role);
     };
-    QCOMPARE(titleOf(0, Qt::ToolTipRole), QVariant());
-    QCOMPARE(titleOf(1, Qt::ToolTipRole).toString(), u"Pac-Man (Midway)"_s);
+    QCOMPARE(titleOf(0, UniformListView::TitleRole), QVariant());
+    QCOMPARE(titleOf(1, UniformListView::TitleRole).toString(), u"Pac-Man (Midway)"_s);
     QCOMPARE(titleOf(1, Qt::AccessibleDescriptionRole).toString(), u"Pac-Man (Midway)"_s);
-    QCOMPARE(titleOf(2, Qt::ToolTipRole).toString(),
+    QCOMPARE(titleOf(2, UniformListView::TitleRole).toString(),
              u"\u0644\u0639\u0628\u0629 \u0642\u062F\u064A\u0645\u0629"_s);
+    // No audit, no verdict.
+    QCOMPARE(titleOf(1, UniformListView::VerdictRole), QVariant());
     // Screen readers hear the title as the row's description, and its name as before.
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -160,32 +163,52 @@ void ListModelsTest::verdictsFollowTitles_data()
     QTest::addColumn<QString>("checking");
     QTest::addColumn<QString>("done");
     QTest::addColumn<QString>("title");
+    // The verdict's kind (VerdictRole) while the audit is under way and after it; -1 for none.
+    QTest::addColumn<int>("checkingKind");
+    QTest::addColumn<int>("doneKind");
     const QString incomplete = u"Incomplete: 1 file the game needs is missing or wrong: "
                                "gg1-1.3p (missing from galaga.zip)."_s;
-    QTest::newRow("title and verdict") << u"pacman.zip"_s << u"Pac-Man (Midway)\nReady"_s
-                                       << u"Pac-Man (Midway)\nReady"_s << u"Pac-Man (Midway)"_s;
-    QTest::newRow("7z, upper case") << u"GALAGA.7Z"_s << u"Galaga\n"_s + incomplete
-                                    << u"Galaga\n"_s + incomplete << u"Galaga"_s;
+    const int none = -1;
+    const int checking = int(handoff::Verdict::Checking);
+    QTest::newRow("title and verdict")
+        << u"pacman.zip"_s << u"Pac-Man (Midway)\nReady"_s << u"Pac-Man (Midway)\nReady"_s
+        << u"Pac-Man (Midway)"_s << int(handoff::Verdict::Ready) << int(handoff::Verdict::Ready);
+    QTest::newRow("7z, upper case")
+        << u"GALAGA.7Z"_s << u"Galaga\n"_s + incomplete << u"Galaga\n"_s + incomplete << u"Galaga"_s
+        << int(handoff::Verdict::Incomplete) << int(handoff::Verdict::Incomplete);
     QTest::newRow("title, not yet known")
-        << u"dkong.rar"_s << u"Donkey Kong\nChecking"_s << u"Donkey Kong"_s << u"Donkey Kong"_s;
+        << u"dkong.rar"_s << u"Donkey Kong\nChecking"_s << u"Donkey Kong"_s << u"Donkey Kong"_s
+        << checking << none;
+    // A verdict told as a machine's whole text, "Not checked" and all, is its kind still.
+    QTest::newRow("title, not checked")
+        << u"galaxian.zip"_s << u"Galaxian\nNot checked: the emulator did not answer"_s
+        << u"Galaxian\nNot checked: the emulator did not answer"_s << u"Galaxian"_s
+        << int(handoff::Verdict::NotChecked) << int(handoff::Verdict::NotChecked);
     QTest::newRow("verdict alone")
         << u"e\u0301lan.zip"_s << u"Unknown: the emulator knows no such game."_s
-        << u"Unknown: the emulator knows no such game."_s << QString();
+        << u"Unknown: the emulator knows no such game."_s << QString()
+        << int(handoff::Verdict::Unknown) << int(handoff::Verdict::Unknown);
     QTest::newRow("neither title nor verdict, not yet known")
-        << u"\u0644\u0639\u0628\u0629.zip"_s << u"Checking"_s << QString() << QString();
+        << u"\u0644\u0639\u0628\u0629.zip"_s << u"Checking"_s << QString() << QString() << checking
+        << none;
     // Start Game runs no game of these: the cut of four characters is empty, or an option.
-    QTest::newRow("four characters") << u"pong"_s << QString() << QString() << QString();
-    QTest::newRow("option") << u"-listxml.zip"_s << QString() << QString() << QString();
-    QTest::newRow("option, 7z") << u"-.7z"_s << QString() << QString() << QString();
+    QTest::newRow("four characters")
+        << u"pong"_s << QString() << QString() << QString() << none << none;
+    QTest::newRow("option") << u"-listxml.zip"_s << QString() << QString() << QString() << none
+                            << none;
+    QTest::newRow("option, 7z") << u"-.7z"_s << QString() << QString() << QString() << none << none;
 }
 
 // The verdict on the line after the title, or alone; "Checking" while the audit is under way.
+// The row's description is composed of its roles: the title, and the verdict as a value.
 void ListModelsTest::verdictsFollowTitles()
 {
     QFETCH(QString, file);
     QFETCH(QString, checking);
     QFETCH(QString, done);
     QFETCH(QString, title);
+    QFETCH(int, checkingKind);
+    QFETCH(int, doneKind);
     TemporaryFolder folder;
     QVERIFY(folder.isValid());
     makeFile(folder.filePath(file));
@@ -196,24 +219,37 @@ void ListModelsTest::verdictsFollowTitles()
     QCOMPARE(rowTexts(&files), QStringList{file});
     files.setMachineTitles(std::make_shared<const MachineTitles>(MachineTitles::fromListing(
         "pacman\tPac-Man (Midway)\nGALAGA\tGalaga\ndkong\tDonkey Kong\npong\tPong\n"
-        "-listxml\tOption\n-\tDash\n")));
+        "galaxian\tGalaxian\n-listxml\tOption\n-\tDash\n")));
     auto verdicts = std::make_shared<MachineVerdicts>();
-    verdicts->set("pacman", u"Ready"_s);
-    verdicts->set("GALAGA", u"Incomplete: 1 file the game needs is missing or wrong: gg1-1.3p "
-                            "(missing from galaga.zip)."_s);
-    verdicts->set("e\xcc\x81lan", u"Unknown: the emulator knows no such game."_s);
-    verdicts->set("", u"Ready"_s);
-    verdicts->set("-listxml", u"Ready"_s);
+    verdicts->set({"pacman", handoff::Verdict::Ready, u"Ready"_s});
+    verdicts->set({"GALAGA", handoff::Verdict::Incomplete,
+                   u"Incomplete: 1 file the game needs is missing or wrong: gg1-1.3p "
+                   "(missing from galaga.zip)."_s});
+    verdicts->set(
+        {"galaxian", handoff::Verdict::NotChecked, u"Not checked: the emulator did not answer"_s});
+    verdicts->set({"e\xcc\x81lan", handoff::Verdict::Unknown,
+                   u"Unknown: the emulator knows no such game."_s});
+    verdicts->set({"", handoff::Verdict::Ready, u"Ready"_s});
+    verdicts->set({"-listxml", handoff::Verdict::Ready, u"Ready"_s});
     files.setMachineVerdicts(verdicts);
     const QModelIndex row = files.model()->index(0, 0);
-    QCOMPARE(row.data(Qt::ToolTipRole).toString(), checking);
+    const auto kindOf = [&] {
+        const QVariant verdict = row.data(UniformListView::VerdictRole);
+        return verdict.isValid() ? int(verdict.value<MachineVerdict>().verdict) : -1;
+    };
+    QCOMPARE(UniformListView::descriptionOf(row), checking);
     QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), checking);
-    QCOMPARE(row.data(Qt::ToolTipRole).isValid(), !checking.isEmpty());
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).isValid(), !checking.isEmpty());
+    QCOMPARE(row.data(UniformListView::TitleRole).toString(), title);
+    QCOMPARE(kindOf(), checkingKind);
     verdicts->setChecking(false);
     files.setMachineVerdicts(verdicts);
-    QCOMPARE(row.data(Qt::ToolTipRole).toString(), done);
+    QCOMPARE(UniformListView::descriptionOf(row), done);
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), done);
+    QCOMPARE(kindOf(), doneKind);
     files.setMachineVerdicts(nullptr);
     QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), title);
+    QCOMPARE(kindOf(), -1);
 }
 
 void ListModelsTest::folderChainModelKeepsItsContract()

@@ -473,7 +473,7 @@ void MachinePicturesTest::aHeldReadLeavesTheWindowLive()
     QVERIFY(QTest::qWaitFor([&ran] { return ran; }, deadlineMs));
     hover(*shown.list, shown.pong);
     QCOMPARE(QToolTip::text(), u"Pong"_s);
-    QCOMPARE(shown.pong.data(Qt::ToolTipRole).toString(), u"Pong"_s);
+    QCOMPARE(shown.pong.data(UniformListView::TitleRole).toString(), u"Pong"_s);
     QVERIFY(!shown.pictures->isSettled());
 
     QVERIFY(share.release(u"open"_s, u"/snap/pong.png"_s));

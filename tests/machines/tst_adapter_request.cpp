@@ -8,6 +8,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/deadline.h"
 #include "tests/support/settling.h"
+#include "tests/support/test_files.h"
 
 #include <QFile>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -78,6 +80,35 @@ QString hangingBody(const QString& ids)
         ids);
 }
 
+// An offload as the window's work queue is one: each start runs on a thread of its own when the
+// test says, and what it hands back on the test's thread when the test says.
+struct HeldOffload
+{
+    QList<std::function<std::function<void()>()>> starts;
+    QList<std::function<void()>> deliveries;
+
+    zendrix::RequestOffload offload()
+    {
+        return [this](std::function<std::function<void()>()> start) {
+            starts.append(std::move(start));
+        };
+    }
+    void runStarts()
+    {
+        for (const auto& start : std::exchange(starts, {})) {
+            std::function<void()> delivery;
+            std::thread away([&] { delivery = start(); });
+            away.join();
+            deliveries.append(std::move(delivery));
+        }
+    }
+    void deliver()
+    {
+        for (const auto& delivery : std::exchange(deliveries, {}))
+            delivery();
+    }
+};
+
 } // namespace
 
 class AdapterRequestTest : public QObject
@@ -93,6 +124,8 @@ private slots:
     void anEndedRequestEndsWithItsGroup_data();
     void anEndedRequestEndsWithItsGroup();
     void titlesAreAskedThroughTheSeam();
+    void anOffloadedStart_data();
+    void anOffloadedStart();
 };
 
 void AdapterRequestTest::answers_data()
@@ -297,6 +330,106 @@ void AdapterRequestTest::titlesAreAskedThroughTheSeam()
     QVERIFY(answered.wait(deadlineMs));
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked[1].environment, (QList<std::pair<QString, QString>>{}));
+}
+
+// What happens to a request before its start comes back from the offload, and after.
+enum class Before
+{
+    Nothing,
+    Stop,
+    End,
+    OwnerGoes,
+};
+Q_DECLARE_METATYPE(Before)
+
+void AdapterRequestTest::anOffloadedStart_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<Before>("beforeItsTurn");
+    QTest::addColumn<Before>("beforeItComesBack");
+    QTest::addColumn<bool>("stays");         // whether the request is there at the end
+    QTest::addColumn<QByteArray>("output");  // what it answered
+    QTest::addColumn<QVariant>("succeeded"); // what it finished with; none when it did not
+    QTest::newRow("what was written while it was away reaches it")
+        << true << Before::Nothing << Before::Nothing << true << QByteArray("pong\nend\n")
+        << QVariant(true);
+    QTest::newRow("one that cannot start finishes")
+        << false << Before::Nothing << Before::Nothing << true << QByteArray() << QVariant(false);
+    QTest::newRow("stopped before its turn, nothing starts")
+        << true << Before::Stop << Before::Nothing << false << QByteArray() << QVariant();
+    QTest::newRow("stopped while away, its adapter is killed as it comes")
+        << true << Before::Nothing << Before::Stop << false << QByteArray() << QVariant();
+    QTest::newRow("asked to end while away, its adapter is asked to end as it comes")
+        << true << Before::Nothing << Before::End << false << QByteArray() << QVariant();
+    QTest::newRow("its owner gone while away, its adapter is killed and collected")
+        << true << Before::Nothing << Before::OwnerGoes << false << QByteArray() << QVariant();
+}
+
+void AdapterRequestTest::anOffloadedStart()
+{
+    QFETCH(bool, exists);
+    QFETCH(Before, beforeItsTurn);
+    QFETCH(Before, beforeItComesBack);
+    QFETCH(bool, stays);
+    QFETCH(QByteArray, output);
+    QFETCH(QVariant, succeeded);
+    QTemporaryDir folder;
+    // Once `ready` is there, it answers what it is given, then waits with a child until its
+    // input ends; asked to end, it says so in `termed`.
+    const QString ready = folder.filePath(u"ready"_s);
+    const QString termed = folder.filePath(u"termed"_s);
+    const QString adapter =
+        exists ? writeAdapter(folder, u"trap \"echo term > '%1'; exit 0\" TERM\n: > '%2'\n"
+                                      "head -n 1; /bin/sleep 600 & cat; kill $!; echo end"_s.arg(
+                                          termed, ready))
+               : folder.filePath(u"missing"_s);
+    HeldOffload away;
+    auto owner = std::make_unique<QObject>();
+    const zendrix::StartedRequest started =
+        zendrix::startRequest({adapter, {u"--audit"_s}, {}, true, away.offload()}, owner.get());
+    QVERIFY(started.request);
+    QCOMPARE(started.problem, QString());
+    QPointer<RunningRequest> request = started.request;
+    Answer answer;
+    answer.listen(request);
+    // Queued until it is there.
+    QVERIFY(request->write("pong\n"));
+    QCOMPARE(away.starts.size(), 1);
+    QCOMPARE(childProcesses(), QStringList());
+
+    const auto act = [&](Before what) {
+        if (what == Before::Stop)
+            request->stop();
+        else if (what == Before::End)
+            request->end(std::chrono::milliseconds(deadlineMs));
+        else if (what == Before::OwnerGoes)
+            owner.reset();
+    };
+    act(beforeItsTurn);
+    away.runStarts();
+    if (beforeItsTurn == Before::Stop)
+        QCOMPARE(childProcesses(), QStringList());
+    else if (exists)
+        QVERIFY(zendrix::testing::waitUntil([&] { return QFile::exists(ready); }));
+    act(beforeItComesBack);
+    away.deliver();
+    if (request && beforeItsTurn == Before::Nothing && beforeItComesBack == Before::Nothing)
+        request->closeInput();
+
+    if (stays) {
+        QVERIFY(zendrix::testing::waitUntil([&] { return answer.succeeded.has_value(); }));
+        QCOMPARE(*answer.succeeded, succeeded.toBool());
+        QVERIFY(request);
+    } else {
+        QVERIFY(zendrix::testing::waitUntil([&] { return request.isNull(); }));
+        QVERIFY(!answer.succeeded.has_value());
+    }
+    QCOMPARE(answer.output, output);
+    zendrix::testing::waitUntil([&] { return childProcesses().isEmpty(); });
+    QCOMPARE(childProcesses(), QStringList());
+    // Ended and collected, it has written all it will.
+    if (beforeItComesBack == Before::End)
+        QCOMPARE(zendrix::testing::contentsOf(termed), QByteArray("term\n"));
 }
 
 QTEST_GUILESS_MAIN(AdapterRequestTest)

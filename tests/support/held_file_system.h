@@ -75,6 +75,18 @@ public:
         return waitFor(QStringLiteral("held %1 %2").arg(operation, path));
     }
 
+    // Whether a call of `operation` on `path` has waited, by what the helper has said so far:
+    // no wait, for a test that keeps the window's events going until it has.
+    bool hasHeld(const QString& operation, const QString& path)
+    {
+        while (m_helper.canReadLine())
+            m_said.append(QString::fromUtf8(m_helper.readLine()).trimmed());
+        return m_said.removeOne(QStringLiteral("held %1 %2").arg(operation, path));
+    }
+
+    // The helper's process id, which no other child of the test's shares.
+    qint64 helperId() const { return m_helper.processId(); }
+
 private:
     bool command(const QString& verb, const QString& operation, const QString& path)
     {
