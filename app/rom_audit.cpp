@@ -36,7 +36,7 @@ struct RomAudit::Files
 };
 
 // What one look at a folder found, for the window's thread.
-struct RomAudit::Survey
+struct RomAudit::FolderLook
 {
     QString folder;
     QByteArray key;
@@ -104,7 +104,7 @@ RomAudit::RomAudit(FileList* romFiles, WorkQueue* work, RequestStarter start, QS
       m_cacheFolder(std::move(cacheFolder)), m_stamps(std::move(stamps))
 {
     connect(m_romFiles, &FileList::folderShown, this, &RomAudit::folderShown);
-    connect(m_request, &AuditRequest::told, this, &RomAudit::told);
+    connect(m_request, &AuditRequest::verdictsArrived, this, &RomAudit::showVerdicts);
     connect(m_request, &AuditRequest::done, this, [this] {
         save();
         if (m_verdicts) {
@@ -127,14 +127,14 @@ void RomAudit::setRoute(const std::optional<AdapterRoute>& route)
         return;
     reset();
     m_route = route;
-    survey();
+    lookAtFolder();
 }
 
 void RomAudit::folderShown()
 {
     if (m_romFiles->folder() != m_folder)
         reset();
-    survey();
+    lookAtFolder();
 }
 
 // What was found of the folder shown is saved, and the audit stops; no verdicts are shown.
@@ -142,9 +142,9 @@ void RomAudit::reset()
 {
     save();
     m_request->stop();
-    if (m_survey != 0)
-        m_work->cancel(m_survey);
-    m_survey = 0;
+    if (m_look != 0)
+        m_work->cancel(m_look);
+    m_look = 0;
     m_folder.clear();
     m_key.clear();
     m_files.reset();
@@ -154,21 +154,21 @@ void RomAudit::reset()
     m_romFiles->setMachineVerdicts(nullptr);
 }
 
-void RomAudit::survey()
+void RomAudit::lookAtFolder()
 {
     if (!m_route)
         return;
-    if (m_survey != 0)
-        m_work->cancel(m_survey);
+    if (m_look != 0)
+        m_work->cancel(m_look);
     const QString folder = m_romFiles->folder();
     m_folder = folder;
     m_toldSince.clear();
     // What is known of the folder shown serves a new look at it before the cache does.
-    m_survey = m_work->post([this, route = *m_route, folder, contents = m_romFiles->contents(),
-                             cacheFolder = m_cacheFolder, readStamps = m_stamps, key = m_key,
-                             kept = m_files ? m_files->kept : nullptr,
-                             told = m_told](const Cancellation& cancellation) {
-        auto found = std::make_shared<Survey>();
+    m_look = m_work->post([this, route = *m_route, folder, contents = m_romFiles->contents(),
+                           cacheFolder = m_cacheFolder, readStamps = m_stamps, key = m_key,
+                           kept = m_files ? m_files->kept : nullptr,
+                           told = m_told](const Cancellation& cancellation) {
+        auto found = std::make_shared<FolderLook>();
         found->folder = folder;
         found->key = emulatorKey(route);
         Files& files = *found->files;
@@ -215,13 +215,13 @@ void RomAudit::survey()
         for (qsizetype row = 0; !listed.isEmpty() && row < names.size(); ++row)
             if (listed.contains(machines[std::size_t(row)]))
                 files.rowsOf.insert(machines[std::size_t(row)], row);
-        return WorkQueue::Delivery([this, found] { surveyed(found); });
+        return WorkQueue::Delivery([this, found] { showFolderLook(found); });
     });
 }
 
-void RomAudit::surveyed(const std::shared_ptr<Survey>& found)
+void RomAudit::showFolderLook(const std::shared_ptr<FolderLook>& found)
 {
-    m_survey = 0;
+    m_look = 0;
     if (found->folder != m_romFiles->folder())
         return;
     const bool sameAudit = found->key == m_key && m_request->isAsking();
@@ -281,7 +281,7 @@ void RomAudit::surveyed(const std::shared_ptr<Survey>& found)
         emit done();
 }
 
-void RomAudit::told(const QList<MachineVerdict>& verdicts)
+void RomAudit::showVerdicts(const QList<MachineVerdict>& verdicts)
 {
     if (!m_verdicts)
         return;

@@ -64,12 +64,12 @@ signals:
 
 private:
     struct Files;
-    struct Survey;
+    struct FolderLook;
     // The file list has shown a folder.
     void folderShown();
-    void survey();
-    void surveyed(const std::shared_ptr<Survey>& survey);
-    void told(const QList<MachineVerdict>& verdicts);
+    void lookAtFolder();
+    void showFolderLook(const std::shared_ptr<FolderLook>& found);
+    void showVerdicts(const QList<MachineVerdict>& verdicts);
     void save();
     void reset();
 
@@ -88,7 +88,7 @@ private:
     CachedVerdicts m_told;
     QList<QByteArray> m_toldSince;
     std::shared_ptr<MachineVerdicts> m_verdicts;
-    quint64 m_survey = 0;
+    quint64 m_look = 0;
     bool m_unsaved = false;
     // Ready once the last write posted has ended, or has been dropped.
     std::shared_future<void> m_kept;

@@ -260,7 +260,7 @@ void RunningRequest::stepStopWhenDue()
         r.stopStep->start(process::millisecondsUntil(due));
 }
 
-void RunningRequest::hush()
+void RunningRequest::stopReporting()
 {
     Running& r = *m_running;
     r.stopped = true;
@@ -276,7 +276,7 @@ void RunningRequest::stop()
     Running& r = *m_running;
     if (r.stopped)
         return;
-    hush();
+    stopReporting();
     r.fate->store(Stopped);
     // One whose start is away is stopped as it comes (begin()).
     if (!r.pending)
@@ -288,7 +288,7 @@ void RunningRequest::end(std::chrono::milliseconds grace)
     Running& r = *m_running;
     if (r.stopped)
         return;
-    hush();
+    stopReporting();
     r.child.input.reset();
     r.ending = true;
     if (QCoreApplication* application = QCoreApplication::instance();

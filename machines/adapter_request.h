@@ -92,7 +92,7 @@ private:
     void writeInput();
     void checkEnd();
     // Says nothing more of it.
-    void hush();
+    void stopReporting();
     // Its adapter, or why it could not be started, back from the offload.
     void begin(process::Started&& started);
     // Watches its adapter's streams and end.

@@ -125,7 +125,7 @@ void AuditRequest::read(const QByteArray& bytes)
     // The limit counts from the last verdict: a slow emulator that answers keeps its audit,
     // while an adapter that writes anything else and no verdict does not.
     m_silence->start(m_answerLimit);
-    emit told(verdicts);
+    emit verdictsArrived(verdicts);
     if (m_awaited.isEmpty() && m_request != nullptr && !m_closing) {
         m_silence->stop();
         // Every name is told of: the end of its input ends the adapter.
@@ -152,7 +152,7 @@ void AuditRequest::giveUp()
     const bool owed = m_request != nullptr && !m_closing;
     stop();
     if (!verdicts.isEmpty())
-        emit told(verdicts);
+        emit verdictsArrived(verdicts);
     if (owed)
         emit done();
 }
@@ -171,7 +171,7 @@ void AuditRequest::finish()
     m_awaited.clear();
     m_closing = false;
     if (!verdicts.isEmpty())
-        emit told(verdicts);
+        emit verdictsArrived(verdicts);
     if (owed)
         emit done();
 }

@@ -70,7 +70,7 @@ public:
 
 signals:
     // Verdicts, as they come.
-    void told(const QList<zendrix::MachineVerdict>& verdicts);
+    void verdictsArrived(const QList<zendrix::MachineVerdict>& verdicts);
     // The request under way has told of every name, or has ended.
     void done();
 

@@ -59,10 +59,11 @@ struct Told
 
     void listen(AuditRequest& request)
     {
-        QObject::connect(&request, &AuditRequest::told, [this](const QList<MachineVerdict>& told) {
-            for (const MachineVerdict& verdict : told)
-                verdicts.insert(verdict.machine, verdict.text);
-        });
+        QObject::connect(&request, &AuditRequest::verdictsArrived,
+                         [this](const QList<MachineVerdict>& told) {
+                             for (const MachineVerdict& verdict : told)
+                                 verdicts.insert(verdict.machine, verdict.text);
+                         });
         QObject::connect(&request, &AuditRequest::done, [this] { ++done; });
     }
 
