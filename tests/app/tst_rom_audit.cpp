@@ -97,7 +97,9 @@ private:
                     std::chrono::milliseconds stopGrace = zendrix::auditStopGrace,
                     zendrix::StampSource stamps = zendrix::readFolderStamps);
     void pick(const QString& folder, const QString& name);
-    // The ROM row's verdict (VerdictRole), its text; empty for none.
+    // The ROM row's verdict (VerdictRole); nothing for none.
+    std::optional<zendrix::MachineVerdict> verdictOfRow(const QString& row);
+    // Its text; empty for none.
     QString tip(const QString& row);
     // What the ROM row's verdict is; nothing for none.
     std::optional<zendrix::handoff::Verdict> kindOf(const QString& row);
@@ -185,25 +187,25 @@ void RomAuditWindowTest::pick(const QString& folder, const QString& name)
     QVERIFY(zendrix::testing::waitUntilSettled(*m_window));
 }
 
-QString RomAuditWindowTest::tip(const QString& row)
+std::optional<zendrix::MachineVerdict> RomAuditWindowTest::verdictOfRow(const QString& row)
 {
     auto* files = find<FileList>(u"filebrowser"_s);
     const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
                                                         Qt::DisplayRole, row, 1, Qt::MatchExactly);
     if (found.isEmpty())
         qFatal("no ROM row %s", qPrintable(row));
-    const std::optional<zendrix::MachineVerdict> told = zendrix::testing::verdictOf(found.front());
+    return zendrix::testing::verdictOf(found.front());
+}
+
+QString RomAuditWindowTest::tip(const QString& row)
+{
+    const std::optional<zendrix::MachineVerdict> told = verdictOfRow(row);
     return told ? told->text : QString();
 }
 
 std::optional<zendrix::handoff::Verdict> RomAuditWindowTest::kindOf(const QString& row)
 {
-    auto* files = find<FileList>(u"filebrowser"_s);
-    const QModelIndexList found = files->model()->match(files->model()->index(0, 0),
-                                                        Qt::DisplayRole, row, 1, Qt::MatchExactly);
-    if (found.isEmpty())
-        qFatal("no ROM row %s", qPrintable(row));
-    const std::optional<zendrix::MachineVerdict> told = zendrix::testing::verdictOf(found.front());
+    const std::optional<zendrix::MachineVerdict> told = verdictOfRow(row);
     return told ? std::optional(told->verdict) : std::nullopt;
 }
 

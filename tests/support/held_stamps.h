@@ -9,103 +9,62 @@
 
 #include "machines/caches.h"
 #include "tests/support/deadline.h"
+#include "tests/support/hold_gate.h"
 
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace zendrix::testing {
 
 class HeldStamps
 {
 public:
-    explicit HeldStamps(const QString& held) : m_state(std::make_shared<State>())
-    {
-        m_state->held = held;
-    }
+    explicit HeldStamps(const QString& held)
+        : m_held(held), m_onWindowThread(std::make_shared<std::atomic<int>>(0))
+    {}
     // Lets a held look go and waits for it to return, so that none outlives the test.
-    ~HeldStamps()
-    {
-        release();
-        waitUntil([](const State& state) { return state.started == state.returned; });
-    }
+    ~HeldStamps() { m_gate.releaseAndWait(); }
     HeldStamps(const HeldStamps&) = delete;
     HeldStamps& operator=(const HeldStamps&) = delete;
 
     StampSource source() const
     {
-        return [state = m_state](const QString& folder) {
-            if (folder != state->held)
+        return [gate = m_gate, held = m_held,
+                onWindowThread = m_onWindowThread](const QString& folder) {
+            if (folder != held)
                 return readFolderStamps(folder);
-            std::unique_lock lock(state->mutex);
             if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-                ++state->onWindowThread;
+                ++*onWindowThread;
                 return readFolderStamps(folder);
             }
-            ++state->started;
-            state->changed.notify_all();
-            // Held until released.
-            state->changed.wait(lock, [&] { return state->released; });
-            lock.unlock();
-            StampReading reading = readFolderStamps(folder);
-            lock.lock();
-            ++state->returned;
-            state->changed.notify_all();
-            return reading;
+            return gate.pass([&] { return readFolderStamps(folder); });
         };
     }
 
     // Whether a look at the held folder has begun (and waits), within the deadline, the
     // window's events handled meanwhile; false at once for a look asked on the window's thread,
     // or once `passedBy` tells that what the look would hold has happened without it.
-    bool waitUntilHeld(const std::function<bool()>& passedBy = [] { return false; })
+    bool waitUntilHeld(const std::function<bool()>& passedBy = [] { return false; }) const
     {
         const auto begun = [this] {
-            const std::lock_guard lock(m_state->mutex);
-            return m_state->started > 0 || m_state->onWindowThread > 0;
+            return m_gate.started() > 0 || onWindowThread() > 0;
         };
         return QTest::qWaitFor([&] { return begun() || passedBy(); }, deadlineMs) && begun() &&
                onWindowThread() == 0;
     }
-    void release()
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
+    void release() const { m_gate.release(); }
     // How many looks at the held folder were asked on the window's thread.
-    int onWindowThread() const
-    {
-        const std::lock_guard lock(m_state->mutex);
-        return m_state->onWindowThread;
-    }
+    int onWindowThread() const { return *m_onWindowThread; }
 
 private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        QString held;
-        bool released = false;
-        int started = 0;
-        int returned = 0;
-        int onWindowThread = 0;
-    };
-
-    template <typename Condition> bool waitUntil(Condition condition)
-    {
-        std::unique_lock lock(m_state->mutex);
-        return m_state->changed.wait_for(lock, std::chrono::milliseconds(deadlineMs),
-                                         [&] { return condition(*m_state); });
-    }
-
-    std::shared_ptr<State> m_state;
+    HoldGate m_gate;
+    QString m_held;
+    std::shared_ptr<std::atomic<int>> m_onWindowThread;
 };
 
 } // namespace zendrix::testing
